@@ -1,0 +1,34 @@
+# The two commands of the README: `make run` and `make test`. Both install what is missing first.
+JOBS ?= $(shell nproc)
+CMAKE_GEN := -G Ninja
+
+.PHONY: setup run build test bench fuzz format
+
+setup:
+	@bash scripts/setup.sh
+
+build: setup
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_TESTS=OFF >/dev/null
+	@cmake --build build/release -j $(JOBS)
+
+run: build
+	@./build/release/src/app/tavolinai
+
+test: setup
+	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON >/dev/null
+	@cmake --build build/test -j $(JOBS)
+	@cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: setup
+	@cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTAV_TESTS=OFF -DTAV_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	@bash scripts/run-benchmarks.sh build/bench
+
+fuzz: setup
+	@cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+		-DCMAKE_CXX_COMPILER=clang++ -DTAV_TESTS=OFF -DTAV_FUZZ=ON >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@echo "Fuzz targets in build/fuzz/fuzz; run one with: build/fuzz/fuzz/<target> -max_total_time=300 fuzz/corpus/<target>"
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,28 @@
+# tav_add_test(NAME name SOURCES ... [LIBS ...] [DESKTOP] [KEYRING])
+#   One QtTest executable registered with CTest. Plain tests run on the offscreen platform;
+#   DESKTOP runs the test inside the headless desktop (Xvfb, openbox, D-Bus, AT-SPI, keyring),
+#   KEYRING inside a private D-Bus session with an unlocked gnome-keyring only.
+function(tav_add_test)
+    cmake_parse_arguments(T "DESKTOP;KEYRING" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test tav_testsupport ${T_LIBS})
+    set(support ${PROJECT_SOURCE_DIR}/tests/support)
+    if(T_DESKTOP)
+        add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh $<TARGET_FILE:${T_NAME}>)
+    elseif(T_KEYRING)
+        add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh --keyring-only $<TARGET_FILE:${T_NAME}>)
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    endif()
+    set(env
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+        "LSAN_OPTIONS=suppressions=${support}/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "QT_QPA_PLATFORM=offscreen"
+        "TAV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(T_DESKTOP)
+        list(REMOVE_ITEM env "QT_QPA_PLATFORM=offscreen")
+        list(APPEND env "QT_QPA_PLATFORM=xcb")
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs every benchmark executable of a build tree, one after the other.
+set -euo pipefail
+dir=${1:-build/bench}
+mapfile -t benches < <(find "$dir/bench" -type f -executable -name 'bench_*' 2>/dev/null | sort)
+[[ ${#benches[@]} -gt 0 ]] || { echo "no benchmarks built"; exit 0; }
+for b in "${benches[@]}"; do
+    echo "== $(basename "$b")"
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b" --benchmark_min_time=0.2
+done

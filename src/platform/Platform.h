@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+
+class Accessibility;
+class Bundle;
+class EventMonitors;
+class HotkeyFacility;
+class Keychain;
+class LoginItems;
+class Pasteboard;
+class Scripting;
+class SpeechRecognizer;
+class SpeechSynthesizer;
+class Updater;
+class UserDefaults;
+class Workspace;
+
+// The platform services the logic reaches, installed once by the composition root (main.cpp) or by a test.
+// Every member may be null until installed; the logic asks for what it needs at the moment of use.
+struct PlatformServices
+{
+    std::shared_ptr<Accessibility> accessibility;
+    std::shared_ptr<Bundle> bundle;
+    std::shared_ptr<EventMonitors> eventMonitors;
+    std::shared_ptr<HotkeyFacility> hotkeys;
+    std::shared_ptr<Keychain> keychain;
+    std::shared_ptr<LoginItems> loginItems;
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<Scripting> scripting;
+    std::shared_ptr<SpeechRecognizer> speechRecognizer;
+    std::shared_ptr<SpeechSynthesizer> speechSynthesizer;
+    std::shared_ptr<Updater> updater;
+    std::shared_ptr<UserDefaults> userDefaults;
+    std::shared_ptr<Workspace> workspace;
+};
+
+namespace Platform {
+
+void install(PlatformServices services);
+const PlatformServices& services();
+
+Accessibility& accessibility();
+Bundle& bundle();
+EventMonitors& eventMonitors();
+HotkeyFacility& hotkeys();
+Keychain& keychain();
+LoginItems& loginItems();
+Pasteboard& pasteboard();
+Scripting& scripting();
+SpeechRecognizer& speechRecognizer();
+SpeechSynthesizer& speechSynthesizer();
+Updater& updater();
+UserDefaults& userDefaults();
+Workspace& workspace();
+
+} // namespace Platform

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Runs one command inside a private headless desktop and tears it all down afterwards:
+# a private D-Bus session, Xvfb on a free display, the AT-SPI bus (enabled), openbox and an
+# unlocked gnome-keyring. With --keyring-only just the D-Bus session and the keyring.
+# With --tray a tray host (trayer) is started too.
+#   headless-desktop.sh [--keyring-only] [--tray] COMMAND [ARGS...]
+set -u
+
+keyring_only=0
+tray=0
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+    --keyring-only) keyring_only=1; shift ;;
+    --tray) tray=1; shift ;;
+    *) break ;;
+    esac
+done
+[[ $# -gt 0 ]] || { echo "usage: $0 [--keyring-only] [--tray] COMMAND [ARGS...]" >&2; exit 2; }
+
+if [[ -z "${TAV_DESKTOP_INNER:-}" ]]; then
+    # HOME and XDG_RUNTIME_DIR must be private before D-Bus starts.
+    root=$(mktemp -d /tmp/tav-desktop.XXXXXX)
+    mkdir -p "$root/home" "$root/run"
+    chmod 700 "$root/run"
+    flags=()
+    [[ $keyring_only -eq 1 ]] && flags+=(--keyring-only)
+    [[ $tray -eq 1 ]] && flags+=(--tray)
+    HOME="$root/home" XDG_RUNTIME_DIR="$root/run" XDG_CONFIG_HOME="$root/home/.config" \
+        XDG_DATA_HOME="$root/home/.local/share" XDG_CACHE_HOME="$root/home/.cache" \
+        TAV_DESKTOP_INNER=1 dbus-run-session -- "$0" "${flags[@]}" "$@"
+    rc=$?
+    rm -rf "$root"
+    exit $rc
+fi
+
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[$i]}" 2>/dev/null
+    done
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# wait_for DESCRIPTION COMMAND...: polls for up to 10 s.
+wait_for() {
+    local what=$1
+    shift
+    for _ in $(seq 1 200); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    echo "headless-desktop: $what did not come up" >&2
+    exit 1
+}
+
+bus_has() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
+}
+
+# The keyring: a non-empty password creates and unlocks the "login" collection on a fresh HOME.
+printf 'tavolinai-test' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+pids+=($!)
+wait_for "gnome-keyring" bus_has org.freedesktop.secrets
+
+if [[ $keyring_only -eq 0 ]]; then
+    displayfile=$(mktemp)
+    Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$displayfile" 2>/dev/null &
+    pids+=($!)
+    wait_for "Xvfb" test -s "$displayfile"
+    export DISPLAY=":$(head -n1 "$displayfile")"
+    rm -f "$displayfile"
+    wait_for "the X server" xdpyinfo
+
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    pids+=($!)
+    wait_for "the accessibility bus" bus_has org.a11y.Bus
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null
+
+    openbox >/dev/null 2>&1 &
+    pids+=($!)
+    wait_for "openbox" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+
+    if [[ $tray -eq 1 ]]; then
+        trayer --edge top --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
+        pids+=($!)
+        wait_for "trayer" sh -c 'xprop -root | grep -q _NET_SYSTEM_TRAY_S0 || xdotool search --class trayer'
+    fi
+fi
+
+"$@"
