@@ -32,18 +32,57 @@ const PlatformServices& services()
     return installed();
 }
 
-Accessibility& accessibility() { return require(installed().accessibility, "accessibility"); }
-Bundle& bundle() { return require(installed().bundle, "bundle"); }
-EventMonitors& eventMonitors() { return require(installed().eventMonitors, "eventMonitors"); }
-HotkeyFacility& hotkeys() { return require(installed().hotkeys, "hotkeys"); }
-Keychain& keychain() { return require(installed().keychain, "keychain"); }
-LoginItems& loginItems() { return require(installed().loginItems, "loginItems"); }
-Pasteboard& pasteboard() { return require(installed().pasteboard, "pasteboard"); }
-Scripting& scripting() { return require(installed().scripting, "scripting"); }
-SpeechRecognizer& speechRecognizer() { return require(installed().speechRecognizer, "speechRecognizer"); }
-SpeechSynthesizer& speechSynthesizer() { return require(installed().speechSynthesizer, "speechSynthesizer"); }
-Updater& updater() { return require(installed().updater, "updater"); }
-UserDefaults& userDefaults() { return require(installed().userDefaults, "userDefaults"); }
-Workspace& workspace() { return require(installed().workspace, "workspace"); }
+Accessibility& accessibility()
+{
+    return require(installed().accessibility, "accessibility");
+}
+Bundle& bundle()
+{
+    return require(installed().bundle, "bundle");
+}
+EventMonitors& eventMonitors()
+{
+    return require(installed().eventMonitors, "eventMonitors");
+}
+HotkeyFacility& hotkeys()
+{
+    return require(installed().hotkeys, "hotkeys");
+}
+Keychain& keychain()
+{
+    return require(installed().keychain, "keychain");
+}
+LoginItems& loginItems()
+{
+    return require(installed().loginItems, "loginItems");
+}
+Pasteboard& pasteboard()
+{
+    return require(installed().pasteboard, "pasteboard");
+}
+Scripting& scripting()
+{
+    return require(installed().scripting, "scripting");
+}
+SpeechRecognizer& speechRecognizer()
+{
+    return require(installed().speechRecognizer, "speechRecognizer");
+}
+SpeechSynthesizer& speechSynthesizer()
+{
+    return require(installed().speechSynthesizer, "speechSynthesizer");
+}
+Updater& updater()
+{
+    return require(installed().updater, "updater");
+}
+UserDefaults& userDefaults()
+{
+    return require(installed().userDefaults, "userDefaults");
+}
+Workspace& workspace()
+{
+    return require(installed().workspace, "workspace");
+}
 
 } // namespace Platform
