@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The general pasteboard (the system clipboard), plain text only.
+// Call on the GUI thread only (the clipboard belongs to it); code running elsewhere marshals there.
+class Pasteboard
+{
+public:
+    virtual ~Pasteboard() = default;
+
+    // clearContents: empties the pasteboard (text and anything else on it).
+    virtual void clearContents() = 0;
+
+    // stringForType with the string type: the plain text on the pasteboard, or none when it holds no text
+    // (empty, or only an image).
+    virtual std::optional<QString> string() const = 0;
+
+    // setString:forType: with the string type: puts plain text on the pasteboard.
+    virtual void setString(const QString& string) = 0;
+
+    // As setString, marked transient (only put there to be pasted at once), so clipboard managers keep
+    // it out of their history.
+    virtual void setTransientString(const QString& string) = 0;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtGlobal>
+#include <optional>
+
+// Complete in QtGui; callers of the icon operations include <QImage>.
+class QImage;
+
+// A running application as the workspace sees it (the platform's NSRunningApplication).
+struct RunningApplication
+{
+    std::optional<QString> localizedName;
+    qint32 processIdentifier = 0;
+    std::optional<QString> bundleIdentifier;
+
+    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
+Q_DECLARE_METATYPE(RunningApplication)
+
+// The desktop's view of running applications, their files and icons, and URL opening
+// (the platform's NSWorkspace, with the few NSFileManager / NSBundle / NSImage calls the icon lookup needs).
+// Call on the GUI thread.
+class Workspace : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~Workspace() override = default;
+
+    // frontmostApplication: the application whose window is active, or none.
+    virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+
+    // URLForApplicationWithBundleIdentifier: the path of the application's own file (its bundle;
+    // on Linux its .desktop entry), or none when no application has that identifier.
+    virtual std::optional<QString> urlForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const = 0;
+
+    // NSFileManager fileExistsAtPath: whether a file or directory exists at the path.
+    virtual bool fileExistsAtPath(const QString& path) const = 0;
+
+    // NSBundle initWithPath + pathForImageResource: the file of the named image resource of the
+    // application bundle at the path; none when there is no bundle there or it has no such resource.
+    virtual std::optional<QString> pathForImageResource(const QString& bundlePath, const QString& name) const = 0;
+
+    // NSImage initWithContentsOfFile: the image in the file, or a null image when it cannot be loaded.
+    virtual QImage imageWithContentsOfFile(const QString& path) const = 0;
+
+    // iconForFile: an image for any path (a generic icon when the file has none of its own); never null.
+    virtual QImage iconForFile(const QString& path) const = 0;
+
+    // openURL: hands the URL to the desktop (browser, settings); false when nothing could open it.
+    virtual bool openURL(const QUrl& url) = 0;
+
+Q_SIGNALS:
+    // didActivateApplicationNotification: another application (or this one) became active.
+    void didActivateApplication(const RunningApplication& application);
+};
