@@ -33,6 +33,11 @@ if [[ -z "${TAV_DESKTOP_INNER:-}" ]]; then
     exit $rc
 fi
 
+here=$(cd "$(dirname "$0")" && pwd)
+if [[ -n "${ASAN_OPTIONS:-}" ]]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:suppressions=$here/asan-desktop.supp"
+fi
+
 pids=()
 cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do

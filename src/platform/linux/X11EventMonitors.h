@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/EventMonitors.h"
+
+#include <QObject>
+#include <bitset>
+#include <map>
+#include <memory>
+
+struct xcb_connection_t;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+class QSocketNotifier;
+
+// Global monitors over XInput2 raw events, read on a connection of their own (a connection that holds an
+// active key grab misses raw events). Keys carry the virtual key codes of X11KeyCodes, the modifier flags
+// (Ctrl = Command, Alt = Option, Super = Control, Shift = Shift) and the text of the key's base level in
+// the current layout; the keymap follows layout changes. Events while one of this process's windows has
+// the keyboard focus (keys) or lies under the pointer (mouse) are not reported.
+class X11EventMonitors : public QObject, public EventMonitors
+{
+    Q_OBJECT
+public:
+    explicit X11EventMonitors(QObject* parent = nullptr);
+    ~X11EventMonitors() override;
+
+    // False when there is no X server or it lacks XInput 2.2 or XKB; every monitor is then refused.
+    bool isValid() const { return m_valid; }
+
+    std::optional<MonitorToken> addGlobalMonitorForEvents(quint64 mask, Handler handler) override;
+    void removeMonitor(MonitorToken token) override;
+
+private:
+    struct ConnectionDeleter
+    {
+        void operator()(xcb_connection_t* connection) const;
+    };
+    struct XkbDeleter
+    {
+        void operator()(xkb_context* context) const;
+        void operator()(xkb_keymap* keymap) const;
+        void operator()(xkb_state* state) const;
+    };
+    struct Monitor
+    {
+        quint64 mask;
+        Handler handler;
+    };
+
+    bool setUp();
+    bool reloadKeymap();
+    void readEvents();
+    void handleEvent(const void* event);
+    void handleXkbEvent(const void* event);
+    void handleRawEvent(const void* event);
+    void deliver(const MonitoredEvent& event);
+    quint64 modifierFlags() const;
+    QString charactersIgnoringModifiers(int x11KeyCode) const;
+    bool keyboardFocusIsOurs() const;
+    bool pointerIsOverOurWindow() const;
+
+    std::unique_ptr<xcb_connection_t, ConnectionDeleter> m_connection;
+    std::unique_ptr<xkb_context, XkbDeleter> m_xkbContext;
+    std::unique_ptr<xkb_keymap, XkbDeleter> m_keymap;
+    std::unique_ptr<xkb_state, XkbDeleter> m_state;
+    QSocketNotifier* m_notifier = nullptr;
+    quint32 m_root = 0;
+    qint32 m_keyboardDevice = -1;
+    quint8 m_xkbFirstEvent = 0;
+    quint8 m_xinputOpcode = 0;
+    bool m_valid = false;
+    std::bitset<256> m_pressedKeys;
+    std::map<MonitorToken, Monitor> m_monitors;
+    MonitorToken m_nextToken = 1;
+};
