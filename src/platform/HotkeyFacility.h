@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+// The system-wide grab of one key combination per id. Key codes and modifiers are Carbon's
+// (Return 36, Tab 48; Command 256, Shift 512, Option 2048, Control 4096: see app/signals/KeyCodes.h);
+// a backend converts them to its own. The binding logic and its stored form live in
+// app/signals/GlobalHotkeys.h. Main thread only.
+class HotkeyFacility : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Replaces any earlier grab of the id. False when another client holds the combination
+    // (the backend logs that once).
+    virtual bool registerHotkey(int id, int carbonKeyCode, int carbonModifiers) = 0;
+    virtual void unregisterHotkey(int id) = 0;
+
+Q_SIGNALS:
+    // The main key of the id's combination went up.
+    void hotkeyReleased(int id);
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "KeychainStorage.h"
+#include "aiservice/AIProvider.h"
+
+#include <QString>
+
+// The settings: eleven values in the user defaults (key = property name) and four API keys in the
+// keychain (item key = property name). Nothing is cached: each read goes to the store at that moment,
+// and a read returns the setting's default while the key holds nothing of the right type; defaults are
+// never written. Keychain writes return at once (see KeychainStorage).
+class Defaults
+{
+public:
+    static Defaults& shared();
+
+    Defaults();
+    ~Defaults();
+    Defaults(const Defaults&) = delete;
+    Defaults& operator=(const Defaults&) = delete;
+
+    // Stored as the raw value text; a text that names no provider reads as openAI.
+    AIProvider activeAIProvider() const;
+    void setActiveAIProvider(AIProvider value);
+    QString openAISelectedModel() const;
+    void setOpenAISelectedModel(QString value);
+    QString anthropicSelectedModel() const;
+    void setAnthropicSelectedModel(QString value);
+    QString geminiSelectedModel() const;
+    void setGeminiSelectedModel(QString value);
+    QString ollamaSelectedModel() const;
+    void setOllamaSelectedModel(QString value);
+    QString ollamaServerURL() const;
+    void setOllamaServerURL(QString value);
+    bool autoCompleteEnabled() const;
+    void setAutoCompleteEnabled(bool value);
+    bool autoInsertInAppEnabled() const;
+    void setAutoInsertInAppEnabled(bool value);
+    bool shortcutReminderEnabled() const;
+    void setShortcutReminderEnabled(bool value);
+    bool hasOnboardingFlowCompletedOnce() const;
+    void setHasOnboardingFlowCompletedOnce(bool value);
+    bool crashReportingEnabled() const;
+    void setCrashReportingEnabled(bool value);
+
+    // Empty text when absent; storing the empty text removes the item.
+    QString openAIAPIKey() const;
+    void setOpenAIAPIKey(QString value);
+    QString ollamaAPIKey() const;
+    void setOllamaAPIKey(QString value);
+    QString anthropicAPIKey() const;
+    void setAnthropicAPIKey(QString value);
+    QString geminiAPIKey() const;
+    void setGeminiAPIKey(QString value);
+
+    // Blocks until every keychain write made so far is stored; runs by itself when the application quits.
+    void waitForPendingKeychainWrites() const;
+
+private:
+    KeychainStorage m_openAIAPIKey;
+    KeychainStorage m_ollamaAPIKey;
+    KeychainStorage m_anthropicAPIKey;
+    KeychainStorage m_geminiAPIKey;
+};
