@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Keychain.h"
+
+#include <atomic>
+
+// Password items in the Secret Service (gnome-keyring, KWallet) through libsecret: one schema, the
+// attribute "service" holding the application's identifier and "key" the item key, stored in the
+// default collection. There is no fallback of any kind: when no Secret Service answers, reads give
+// nothing and writes are dropped, with one warning per kind of trouble for the whole process.
+class SecretServiceKeychain : public Keychain
+{
+public:
+    // The service is the application's bundle identifier, or the empty text when it has none.
+    explicit SecretServiceKeychain(QString service);
+
+    std::optional<QString> read(const QString& key) const override;
+    void store(const QString& key, const QString& text) override;
+    void remove(const QString& key) override;
+
+private:
+    enum Trouble : int
+    {
+        unreachable = 1,
+        locked = 2,
+        noDefaultCollection = 4,
+        writeFailed = 8,
+        notText = 16,
+    };
+
+    // A lookup that finds nothing cannot tell "no item" from "cannot read" (a locked collection, a
+    // missing daemon answer with NULL and no error); this looks at the service to say which.
+    void diagnoseEmptyLookup() const;
+    void warnOnce(Trouble trouble, const QString& text) const;
+
+    const QByteArray m_service;
+    mutable std::atomic<int> m_warned{0};
+};
