@@ -1,0 +1,87 @@
+#include "MemoryPasteboard.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+void MemoryPasteboard::setUserContent(const std::optional<QString>& text)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_text = text;
+    m_otherContent = !text.has_value();
+    m_transient = false;
+    m_history.clear();
+    record();
+}
+
+bool MemoryPasteboard::holdsOtherContent() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_otherContent;
+}
+
+bool MemoryPasteboard::lastWriteWasTransient() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_transient;
+}
+
+int MemoryPasteboard::offGuiThreadCalls() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_offGuiThreadCalls;
+}
+
+QList<std::optional<QString>> MemoryPasteboard::history() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_history;
+}
+
+void MemoryPasteboard::clearContents()
+{
+    const QMutexLocker lock(&m_mutex);
+    noteCall();
+    m_text.reset();
+    m_otherContent = false;
+    m_transient = false;
+    record();
+}
+
+std::optional<QString> MemoryPasteboard::string() const
+{
+    const QMutexLocker lock(&m_mutex);
+    noteCall();
+    return m_text;
+}
+
+void MemoryPasteboard::setString(const QString& string)
+{
+    const QMutexLocker lock(&m_mutex);
+    noteCall();
+    m_text = string;
+    m_otherContent = false;
+    m_transient = false;
+    record();
+}
+
+void MemoryPasteboard::setTransientString(const QString& string)
+{
+    const QMutexLocker lock(&m_mutex);
+    noteCall();
+    m_text = string;
+    m_otherContent = false;
+    m_transient = true;
+    record();
+}
+
+void MemoryPasteboard::noteCall() const
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        ++m_offGuiThreadCalls;
+}
+
+void MemoryPasteboard::record()
+{
+    m_history.append(m_text);
+}

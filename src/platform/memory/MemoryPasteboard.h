@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QList>
+#include <QMutex>
+
+// The clipboard of a test's desktop. It may hold text, or other content (an image) that has no text.
+// Calls made off the GUI thread are counted: the real clipboard allows none.
+class MemoryPasteboard : public Pasteboard
+{
+public:
+    // What the user put there: text, or content without text (none).
+    void setUserContent(const std::optional<QString>& text);
+    bool holdsOtherContent() const;
+    bool lastWriteWasTransient() const;
+    int offGuiThreadCalls() const;
+    // Every state the pasteboard went through, in order (none: empty or without text).
+    QList<std::optional<QString>> history() const;
+
+    void clearContents() override;
+    std::optional<QString> string() const override;
+    void setString(const QString& string) override;
+    void setTransientString(const QString& string) override;
+
+private:
+    void noteCall() const;
+    void record();
+
+    mutable QMutex m_mutex;
+    std::optional<QString> m_text;
+    bool m_otherContent = false;
+    bool m_transient = false;
+    mutable int m_offGuiThreadCalls = 0;
+    QList<std::optional<QString>> m_history;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QSet>
+#include <QUrl>
+
+// The running applications, application files and icons of a test's desktop. Every lookup is counted,
+// so a test can show that a cached answer asked nobody.
+class MemoryWorkspace : public Workspace
+{
+    Q_OBJECT
+
+public:
+    using Workspace::Workspace;
+
+    // Makes the application frontmost (none: no application is) and announces the activation.
+    void activate(const std::optional<RunningApplication>& application);
+    // Changes the frontmost application without an announcement.
+    void setFrontmostApplication(const std::optional<RunningApplication>& application);
+
+    // The application file for a bundle identifier; the file then exists unless removeFile says otherwise.
+    void setApplicationPath(const QString& bundleIdentifier, const QString& path);
+    void addFile(const QString& path);
+    void removeFile(const QString& path);
+    // The application bundle at bundlePath has an image resource "name" stored in the file resourcePath.
+    void setImageResource(const QString& bundlePath, const QString& name, const QString& resourcePath);
+    // The image in a file; a file without an image cannot be loaded.
+    void setImageFile(const QString& path, const QImage& image);
+    // The icon the workspace draws for a file; other files get the generic icon.
+    void setFileIcon(const QString& path, const QImage& icon);
+    static QImage genericIcon();
+
+    int applicationLookups() const { return m_applicationLookups; }
+    int fileChecks() const { return m_fileChecks; }
+    int resourceLookups() const { return m_resourceLookups; }
+    int imageLoads() const { return m_imageLoads; }
+    int iconRequests() const { return m_iconRequests; }
+    int lookups() const
+    {
+        return m_applicationLookups + m_fileChecks + m_resourceLookups + m_imageLoads + m_iconRequests;
+    }
+    QList<QUrl> openedURLs() const { return m_openedURLs; }
+
+    std::optional<RunningApplication> frontmostApplication() const override;
+    std::optional<QString> urlForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const override;
+    bool fileExistsAtPath(const QString& path) const override;
+    std::optional<QString> pathForImageResource(const QString& bundlePath, const QString& name) const override;
+    QImage imageWithContentsOfFile(const QString& path) const override;
+    QImage iconForFile(const QString& path) const override;
+    bool openURL(const QUrl& url) override;
+
+private:
+    std::optional<RunningApplication> m_frontmost;
+    QHash<QString, QString> m_applicationPaths;
+    QSet<QString> m_files;
+    QHash<QString, QString> m_imageResources;
+    QHash<QString, QImage> m_imageFiles;
+    QHash<QString, QImage> m_fileIcons;
+    QList<QUrl> m_openedURLs;
+    mutable int m_applicationLookups = 0;
+    mutable int m_fileChecks = 0;
+    mutable int m_resourceLookups = 0;
+    mutable int m_imageLoads = 0;
+    mutable int m_iconRequests = 0;
+};
