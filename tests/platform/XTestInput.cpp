@@ -46,6 +46,26 @@ void XTestInput::movePointer(int x, int y)
     sync();
 }
 
+namespace {
+bool refused = false;
+int recordRefusal(Display*, XErrorEvent*)
+{
+    refused = true;
+    return 0;
+}
+} // namespace
+
+bool XTestInput::grabKey(int x11KeyCode, unsigned modifiers)
+{
+    sync();
+    refused = false;
+    const auto previous = XSetErrorHandler(recordRefusal);
+    XGrabKey(m_display, x11KeyCode, modifiers, DefaultRootWindow(m_display), True, GrabModeAsync, GrabModeAsync);
+    sync();
+    XSetErrorHandler(previous);
+    return !refused;
+}
+
 void XTestInput::sync()
 {
     XSync(m_display, False);

@@ -20,6 +20,9 @@ public:
     int keyCode(const char* keysymName) const;
     void click(int button);
     void movePointer(int x, int y);
+    // A passive grab on the root window held by this connection, as another application would hold it;
+    // false when the server refused it.
+    bool grabKey(int x11KeyCode, unsigned modifiers);
     // Waits until the server has processed everything sent so far.
     void sync();
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/HotkeyFacility.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QHash>
+#include <QSet>
+#include <optional>
+
+struct xcb_connection_t;
+
+// Global hotkeys as passive key grabs on the root window of Qt's own X connection, one grab per
+// lock-modifier variant (none, CapsLock, NumLock, both) so the hotkey works whatever the lock keys say.
+// A grab refused with BadAccess means another client holds the combination. The action runs when the
+// main key goes up; auto-repeated presses in between are ignored.
+// Carbon key codes become keysyms through the key's meaning (Qt::Key) and then keycodes of the current
+// keymap, so a recorded "Ctrl+Z" stays on the key labelled Z; Command -> Ctrl, Option -> Alt,
+// Control -> Super, Shift -> Shift.
+class X11HotkeyFacility : public HotkeyFacility, public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+public:
+    explicit X11HotkeyFacility(QObject* parent = nullptr);
+    ~X11HotkeyFacility() override;
+
+    // False without an X connection (another Qt platform); every registration then fails.
+    bool isValid() const { return m_connection != nullptr; }
+
+    bool registerHotkey(int id, int carbonKeyCode, int carbonModifiers) override;
+    void unregisterHotkey(int id) override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    // The X keycode and modifier mask a Carbon combination is grabbed as; none when the key has no keycode.
+    struct Grab
+    {
+        quint8 keycode = 0;
+        quint16 modifiers = 0;
+        friend bool operator==(const Grab&, const Grab&) = default;
+    };
+    std::optional<Grab> grabFor(int carbonKeyCode, int carbonModifiers) const;
+
+private:
+    struct Hotkey
+    {
+        Grab grab;
+        int carbonKeyCode = 0;
+        int carbonModifiers = 0;
+        bool pressed = false;
+    };
+
+    bool grab(const Grab& grab);
+    void ungrab(const Grab& grab);
+    void regrabAll();
+
+    xcb_connection_t* m_connection = nullptr;
+    quint32 m_root = 0;
+    QHash<int, Hotkey> m_hotkeys;
+    QSet<QString> m_reportedTaken;
+};
