@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // The provider choice, persisted and shown by its raw value.
@@ -18,7 +17,8 @@ namespace AIProviders {
 
 inline const QList<AIProvider>& allCases()
 {
-    static const QList<AIProvider> cases{AIProvider::anthropic, AIProvider::ollama, AIProvider::openAI, AIProvider::gemini};
+    static const QList<AIProvider> cases{
+        AIProvider::anthropic, AIProvider::ollama, AIProvider::openAI, AIProvider::gemini};
     return cases;
 }
 

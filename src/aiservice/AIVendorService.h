@@ -1,0 +1,82 @@
+#pragma once
+
+#include "aiservice/AICompletion.h"
+#include "aiservice/AIProvider.h"
+#include "aiservice/AIStream.h"
+#include "aiservice/ChatStreamRequest.h"
+#include "aiservice/ServiceError.h"
+#include "aiservice/SettingsModelItem.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <variant>
+
+class QNetworkAccessManager;
+
+// The one gateway to the four AI providers. Reads the API keys and the Ollama server address from the
+// settings at every call, so a change applies to the next request. Every operation returns at once and
+// emits nothing from inside the call: a failure found before any request (missing key, unusable server
+// address, no Gemini user message) is returned as the ServiceError; otherwise the request goes out from
+// the event loop and the returned stream or completion reports what follows (see AIStream, AICompletion).
+// Several requests may run at the same time; they share nothing.
+class AIVendorService : public QObject
+{
+    Q_OBJECT
+
+public:
+    using ServiceError = ::ServiceError;
+    using StreamResult = std::variant<std::unique_ptr<AIStream>, ServiceError>;
+
+    // Idle limits of the four exchanges: a request fails when no byte arrives for that long.
+    struct Timeouts
+    {
+        std::chrono::milliseconds openAI{60'000};
+        std::chrono::milliseconds anthropic{60'000};
+        std::chrono::milliseconds gemini{300'000};
+        std::chrono::milliseconds ollama{60'000};
+    };
+
+    explicit AIVendorService(QObject* parent = nullptr);
+    ~AIVendorService() override;
+
+    StreamResult openAIStream(const QString& model, const QList<ChatStreamRequest::Message>& messages);
+    StreamResult anthropicStream(const QString& model, const QList<ChatStreamRequest::Message>& messages);
+    StreamResult geminiStream(const QString& model, const QList<ChatStreamRequest::Message>& messages);
+    StreamResult ollamaStream(const QString& model, const QList<ChatStreamRequest::Message>& messages);
+
+    std::unique_ptr<AICompletion> openAIComplete(const QString& model,
+                                                 const QList<ChatStreamRequest::Message>& messages);
+    std::unique_ptr<AICompletion> anthropicComplete(const QString& model,
+                                                    const QList<ChatStreamRequest::Message>& messages);
+    std::unique_ptr<AICompletion> geminiComplete(const QString& model,
+                                                 const QList<ChatStreamRequest::Message>& messages);
+    std::unique_ptr<AICompletion> ollamaComplete(const QString& model,
+                                                 const QList<ChatStreamRequest::Message>& messages);
+
+    static const QList<SettingsModelItem>& openAIModels();
+    static const QList<SettingsModelItem>& ollamaModels();
+    static const QList<SettingsModelItem>& anthropicModels();
+    static const QList<SettingsModelItem>& geminiModels();
+
+    // The model after current in the provider's list, cyclic; the first one when current is not listed.
+    static QString nextModel(const QString& current, AIProvider provider);
+    // The identifier the Anthropic request carries: name when it is one of the listed models, else "claude-2.0".
+    static QString anthropicModel(const QString& name);
+    // The identifier the OpenAI request carries: model when it is one of the listed models, else "gpt-3.5-turbo".
+    static QString openAIModel(const QString& model);
+
+    void setTimeouts(Timeouts timeouts) { m_timeouts = timeouts; }
+    Timeouts timeouts() const { return m_timeouts; }
+
+private:
+    std::unique_ptr<AIStream> makeStream(AIProvider provider,
+                                         struct ProviderRequest request,
+                                         std::unique_ptr<class ExchangeDecoder> decoder,
+                                         std::chrono::milliseconds timeout);
+
+    QNetworkAccessManager* m_network;
+    Timeouts m_timeouts;
+};

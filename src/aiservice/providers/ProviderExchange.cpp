@@ -1,0 +1,147 @@
+#include "aiservice/providers/ProviderExchange.h"
+
+#include <QNetworkAccessManager>
+
+ProviderExchange::ProviderExchange(QNetworkAccessManager* manager,
+                                   ProviderRequest request,
+                                   std::unique_ptr<ExchangeDecoder> decoder,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_request(std::move(request))
+    , m_decoder(std::move(decoder))
+{
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(m_request.request.transferTimeout());
+    m_request.request.setTransferTimeout(0);
+    connect(&m_idleTimer, &QTimer::timeout, this, &ProviderExchange::onTimeout);
+    m_yield = [this](StreamElement&& element) {
+        if (m_done)
+            return false;
+        if (onElement)
+            onElement(element);
+        return !m_done;
+    };
+}
+
+ProviderExchange::~ProviderExchange()
+{
+    m_done = true;
+    dropReply();
+}
+
+void ProviderExchange::start()
+{
+    if (m_done || m_reply)
+        return;
+    const QString scheme = m_request.request.url().scheme();
+    if (!m_manager || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
+        end(transportError(QNetworkReply::ProtocolUnknownError, QStringLiteral("Unsupported server address")));
+        return;
+    }
+    m_reply = m_manager->post(m_request.request, m_request.body);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &ProviderExchange::onHead);
+    connect(m_reply, &QNetworkReply::readyRead, this, &ProviderExchange::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &ProviderExchange::onFinished);
+    connect(m_reply, &QNetworkReply::uploadProgress, &m_idleTimer, qOverload<>(&QTimer::start));
+    if (m_idleTimer.interval() > 0)
+        m_idleTimer.start();
+}
+
+void ProviderExchange::cancel()
+{
+    m_done = true;
+    m_idleTimer.stop();
+    dropReply();
+}
+
+void ProviderExchange::onHead()
+{
+    if (m_headSeen || !m_reply)
+        return;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    m_headSeen = true;
+    m_decoder->setStatus(status.toInt());
+}
+
+void ProviderExchange::onReadyRead()
+{
+    if (m_done || !m_reply)
+        return;
+    if (m_idleTimer.interval() > 0)
+        m_idleTimer.start();
+    onHead();
+    feed(m_reply->readAll());
+}
+
+bool ProviderExchange::feed(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return !m_done;
+    const std::optional<ProviderError> error = m_decoder->feed(bytes, m_yield);
+    if (m_done)
+        return false;
+    if (error) {
+        end(error);
+        return false;
+    }
+    return true;
+}
+
+void ProviderExchange::onFinished()
+{
+    if (m_done || !m_reply)
+        return;
+    m_idleTimer.stop();
+    onHead();
+    if (!feed(m_reply->readAll()))
+        return;
+    std::optional<TransportError> failure;
+    if (m_reply->error() != QNetworkReply::NoError)
+        failure = transportError(m_reply->error(), m_reply->errorString());
+    const std::optional<ProviderError> error = m_decoder->finish(failure, m_yield);
+    if (!m_done)
+        end(error);
+}
+
+void ProviderExchange::onTimeout()
+{
+    if (m_done)
+        return;
+    onHead();
+    dropReply();
+    const std::optional<ProviderError> error = m_decoder->finish(
+        transportError(QNetworkReply::TimeoutError, QStringLiteral("The request timed out")), m_yield);
+    if (!m_done)
+        end(error);
+}
+
+void ProviderExchange::end(const std::optional<ProviderError>& error)
+{
+    m_done = true;
+    m_idleTimer.stop();
+    dropReply();
+    if (onEnded)
+        onEnded(error);
+}
+
+void ProviderExchange::dropReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    disconnect(reply, nullptr, &m_idleTimer, nullptr);
+    if (reply->isRunning())
+        reply->abort();
+    // Possibly inside one of the reply's own signals: never delete it here.
+    reply->deleteLater();
+}
+
+TransportError ProviderExchange::transportError(int code, const QString& description) const
+{
+    return TransportError{code, m_decoder->status(), description};
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "aiservice/ProviderError.h"
+#include "aiservice/StreamElement.h"
+#include "aiservice/providers/ExchangeDecoder.h"
+#include "aiservice/providers/ProviderRequest.h"
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// One HTTP exchange with a provider: posts the request, feeds each piece of the reply to the decoder as
+// it arrives, and ends once. The request's transfer timeout is an idle limit: the exchange fails when no
+// byte arrives for that long.
+class ProviderExchange : public QObject
+{
+    Q_OBJECT
+
+public:
+    ProviderExchange(QNetworkAccessManager* manager,
+                     ProviderRequest request,
+                     std::unique_ptr<ExchangeDecoder> decoder,
+                     QObject* parent = nullptr);
+    ~ProviderExchange() override;
+
+    // Each decoded element, in order; then the end, once, with the error that ended the exchange if any.
+    // Neither is called after cancel().
+    std::function<void(const StreamElement&)> onElement;
+    std::function<void(const std::optional<ProviderError>&)> onEnded;
+
+    // Sends the request. Called from the event loop, never from inside the operation that made the exchange.
+    void start();
+    // Aborts the transfer; nothing is emitted afterwards.
+    void cancel();
+
+private:
+    void onHead();
+    void onReadyRead();
+    void onFinished();
+    void onTimeout();
+    bool feed(const QByteArray& bytes); // false once the exchange has ended
+    void end(const std::optional<ProviderError>& error);
+    void dropReply();
+    TransportError transportError(int code, const QString& description) const;
+
+    QPointer<QNetworkAccessManager> m_manager;
+    ProviderRequest m_request;
+    std::unique_ptr<ExchangeDecoder> m_decoder;
+    ExchangeDecoder::Yield m_yield;
+    QPointer<QNetworkReply> m_reply;
+    QTimer m_idleTimer;
+    bool m_headSeen = false;
+    bool m_done = false;
+};
