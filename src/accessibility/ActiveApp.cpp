@@ -1,0 +1,173 @@
+#include "ActiveApp.h"
+
+#include "accessibility/AXUIElementAttributes.h"
+#include "accessibility/AppleScript.h"
+#include "accessibility/GuiThread.h"
+#include "app/signals/XCEnvironment.h"
+#include "platform/Accessibility.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
+
+namespace {
+
+const QString kAXFocusedUIElement = QStringLiteral("AXFocusedUIElement");
+
+// The focused element of the system-wide element, as a read that fails unless it gives an element.
+std::optional<AXUIElement> focusedElementOf(const AXUIElement& systemWide)
+{
+    const AXAttributeResult result = Platform::accessibility().copyAttributeValue(systemWide, kAXFocusedUIElement);
+    if (result.error != AXError::success || !result.value)
+        return std::nullopt;
+    return result.value->asElement();
+}
+
+// An optional identifier as the log shows it: Optional("id") or nil.
+QString describe(const std::optional<QString>& identifier)
+{
+    return identifier ? QStringLiteral("Optional(\"%1\")").arg(*identifier) : QStringLiteral("nil");
+}
+
+} // namespace
+
+ActiveApp& ActiveApp::shared()
+{
+    static ActiveApp instance;
+    return instance;
+}
+
+FrontmostApplicationInfo ActiveApp::frontmostApplicationInfo()
+{
+    const std::optional<RunningApplication> application = Platform::workspace().frontmostApplication();
+    if (!application)
+        return {};
+
+    FrontmostApplicationInfo info;
+    info.localizedName = application->localizedName;
+
+    Accessibility& accessibility = Platform::accessibility();
+    const AXUIElement appElement = accessibility.createApplication(application->processIdentifier);
+    const AXAttributeResult window = accessibility.copyAttributeValue(appElement, QStringLiteral("AXFocusedWindow"));
+    if (window.error == AXError::success && window.value && window.value->asElement()) {
+        const AXAttributeResult title =
+            accessibility.copyAttributeValue(*window.value->asElement(), QStringLiteral("AXTitle"));
+        if (title.error == AXError::success && title.value)
+            info.windowTitle = title.value->asString();
+    }
+
+    info.icon = appIcon();
+    return info;
+}
+
+std::optional<QImage> ActiveApp::appIcon()
+{
+    const Workspace& workspace = Platform::workspace();
+    const std::optional<RunningApplication> application = workspace.frontmostApplication();
+    if (!application || !application->bundleIdentifier)
+        return std::nullopt;
+    const QString& bundleIdentifier = *application->bundleIdentifier;
+
+    if (const auto cached = imageCache.constFind(bundleIdentifier); cached != imageCache.constEnd())
+        return *cached;
+
+    const std::optional<QString> path = workspace.urlForApplicationWithBundleIdentifier(bundleIdentifier);
+    if (!path || !workspace.fileExistsAtPath(*path))
+        return std::nullopt;
+
+    QImage icon;
+    if (const auto resource = workspace.pathForImageResource(*path, QStringLiteral("AppIcon")))
+        icon = workspace.imageWithContentsOfFile(*resource);
+    else
+        icon = workspace.iconForFile(*path);
+
+    if (icon.isNull())
+        return std::nullopt;
+    imageCache.insert(bundleIdentifier, icon);
+    return icon;
+}
+
+QString ActiveApp::getSelectedText()
+{
+    // A fresh system-wide element, not the shared one.
+    const AXUIElement systemWide = Platform::accessibility().createSystemWide();
+
+    if (auto text = selectedTextFromAttribute(systemWide))
+        return *text;
+    if (auto text = selectedTextFromTextMarkers(systemWide))
+        return *text;
+
+    const std::optional<AXUIElement> focused = AX::elementAttribute(systemWide, kAXFocusedUIElement).valueOrAbsent();
+    if (!focused)
+        return selectedTextByCopying();
+
+    const std::optional<CFRange> range = AX::selectedTextRange(*focused);
+    if (range && range->length == 0)
+        return {};
+    const QString role = AX::stringAttribute(*focused, QStringLiteral("AXRole")).valueOr({});
+    if (copyFallbackExcludedRoles.contains(role))
+        return {};
+    return selectedTextByCopying();
+}
+
+std::optional<QString> ActiveApp::selectedTextFromAttribute(const AXUIElement& systemWide)
+{
+    const std::optional<AXUIElement> focused = focusedElementOf(systemWide);
+    if (!focused)
+        return std::nullopt;
+    return AX::requiredStringAttribute(*focused, QStringLiteral("AXSelectedText")).valueOrAbsent();
+}
+
+std::optional<QString> ActiveApp::selectedTextFromTextMarkers(const AXUIElement& systemWide)
+{
+    const std::optional<AXUIElement> focused = focusedElementOf(systemWide);
+    if (!focused)
+        return std::nullopt;
+    Accessibility& accessibility = Platform::accessibility();
+    const AXAttributeResult markers =
+        accessibility.copyAttributeValue(*focused, QStringLiteral("AXSelectedTextMarkerRange"));
+    if (markers.error != AXError::success || !markers.value)
+        return std::nullopt;
+    const AXAttributeResult string = accessibility.copyParameterizedAttributeValue(
+        *focused, QStringLiteral("AXStringForTextMarkerRange"), *markers.value);
+    if (string.error != AXError::success || !string.value || !string.value->asString())
+        return std::nullopt;
+    const QString text = *string.value->asString();
+    if (!text.trimmed().isEmpty())
+        return text;
+    return selectedTextByCopying();
+}
+
+QString ActiveApp::selectedTextByCopying()
+{
+    const QString copied = copySelectionWithAppleScript();
+    return copied.trimmed().isEmpty() ? QString() : copied;
+}
+
+bool ActiveApp::isThisProgram(const RunningApplication& application)
+{
+    return XCEnvironment::isSameApplication(application.bundleIdentifier, XCEnvironment::bundleIdentifier());
+}
+
+void ActiveApp::insertText(const QString& text)
+{
+    const bool placed = GuiThread::call<bool>([&text] {
+        const std::optional<RunningApplication> application = Platform::workspace().frontmostApplication();
+        if (application && isThisProgram(*application)) {
+            Log::line(lcAccessibility(),
+                      QStringLiteral("🔴 Skipping text insertion for ") + describe(application->bundleIdentifier));
+            return false;
+        }
+        Pasteboard& pasteboard = Platform::pasteboard();
+        pasteboard.clearContents();
+        pasteboard.setTransientString(text);
+        return true;
+    });
+    if (!placed)
+        return;
+
+    pasteWithAppleScript();
+
+    // The user's earlier clipboard is not restored: after an insertion it is empty.
+    GuiThread::run([] { Platform::pasteboard().clearContents(); });
+}

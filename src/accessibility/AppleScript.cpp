@@ -1,0 +1,73 @@
+#include "AppleScript.h"
+
+#include "accessibility/GuiThread.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "platform/Scripting.h"
+
+#include <optional>
+
+namespace AppleScript {
+
+QString copyScript()
+{
+    return QStringLiteral("    tell application \"System Events\"\n"
+                          "        delay 0.1\n"
+                          "        keystroke \"c\" using command down\n"
+                          "        delay 0.1\n"
+                          "    end tell");
+}
+
+QString pasteScript()
+{
+    return QStringLiteral("tell application \"System Events\"\n"
+                          "    delay 0.1\n"
+                          "    keystroke \"v\" using {command down}\n"
+                          "    delay 0.1\n"
+                          "end tell");
+}
+
+} // namespace AppleScript
+
+QString runAppleScript(const QString& source)
+{
+    const ScriptResult result = Platform::scripting().run(source);
+    if (!result.created)
+        return QStringLiteral("Failed to create NSAppleScript object.");
+    if (result.errorDescription)
+        return QStringLiteral("Error: ") + *result.errorDescription;
+    if (result.stringValue)
+        return *result.stringValue;
+    return QStringLiteral("Script executed, but did not return a string value.");
+}
+
+QString copySelectionWithAppleScript()
+{
+    const auto saved = GuiThread::call<std::optional<QString>>([] {
+        Pasteboard& pasteboard = Platform::pasteboard();
+        std::optional<QString> text = pasteboard.string();
+        pasteboard.clearContents();
+        return text;
+    });
+
+    const QString result = runAppleScript(AppleScript::copyScript());
+    Log::line(lcAccessibility(), QStringLiteral("🟡 AppleScript: COPY result: ") + result);
+
+    return GuiThread::call<QString>([&saved] {
+        Pasteboard& pasteboard = Platform::pasteboard();
+        const QString copied = pasteboard.string().value_or(QString());
+        // A clipboard that held no text keeps what the copy put there.
+        if (saved) {
+            pasteboard.clearContents();
+            pasteboard.setString(*saved);
+        }
+        return copied;
+    });
+}
+
+void pasteWithAppleScript()
+{
+    const QString result = runAppleScript(AppleScript::pasteScript());
+    Log::line(lcAccessibility(), QStringLiteral("🟡 AppleScript: PASTE result: ") + result);
+}

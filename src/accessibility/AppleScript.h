@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The System Events scripts that copy the selection and paste the pasteboard, and the runner that turns a
+// run into one line of text. Safe to call from any thread: the pasteboard is touched on the GUI thread,
+// the script runs (and blocks) on the calling thread.
+namespace AppleScript {
+
+// Sent exactly as they stand (indentation and braces included).
+QString copyScript();
+QString pasteScript();
+
+} // namespace AppleScript
+
+// The script's string result, or "Failed to create NSAppleScript object.", "Error: " with the error's
+// description, or "Script executed, but did not return a string value.". Never fails.
+QString runAppleScript(const QString& source);
+
+// What a copy keystroke put on the pasteboard (empty when nothing); the user's clipboard text is put back.
+QString copySelectionWithAppleScript();
+
+// Sends the paste keystroke and logs the result.
+void pasteWithAppleScript();
