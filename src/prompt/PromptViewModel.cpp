@@ -1,0 +1,687 @@
+#include "prompt/PromptViewModel.h"
+
+#include "accessibility/ActiveApp.h"
+#include "app/signals/NotificationCenter.h"
+#include "app/signals/NotificationName.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QThreadPool>
+#include <QTimer>
+#include <chrono>
+
+using Level = QuickActionMenuHiearchyLevel;
+using Behavior = QuickActionItemBehavior;
+using Message = ChatStreamRequest::Message;
+
+namespace {
+
+// User-perceived characters, as the prompt's length rules count them.
+qsizetype characterCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+// The answer text of an element that carries an answer; none for an element that carries none.
+std::optional<QString> carriedAnswer(const StreamElement& element)
+{
+    if (const auto* chunk = element.get<OpenAIChatChunk>()) {
+        if (chunk->choices.isEmpty())
+            return std::nullopt;
+        return chunk->choices.first().delta.content.value_or(QString());
+    }
+    if (const auto* event = element.get<AnthropicStreamEvent>()) {
+        if (!event->delta)
+            return std::nullopt;
+        return event->delta->text.value_or(QString());
+    }
+    if (const auto* chunk = element.get<OllamaChatChunk>()) {
+        if (!chunk->message)
+            return std::nullopt;
+        return chunk->message->content;
+    }
+    if (const auto* response = element.get<GeminiContentResponse>())
+        return response->answerText();
+    return std::nullopt;
+}
+
+template <typename T>
+bool assign(T& member, T value)
+{
+    if (member == value)
+        return false;
+    member = std::move(value);
+    return true;
+}
+
+} // namespace
+
+double PromptViewModel::height(ViewMode mode)
+{
+    switch (mode) {
+    case ViewMode::minimal:
+        return 120;
+    case ViewMode::minimalWithAskAI:
+        return 188;
+    case ViewMode::full:
+        return 650;
+    }
+    return 120;
+}
+
+PromptViewModel::PromptViewModel(AIVendorService* aiService, QObject* parent)
+    : QObject(parent)
+    , m_menuHiearchy(makeDefaultQuickActionMenu())
+    , m_aiService(aiService)
+{
+    // The initial list is on screen although no level is active yet.
+    loadMenuItems(Level::initial);
+    // The subscription to `prompt` delivers the current value at once; setPrompt delivers the rest.
+    promptDidChange(m_prompt);
+}
+
+PromptViewModel::~PromptViewModel()
+{
+    if (m_generateTask)
+        m_generateTask->cancel();
+}
+
+// MARK: properties
+
+void PromptViewModel::setViewMode(ViewMode viewMode)
+{
+    if (assign(m_viewMode, viewMode))
+        Q_EMIT viewModeChanged();
+    resizeForViewMode();
+}
+
+void PromptViewModel::setPromptContextMode(ContextMode mode)
+{
+    if (assign(m_promptContextMode, mode))
+        Q_EMIT promptContextModeChanged();
+}
+
+void PromptViewModel::setPrompt(QString prompt)
+{
+    if (assign(m_prompt, prompt))
+        Q_EMIT promptChanged();
+    promptDidChange(prompt);
+}
+
+void PromptViewModel::setPromptContext(QString context)
+{
+    if (assign(m_promptContext, std::move(context)))
+        Q_EMIT promptContextChanged();
+}
+
+void PromptViewModel::setClipbordText(QString text)
+{
+    if (assign(m_clipbordText, std::move(text)))
+        Q_EMIT clipbordTextChanged();
+}
+
+void PromptViewModel::setSendViewState(std::optional<ViewState> state)
+{
+    if (assign(m_sendViewState, std::move(state)))
+        Q_EMIT sendViewStateChanged();
+}
+
+void PromptViewModel::setFocusedField(std::optional<FocusedField> field)
+{
+    if (assign(m_focusedField, field))
+        Q_EMIT focusedFieldChanged();
+}
+
+void PromptViewModel::setActionIndicator(std::optional<ActionIndicator> indicator)
+{
+    // Indicators carry errors that cannot be compared: every assignment is announced.
+    m_actionIndicator = std::move(indicator);
+    Q_EMIT actionIndicatorChanged();
+}
+
+void PromptViewModel::setFrontmostApplication(QString name)
+{
+    if (assign(m_frontmostApplication, std::move(name)))
+        Q_EMIT frontmostApplicationChanged();
+}
+
+void PromptViewModel::setFrontmostApplicationIcon(QImage icon)
+{
+    m_frontmostApplicationIcon = std::move(icon);
+    Q_EMIT frontmostApplicationIconChanged();
+}
+
+void PromptViewModel::setResizedToShowFullView(bool value)
+{
+    if (assign(m_resizedToShowFullView, value))
+        Q_EMIT resizedToShowFullViewChanged();
+}
+
+void PromptViewModel::setResizedToShowOnlyAskAIMenu(bool value)
+{
+    if (assign(m_resizedToShowOnlyAskAIMenu, value))
+        Q_EMIT resizedToShowOnlyAskAIMenuChanged();
+}
+
+void PromptViewModel::setShowTextActions(bool value)
+{
+    if (assign(m_showTextActions, value))
+        Q_EMIT showTextActionsChanged();
+}
+
+void PromptViewModel::setDisablePromptField(bool value)
+{
+    if (assign(m_disablePromptField, value))
+        Q_EMIT disablePromptFieldChanged();
+}
+
+void PromptViewModel::setShowQuickItemsMenuView(bool value)
+{
+    if (assign(m_showQuickItemsMenuView, value))
+        Q_EMIT showQuickItemsMenuViewChanged();
+}
+
+void PromptViewModel::setSelectedItemId(std::optional<QUuid> id)
+{
+    if (assign(m_selectedItemId, id))
+        Q_EMIT selectedItemIdChanged();
+}
+
+void PromptViewModel::setItems(QList<QuickActionItem> items)
+{
+    if (assign(m_items, std::move(items)))
+        Q_EMIT itemsChanged();
+}
+
+void PromptViewModel::setActiveMenuHierarchyLevel(std::optional<QuickActionMenuHiearchyLevel> level)
+{
+    if (!assign(m_activeMenuHierarchyLevel, level))
+        return;
+    Q_EMIT activeMenuHierarchyLevelChanged();
+    loadMenuItems(level);
+}
+
+// MARK: sizing and state
+
+void PromptViewModel::resizeForViewMode()
+{
+    if (m_viewMode == ViewMode::full)
+        return;
+    NotificationCenter::defaultCenter().post(NotificationName::resizePromptWindow(),
+                                             {{QStringLiteral("height"), height(m_viewMode)}});
+}
+
+void PromptViewModel::loadMenuItems(std::optional<QuickActionMenuHiearchyLevel> level)
+{
+    if (!level)
+        return;
+    const auto list = m_menuHiearchy.find(*level);
+    if (list == m_menuHiearchy.end())
+        return;
+    setItems(list->second);
+    setSelectedItemId(list->second.isEmpty() ? std::nullopt : std::optional(list->second.first().id));
+}
+
+void PromptViewModel::reset()
+{
+    setFocusedField(FocusedField::promptField);
+    setPrompt(QString());
+    setPromptContext(QString());
+    setClipbordText(QString());
+    setShowTextActions(false);
+    setPromptContextMode(ContextMode::aiAnswer);
+    setResizedToShowFullView(false);
+    setResizedToShowOnlyAskAIMenu(false);
+    setFrontmostApplication(QStringLiteral("Unknown"));
+    setSendViewState(std::nullopt);
+    setActionIndicator(std::nullopt);
+    setActiveMenuHierarchyLevel(Level::initial);
+    setShowQuickItemsMenuView(false);
+    setDisablePromptField(false);
+    if (m_generateTask)
+        m_generateTask->cancel();
+    m_generateTask.reset();
+}
+
+void PromptViewModel::activationStateDidChange(AppState::AppActivationState state)
+{
+    Log::line(lcPrompt(), QStringLiteral("Activation state did change: ") + toString(state));
+    reset();
+    if (state == AppState::AppActivationState::deactivated)
+        return;
+
+    if (m_viewMode != ViewMode::minimal)
+        setViewMode(ViewMode::minimal);
+
+    const FrontmostApplicationInfo info = ActiveApp::shared().frontmostApplicationInfo();
+    setFrontmostApplication(info.localizedName.value_or(QStringLiteral("Unknown")));
+    setFrontmostApplicationIcon(info.icon.value_or(QImage()));
+
+    // The pasteboard first: reading the selection may itself go through the pasteboard.
+    const std::optional<QString> pasteboardText = Platform::pasteboard().string();
+    if (pasteboardText && !pasteboardText->isEmpty())
+        setClipbordText(*pasteboardText);
+
+    const QString selection = ActiveApp::getSelectedText();
+    setShowTextActions(!selection.isEmpty());
+    if (selection.isEmpty()) {
+        setFocusedField(FocusedField::promptField);
+    } else {
+        setPromptContext(selection);
+        setPromptContextMode(ContextMode::selectedText);
+        setActiveMenuHierarchyLevel(Level::askAIWithTextActions);
+        resizeToFullView(false, height(ViewMode::full));
+        setFocusedField(FocusedField::menuField);
+        setShowQuickItemsMenuView(true);
+    }
+    setDisablePromptField(false);
+}
+
+void PromptViewModel::resizeToFullView(bool centered, double height)
+{
+    if (m_promptContext.isEmpty() || m_resizedToShowFullView || m_viewMode == ViewMode::full)
+        return;
+    NotificationCenter::defaultCenter().post(
+        NotificationName::resizePromptWindow(),
+        {{QStringLiteral("height"), height}, {QStringLiteral("centered"), centered}});
+    setResizedToShowFullView(true);
+    setViewMode(ViewMode::full);
+}
+
+void PromptViewModel::promptDidChange(const QString& prompt)
+{
+    if (!prompt.isEmpty())
+        updateViewModeForPrompt(prompt);
+
+    bool show = false;
+    switch (m_promptContextMode) {
+    case ContextMode::selectedText:
+    case ContextMode::clipboard:
+        show = true;
+        break;
+    case ContextMode::aiAnswer:
+        show = m_resizedToShowFullView || m_activeMenuHierarchyLevel == Level::empty || characterCount(prompt) > 1;
+        break;
+    }
+    setShowQuickItemsMenuView(show);
+}
+
+void PromptViewModel::updateViewModeForPrompt(const QString& prompt)
+{
+    const qsizetype length = characterCount(prompt);
+    switch (m_viewMode) {
+    case ViewMode::full:
+        return;
+    case ViewMode::minimalWithAskAI:
+        if (length > 2)
+            return;
+        setViewMode(ViewMode::minimal);
+        setActiveMenuHierarchyLevel(Level::empty);
+        setResizedToShowOnlyAskAIMenu(false);
+        setResizedToShowFullView(false);
+        setShowQuickItemsMenuView(false);
+        return;
+    case ViewMode::minimal:
+        if (length != 3 || !m_promptContext.isEmpty() || m_resizedToShowOnlyAskAIMenu)
+            return;
+        setResizedToShowOnlyAskAIMenu(true);
+        setViewMode(ViewMode::minimalWithAskAI);
+        setActiveMenuHierarchyLevel(Level::initial);
+        setShowQuickItemsMenuView(true);
+        return;
+    }
+}
+
+QString PromptViewModel::selectedModel() const
+{
+    switch (m_activeAIProvider.wrappedValue()) {
+    case AIProvider::ollama:
+        return m_ollamaSelectedModel.wrappedValue();
+    case AIProvider::openAI:
+        return m_openAISelectedModel.wrappedValue();
+    case AIProvider::gemini:
+        return m_geminiSelectedModel.wrappedValue();
+    case AIProvider::anthropic:
+        break;
+    }
+    return m_anthropicSelectedModel.wrappedValue();
+}
+
+void PromptViewModel::selectNextModel()
+{
+    const QString next = AIVendorService::nextModel(selectedModel(), m_activeAIProvider.wrappedValue());
+    switch (m_activeAIProvider.wrappedValue()) {
+    case AIProvider::ollama:
+        m_ollamaSelectedModel.setWrappedValue(next);
+        return;
+    case AIProvider::openAI:
+        m_openAISelectedModel.setWrappedValue(next);
+        return;
+    case AIProvider::gemini:
+        m_geminiSelectedModel.setWrappedValue(next);
+        return;
+    case AIProvider::anthropic:
+        break;
+    }
+    m_anthropicSelectedModel.setWrappedValue(next);
+}
+
+// MARK: answer generation
+
+void PromptViewModel::generate(const QString& instructions)
+{
+    QList<Message> messages;
+    QString userContent = QStringLiteral("Prompt: ") + m_prompt;
+    if (!m_promptContext.isEmpty()) {
+        messages.append(Message{Message::Role::system, instructions, {}});
+        userContent += QStringLiteral(", Use this context while replying user's prompt: ") + m_promptContext;
+    }
+    messages.append(Message{Message::Role::user, userContent, {}});
+    const QString model = selectedModel();
+
+    setActionIndicator(std::nullopt);
+    m_firstChunkReceived = false;
+    setPromptContextMode(ContextMode::aiAnswer);
+    setSendViewState(ViewState::loading());
+    setActiveMenuHierarchyLevel(Level::cancel);
+
+    const AIProvider provider = m_activeAIProvider.wrappedValue();
+    QPointer<AIVendorService> service(m_aiService);
+    auto task = GenerationTask::start([service, provider, model, messages]() -> AIVendorService::StreamResult {
+        if (!service)
+            return ServiceError::messageNotAvailable();
+        switch (provider) {
+        case AIProvider::anthropic:
+            return service->anthropicStream(model, messages);
+        case AIProvider::ollama:
+            return service->ollamaStream(model, messages);
+        case AIProvider::openAI:
+            return service->openAIStream(model, messages);
+        case AIProvider::gemini:
+            return service->geminiStream(model, messages);
+        }
+        return service->openAIStream(model, messages);
+    });
+    connect(task.get(), &GenerationTask::elementReceived, this, &PromptViewModel::handleStreamElement);
+    connect(task.get(), &GenerationTask::ended, this, &PromptViewModel::answerDidFinish);
+    connect(task.get(), &GenerationTask::failed, this, &PromptViewModel::answerDidFail);
+    m_generateTask = std::move(task);
+}
+
+void PromptViewModel::handleStreamElement(const StreamElement& element)
+{
+    if (const std::optional<QString> text = carriedAnswer(element))
+        appendAnswerChunk(*text);
+}
+
+void PromptViewModel::appendAnswerChunk(const QString& text)
+{
+    setActiveMenuHierarchyLevel(Level::main);
+    if (text.isEmpty())
+        return;
+    if (!m_firstChunkReceived) {
+        setPromptContext(QString());
+        m_firstChunkReceived = true;
+    }
+    setPromptContext(m_promptContext + text);
+    if (m_viewMode != ViewMode::full)
+        resizeToFullView(false, height(ViewMode::full));
+}
+
+void PromptViewModel::answerDidFinish()
+{
+    setShowTextActions(false);
+    setSendViewState(std::nullopt);
+    setDisablePromptField(true);
+    setFocusedField(FocusedField::menuField);
+    if (m_autoInsertInAppEnabled.wrappedValue())
+        insertAnswer();
+}
+
+void PromptViewModel::answerDidFail(const ServiceError& error)
+{
+    setActiveMenuHierarchyLevel(Level::initial);
+    setSendViewState(ViewState::error());
+    setActionIndicator(ActionIndicator::error(error));
+}
+
+void PromptViewModel::cancelGeneration()
+{
+    if (m_generateTask)
+        m_generateTask->cancel();
+    setActionIndicator(ActionIndicator::canceled());
+    setActiveMenuHierarchyLevel(Level::initial);
+}
+
+void PromptViewModel::copyAnswer()
+{
+    if (m_promptContext.isEmpty())
+        return;
+    Pasteboard& pasteboard = Platform::pasteboard();
+    pasteboard.clearContents();
+    pasteboard.setString(m_promptContext);
+    setActionIndicator(ActionIndicator::copied());
+}
+
+void PromptViewModel::insertAnswer()
+{
+    if (m_promptContext.isEmpty()) {
+        Log::line(lcPrompt(), QStringLiteral("🔴 Could not instert because the `prompt context` is empty"));
+        return;
+    }
+    // Closing the panel resets this model: the insertion carries its own copy.
+    const QString answer = m_promptContext;
+    NotificationCenter::defaultCenter().post(NotificationName::closePromptWindow());
+    QTimer::singleShot(std::chrono::milliseconds(100), QCoreApplication::instance(), [answer] {
+        QThreadPool::globalInstance()->start([answer] { ActiveApp::insertText(answer); });
+    });
+}
+
+// MARK: quick actions and keys
+
+template <typename Work>
+void PromptViewModel::startTask(Work work)
+{
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void PromptViewModel::performQuickAction(const QuickActionItem& item)
+{
+    setSelectedItemId(item.id);
+    switch (item.behavior) {
+    case Behavior::asisPrompt:
+    case Behavior::spellAndGrammar:
+    case Behavior::developerUtility:
+        startTask([this, item] { runQuickPrompt(item); });
+        break;
+    case Behavior::completion:
+        if (item.isDefaultAction)
+            startTask([this] { askAI(); });
+        break;
+    case Behavior::insert:
+        insertAnswer();
+        break;
+    case Behavior::subMenu:
+        Log::line(lcPrompt(),
+                  QStringLiteral("🔴 Unhandled behavior: ") + QuickActionItemBehaviors::caseName(item.behavior));
+        break;
+    case Behavior::cancel:
+        Log::line(lcPrompt(), QStringLiteral("🔴 CANCEL CLICKED"));
+        cancelGeneration();
+        break;
+    case Behavior::changeTone:
+        startTask([this, item] { changeTone(item); });
+        break;
+    case Behavior::regenerate:
+        startTask([this] { regenerate(); });
+        break;
+    case Behavior::copyToClipboard:
+        copyAnswer();
+        break;
+    case Behavior::translate:
+        startTask([this, item] { translate(item); });
+        break;
+    }
+    if (item.child)
+        setActiveMenuHierarchyLevel(item.child);
+}
+
+void PromptViewModel::askAI()
+{
+    if (characterCount(m_prompt) <= 2)
+        return;
+    if (m_prompt.trimmed().isEmpty())
+        return;
+    setFocusedField(FocusedField::menuField);
+    generate(genericInstructions());
+}
+
+void PromptViewModel::runQuickPrompt(const QuickActionItem& item)
+{
+    setPrompt(item.title);
+    generate(item.instructions);
+}
+
+void PromptViewModel::changeTone(const QuickActionItem& item)
+{
+    setPrompt(QStringLiteral("Change tone -> ") + item.title);
+    generate(item.instructions);
+    setActiveMenuHierarchyLevel(Level::main);
+}
+
+void PromptViewModel::translate(const QuickActionItem& item)
+{
+    setPrompt(QStringLiteral("Translate -> ") + item.title);
+    generate(item.instructions);
+    setActiveMenuHierarchyLevel(Level::main);
+}
+
+void PromptViewModel::regenerate()
+{
+    askAI();
+}
+
+void PromptViewModel::goBack()
+{
+    if (!m_activeMenuHierarchyLevel)
+        return;
+    std::optional<Level> parent;
+    switch (*m_activeMenuHierarchyLevel) {
+    case Level::askAI:
+    case Level::askAIWithTextActions:
+        parent = Level::main;
+        break;
+    case Level::translate:
+    case Level::changeTone:
+    case Level::developerUtilities:
+        parent = Level::askAI;
+        break;
+    case Level::empty:
+    case Level::initial:
+    case Level::main:
+    case Level::cancel:
+        break;
+    }
+    setActiveMenuHierarchyLevel(parent);
+    loadMenuItems(parent);
+}
+
+void PromptViewModel::handleKeyPress(KeyPress key)
+{
+    startTask([this, key] { runKeyPress(key); });
+}
+
+void PromptViewModel::runKeyPress(KeyPress key)
+{
+    const auto selected = std::find_if(
+        m_items.cbegin(), m_items.cend(), [this](const QuickActionItem& item) { return m_selectedItemId == item.id; });
+    if (selected == m_items.cend())
+        return;
+    const QuickActionItem item = *selected;
+    const bool loading = m_sendViewState == ViewState::loading();
+    if (loading && item.behavior != Behavior::cancel)
+        return;
+    const bool chooses = key == KeyPress::returnKey || key == KeyPress::rightArrow;
+    if (chooses && item.behavior == Behavior::insert) {
+        // Gives the key time to be released before the panel closes and the answer is pasted.
+        QTimer::singleShot(std::chrono::milliseconds(200), this, [this, key, item] { actOnKey(key, item); });
+        return;
+    }
+    actOnKey(key, item);
+}
+
+void PromptViewModel::actOnKey(KeyPress key, const QuickActionItem& item)
+{
+    switch (key) {
+    case KeyPress::returnKey:
+    case KeyPress::rightArrow:
+        performQuickAction(item);
+        return;
+    case KeyPress::leftArrow:
+        goBack();
+        return;
+    case KeyPress::upArrow:
+    case KeyPress::downArrow:
+        break;
+    }
+    // The selection may have moved while the key waited: look it up again.
+    const auto position = std::find_if(m_items.cbegin(), m_items.cend(), [this](const QuickActionItem& entry) {
+        return m_selectedItemId == entry.id;
+    });
+    if (position == m_items.cend())
+        return;
+    if (key == KeyPress::upArrow && position != m_items.cbegin())
+        setSelectedItemId(std::prev(position)->id);
+    else if (key == KeyPress::downArrow && std::next(position) != m_items.cend())
+        setSelectedItemId(std::next(position)->id);
+}
+
+void PromptViewModel::clearPrompt()
+{
+    if (m_viewMode != ViewMode::full)
+        startBlank();
+    else
+        setPrompt(QString());
+}
+
+void PromptViewModel::startWithClipboard()
+{
+    if (m_clipbordText.trimmed().isEmpty()) {
+        setActiveMenuHierarchyLevel(Level::askAI);
+        setFocusedField(FocusedField::promptField);
+        setDisablePromptField(false);
+        return;
+    }
+    setPromptContext(m_clipbordText);
+    setPromptContextMode(ContextMode::clipboard);
+    setShowTextActions(true);
+    setDisablePromptField(false);
+    setFocusedField(FocusedField::menuField);
+    setActiveMenuHierarchyLevel(Level::askAIWithTextActions);
+    setShowQuickItemsMenuView(true);
+    resizeToFullView(false, height(ViewMode::full));
+}
+
+void PromptViewModel::startBlank()
+{
+    setPrompt(QString());
+    setPromptContext(QString());
+    setSendViewState(std::nullopt);
+    setActionIndicator(std::nullopt);
+    setDisablePromptField(false);
+    setResizedToShowFullView(false);
+    setResizedToShowOnlyAskAIMenu(false);
+    setFocusedField(FocusedField::promptField);
+    setActiveMenuHierarchyLevel(Level::empty);
+    setShowQuickItemsMenuView(false);
+    setViewMode(ViewMode::minimal);
+}
