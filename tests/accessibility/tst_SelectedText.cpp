@@ -1,0 +1,316 @@
+#include "LogCapture.h"
+#include "MemoryDesktop.h"
+#include "accessibility/ActiveApp.h"
+#include "accessibility/AppleScript.h"
+
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+const QString kCopyScript = QStringLiteral("    tell application \"System Events\"\n"
+                                           "        delay 0.1\n"
+                                           "        keystroke \"c\" using command down\n"
+                                           "        delay 0.1\n"
+                                           "    end tell");
+const QString kPasteScript = QStringLiteral("tell application \"System Events\"\n"
+                                            "    delay 0.1\n"
+                                            "    keystroke \"v\" using {command down}\n"
+                                            "    delay 0.1\n"
+                                            "end tell");
+const QString kNoString = QStringLiteral("Script executed, but did not return a string value.");
+
+using Clip = std::optional<QString>;
+
+} // namespace
+
+class TestSelectedText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scriptsAreSentExactly();
+    void runAppleScriptResults_data();
+    void runAppleScriptResults();
+    void selectedText_data();
+    void selectedText();
+    void selectedTextWithoutFocusedElementCopies();
+    void copyKeepsTheUsersClipboard_data();
+    void copyKeepsTheUsersClipboard();
+    void insertTextPastesAndEmptiesTheClipboard_data();
+    void insertTextPastesAndEmptiesTheClipboard();
+    void insertTextSkipsThisProgram();
+    void insertTextFromAWorkerThread();
+};
+
+void TestSelectedText::scriptsAreSentExactly()
+{
+    QCOMPARE(AppleScript::copyScript(), kCopyScript);
+    QCOMPARE(AppleScript::copyScript().size(), 126);
+    QCOMPARE(AppleScript::pasteScript(), kPasteScript);
+    QCOMPARE(AppleScript::pasteScript().size(), 108);
+
+    MemoryDesktop desktop;
+    const AXUIElement field = desktop.field(42, {QStringLiteral("AXTextArea"), QStringLiteral("abc"), CFRange{0, 3}});
+    desktop.accessibility->focus(field);
+    LogCapture log;
+    copySelectionWithAppleScript();
+    pasteWithAppleScript();
+    QCOMPARE(desktop.scripting->scripts(), (QList<QString>{kCopyScript, kPasteScript}));
+    QCOMPARE(log.lines(),
+             (QStringList{QStringLiteral("🟡 AppleScript: COPY result: ") + kNoString,
+                          QStringLiteral("🟡 AppleScript: PASTE result: ") + kNoString}));
+}
+
+void TestSelectedText::runAppleScriptResults_data()
+{
+    QTest::addColumn<bool>("creatable");
+    QTest::addColumn<Clip>("error");
+    QTest::addColumn<Clip>("stringValue");
+    QTest::addColumn<QString>("expected");
+
+    const QString description = QStringLiteral("{\n    NSAppleScriptErrorNumber = -1743;\n}");
+    QTest::newRow("no script object") << false << Clip() << Clip()
+                                      << QStringLiteral("Failed to create NSAppleScript object.");
+    QTest::newRow("run failed") << true << Clip(description) << Clip() << QStringLiteral("Error: ") + description;
+    QTest::newRow("string result") << true << Clip() << Clip(QStringLiteral("done")) << QStringLiteral("done");
+    QTest::newRow("empty string result") << true << Clip() << Clip(QString()) << QString();
+    QTest::newRow("no string result") << true << Clip() << Clip() << kNoString;
+}
+
+void TestSelectedText::runAppleScriptResults()
+{
+    QFETCH(bool, creatable);
+    QFETCH(Clip, error);
+    QFETCH(Clip, stringValue);
+    QFETCH(QString, expected);
+
+    MemoryDesktop desktop;
+    desktop.scripting->setCreatable(creatable);
+    desktop.scripting->setErrorDescription(error);
+    desktop.scripting->setStringValue(stringValue);
+    QCOMPARE(runAppleScript(QStringLiteral("return 1")), expected);
+}
+
+void TestSelectedText::selectedText_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<Clip>("selectedText"); // none: the read fails
+    QTest::addColumn<Clip>("markerText");   // none: no text markers
+    QTest::addColumn<QVariant>("range");    // QPoint(location, length); invalid: unreadable
+    QTest::addColumn<Clip>("copyText");     // what a copy keystroke would put on the pasteboard
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("copies");
+
+    const QString area = QStringLiteral("AXTextArea");
+    const Clip copied(QStringLiteral("copied"));
+    const QVariant unreadable;
+    QTest::newRow("selected text attribute") << area << Clip(QStringLiteral("hello")) << Clip(QStringLiteral("m"))
+                                             << unreadable << copied << QStringLiteral("hello") << false;
+    QTest::newRow("empty selected text ends it at once")
+        << area << Clip(QString()) << Clip(QStringLiteral("m")) << unreadable << copied << QString() << false;
+    QTest::newRow("text markers") << area << Clip() << Clip(QStringLiteral(" marked\n")) << unreadable << copied
+                                  << QStringLiteral(" marked\n") << false;
+    QTest::newRow("white-space markers copy instead") << area << Clip() << Clip(QStringLiteral("  \n\t ")) << unreadable
+                                                      << copied << QStringLiteral("copied") << true;
+    QTest::newRow("caret with nothing selected")
+        << area << Clip() << Clip() << QVariant(QPoint(4, 0)) << copied << QString() << false;
+    QTest::newRow("unreadable selection is copied")
+        << area << Clip() << Clip() << QVariant(QPoint(0, 5)) << copied << QStringLiteral("copied") << true;
+    QTest::newRow("no range is copied") << area << Clip() << Clip() << unreadable << copied << QStringLiteral("copied")
+                                        << true;
+    QTest::newRow("table is never copied")
+        << QStringLiteral("AXTable") << Clip() << Clip() << unreadable << copied << QString() << false;
+    QTest::newRow("list with a selection is never copied")
+        << QStringLiteral("AXList") << Clip() << Clip() << QVariant(QPoint(0, 2)) << copied << QString() << false;
+    QTest::newRow("copy of white space is empty")
+        << area << Clip() << Clip() << unreadable << Clip(QStringLiteral(" \n ")) << QString() << true;
+    QTest::newRow("copy keeps leading spaces")
+        << area << Clip() << Clip() << unreadable << Clip(QStringLiteral("  indented")) << QStringLiteral("  indented")
+        << true;
+    QTest::newRow("copy that brings nothing") << area << Clip() << Clip() << unreadable << Clip() << QString() << true;
+}
+
+void TestSelectedText::selectedText()
+{
+    QFETCH(QString, role);
+    QFETCH(Clip, selectedText);
+    QFETCH(Clip, markerText);
+    QFETCH(QVariant, range);
+    QFETCH(Clip, copyText);
+    QFETCH(QString, expected);
+    QFETCH(bool, copies);
+
+    MemoryDesktop desktop;
+    desktop.frontmost(QStringLiteral("Writer"), 42);
+    const AXUIElement field = desktop.field(42, {role});
+    MemoryAccessibility& ax = *desktop.accessibility;
+    if (selectedText)
+        ax.setAttribute(field, QStringLiteral("AXSelectedText"), AXAttributeValue::fromString(*selectedText));
+    else
+        ax.failAttribute(field, QStringLiteral("AXSelectedText"), AXError::noValue);
+    if (markerText) {
+        const AXAttributeValue markers = AXAttributeValue::fromOther(QStringLiteral("marker-range"));
+        ax.setAttribute(field, QStringLiteral("AXSelectedTextMarkerRange"), markers);
+        ax.setParameterizedAttribute(
+            field,
+            QStringLiteral("AXStringForTextMarkerRange"),
+            [markers, text = *markerText](const AXAttributeValue& parameter) -> AXAttributeResult {
+                if (!(parameter == markers))
+                    return {AXError::illegalArgument, std::nullopt};
+                return {AXError::success, AXAttributeValue::fromString(text)};
+            });
+    }
+    if (range.isValid()) {
+        const QPoint r = range.toPoint();
+        ax.setAttribute(field, QStringLiteral("AXSelectedTextRange"), AXAttributeValue::fromRange({r.x(), r.y()}));
+    }
+    ax.setCopyText(field, copyText);
+    ax.focus(field);
+    desktop.pasteboard->setUserContent(QStringLiteral("mine"));
+
+    QCOMPARE(ActiveApp::getSelectedText(), expected);
+    QCOMPARE(desktop.scripting->scripts(), copies ? QList<QString>{kCopyScript} : QList<QString>{});
+    if (selectedText)
+        QCOMPARE(ax.readCount(field, QStringLiteral("AXSelectedTextMarkerRange")), 0);
+    QCOMPARE(desktop.pasteboard->string(), Clip(QStringLiteral("mine")));
+}
+
+void TestSelectedText::selectedTextWithoutFocusedElementCopies()
+{
+    MemoryDesktop desktop;
+    desktop.accessibility->failSystemWideFocus(AXError::cannotComplete);
+    QCOMPARE(ActiveApp::getSelectedText(), QString());
+    QCOMPARE(desktop.scripting->scripts(), QList<QString>{kCopyScript});
+}
+
+void TestSelectedText::copyKeepsTheUsersClipboard_data()
+{
+    QTest::addColumn<Clip>("userText"); // none: the clipboard holds only an image
+    QTest::addColumn<Clip>("copyText"); // none: the keystroke copies nothing
+    QTest::addColumn<bool>("scriptFails");
+    QTest::addColumn<QString>("expectedCopy");
+    QTest::addColumn<Clip>("expectedClipboard");
+
+    const Clip mine(QStringLiteral("mine"));
+    const Clip selection(QStringLiteral("selection"));
+    QTest::newRow("text clipboard comes back") << mine << selection << false << QStringLiteral("selection") << mine;
+    QTest::newRow("empty text clipboard comes back")
+        << Clip(QString()) << selection << false << QStringLiteral("selection") << Clip(QString());
+    QTest::newRow("image clipboard keeps the copy")
+        << Clip() << selection << false << QStringLiteral("selection") << selection;
+    QTest::newRow("nothing copied, text comes back") << mine << Clip() << false << QString() << mine;
+    QTest::newRow("failed script, text comes back") << mine << selection << true << QString() << mine;
+    QTest::newRow("nothing copied over an image") << Clip() << Clip() << false << QString() << Clip();
+}
+
+void TestSelectedText::copyKeepsTheUsersClipboard()
+{
+    QFETCH(Clip, userText);
+    QFETCH(Clip, copyText);
+    QFETCH(bool, scriptFails);
+    QFETCH(QString, expectedCopy);
+    QFETCH(Clip, expectedClipboard);
+
+    MemoryDesktop desktop;
+    const AXUIElement field = desktop.field(42, {});
+    desktop.accessibility->setCopyText(field, copyText);
+    desktop.accessibility->focus(field);
+    desktop.pasteboard->setUserContent(userText);
+    if (scriptFails)
+        desktop.scripting->setErrorDescription(QStringLiteral("{}"));
+
+    LogCapture log;
+    QCOMPARE(copySelectionWithAppleScript(), expectedCopy);
+    QCOMPARE(desktop.pasteboard->string(), expectedClipboard);
+    QCOMPARE(log.lines(),
+             QStringList{QStringLiteral("🟡 AppleScript: COPY result: ")
+                         + (scriptFails ? QStringLiteral("Error: {}") : kNoString)});
+}
+
+void TestSelectedText::insertTextPastesAndEmptiesTheClipboard_data()
+{
+    QTest::addColumn<bool>("frontmost"); // false: no frontmost application
+    QTest::addColumn<bool>("withIdentifier");
+    QTest::addColumn<bool>("scriptFails");
+    QTest::addColumn<QString>("expectedValue");
+
+    QTest::newRow("pasted at the caret") << true << true << false << QStringLiteral("Hello world!");
+    QTest::newRow("application without identifier") << true << false << false << QStringLiteral("Hello world!");
+    QTest::newRow("no frontmost application") << false << true << false << QStringLiteral("Hello world!");
+    QTest::newRow("failed paste") << true << true << true << QStringLiteral("Hello !");
+}
+
+void TestSelectedText::insertTextPastesAndEmptiesTheClipboard()
+{
+    QFETCH(bool, frontmost);
+    QFETCH(bool, withIdentifier);
+    QFETCH(bool, scriptFails);
+    QFETCH(QString, expectedValue);
+
+    MemoryDesktop desktop;
+    RunningApplication application = desktop.frontmost(QStringLiteral("Writer"), 42);
+    if (!withIdentifier)
+        application.bundleIdentifier.reset();
+    desktop.workspace->setFrontmostApplication(frontmost ? std::optional(application) : std::nullopt);
+    const AXUIElement field =
+        desktop.field(42, {QStringLiteral("AXTextArea"), QStringLiteral("Hello !"), CFRange{6, 0}});
+    desktop.accessibility->focus(field);
+    desktop.pasteboard->setUserContent(QStringLiteral("mine"));
+    if (scriptFails)
+        desktop.scripting->setErrorDescription(QStringLiteral("{}"));
+
+    LogCapture log;
+    ActiveApp::insertText(QStringLiteral("world"));
+
+    QCOMPARE(desktop.accessibility->storedAttribute(field, QStringLiteral("AXValue")),
+             std::optional(AXAttributeValue::fromString(expectedValue)));
+    QCOMPARE(desktop.scripting->scripts(), QList<QString>{kPasteScript});
+    QCOMPARE(desktop.pasteboard->string(), Clip());
+    QVERIFY(!desktop.pasteboard->holdsOtherContent());
+    // The answer went onto the clipboard (marked transient) just for the paste.
+    QVERIFY(desktop.pasteboard->history().contains(Clip(QStringLiteral("world"))));
+    QCOMPARE(log.lines(),
+             QStringList{QStringLiteral("🟡 AppleScript: PASTE result: ")
+                         + (scriptFails ? QStringLiteral("Error: {}") : kNoString)});
+}
+
+void TestSelectedText::insertTextSkipsThisProgram()
+{
+    MemoryDesktop desktop;
+    desktop.frontmostSelf();
+    desktop.pasteboard->setUserContent(QStringLiteral("mine"));
+    const auto before = desktop.pasteboard->history();
+
+    LogCapture log;
+    ActiveApp::insertText(QStringLiteral("answer"));
+
+    QCOMPARE(log.lines(),
+             QStringList{QStringLiteral("🔴 Skipping text insertion for Optional(\"com.corbrook.tavolinai\")")});
+    QVERIFY(desktop.scripting->scripts().isEmpty());
+    QCOMPARE(desktop.pasteboard->history(), before);
+    QCOMPARE(desktop.pasteboard->string(), Clip(QStringLiteral("mine")));
+}
+
+void TestSelectedText::insertTextFromAWorkerThread()
+{
+    MemoryDesktop desktop;
+    desktop.frontmost(QStringLiteral("Writer"), 42);
+    const AXUIElement field = desktop.field(42, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}});
+    desktop.accessibility->focus(field);
+    desktop.pasteboard->setUserContent(QStringLiteral("mine"));
+
+    std::unique_ptr<QThread> worker(QThread::create([] { ActiveApp::insertText(QStringLiteral("from a worker")); }));
+    worker->start();
+    // The worker waits for the GUI thread; keep its event loop turning.
+    QTRY_VERIFY(worker->isFinished());
+
+    QCOMPARE(desktop.accessibility->storedAttribute(field, QStringLiteral("AXValue")),
+             std::optional(AXAttributeValue::fromString(QStringLiteral("from a worker"))));
+    QCOMPARE(desktop.pasteboard->offGuiThreadCalls(), 0);
+    QCOMPARE(desktop.scripting->runThreads(), QList<QThread*>{worker.get()});
+    QCOMPARE(desktop.pasteboard->string(), Clip());
+}
+
+QTEST_GUILESS_MAIN(TestSelectedText)
+#include "tst_SelectedText.moc"
