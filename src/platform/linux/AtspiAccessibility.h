@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+#include <QPointer>
+
+class AtspiEventHub;
+class QWindow;
+typedef struct _AtspiAccessible AtspiAccessible;
+
+// The Accessibility interface over AT-SPI 2. Elements of other processes are AT-SPI objects; the
+// attributes the system reads are answered from their roles, states, text, selections, extents and
+// object attributes. This process's own application and windows are answered from Qt. The
+// system-wide focused element is followed through focus events and checked to be still focused when
+// read. Needs a running Qt event loop (GLib-based, as on every desktop build of Qt) for the events.
+class AtspiAccessibility : public Accessibility
+{
+public:
+    AtspiAccessibility();
+    ~AtspiAccessibility() override;
+
+    AXUIElement createSystemWide() override;
+    AXUIElement createApplication(qint32 pid) override;
+    AXAttributeResult copyAttributeValue(const AXUIElement& element, const QString& attribute) override;
+    AXAttributeResult copyParameterizedAttributeValue(const AXUIElement& element,
+                                                      const QString& attribute,
+                                                      const AXAttributeValue& parameter) override;
+    AXError
+    setAttributeValue(const AXUIElement& element, const QString& attribute, const AXAttributeValue& value) override;
+    AXObserverCreateResult observerCreate(qint32 pid) override;
+    // True when the accessibility bus answers and is switched on.
+    bool isProcessTrustedWithOptions(bool prompt) const override;
+
+    // The roles of the logic for an AT-SPI object: "AXTextArea" (multi-line text), "AXTextField" ...,
+    // else AT-SPI's own role name.
+    static QString roleOf(AtspiAccessible* object);
+
+private:
+    AXAttributeResult readSystemWide(const QString& attribute);
+    AXAttributeResult readApplication(qint32 pid, const QString& attribute);
+    AXAttributeResult readAccessible(AtspiAccessible* object, qint32 pid, const QString& attribute);
+    AXAttributeResult readOwnApplication(const QString& attribute);
+    AXAttributeResult readOwnWindow(QWindow* window, const QString& attribute);
+    AXAttributeResult boundsForRange(AtspiAccessible* object, const AXAttributeValue& parameter);
+    AXUIElement focusedElement();
+    AXUIElement searchFocusedElement();
+    AtspiAccessible* applicationObject(qint32 pid);
+
+    bool m_available = false;
+    QPointer<AtspiEventHub> m_hub;
+};
