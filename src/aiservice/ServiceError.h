@@ -37,6 +37,9 @@ public:
         missingServerURL,
     };
 
+    // An unspecified failure, described as "Unreachable"; for Qt's meta-type system (signal spies, variants).
+    ServiceError() = default;
+
     static ServiceError vendorError(VendorError error);
     static ServiceError vendorError(VendorError::Case provider, ProviderError error);
     static ServiceError messageNotAvailable();
@@ -54,7 +57,7 @@ public:
 private:
     ServiceError(Case kind, std::optional<VendorError> vendor);
 
-    Case m_case;
+    Case m_case = Case::vendorError;
     std::optional<VendorError> m_vendor;
 };
 

@@ -135,7 +135,8 @@ void ProviderExchange::dropReply()
     m_reply = nullptr;
     disconnect(reply, nullptr, this, nullptr);
     disconnect(reply, nullptr, &m_idleTimer, nullptr);
-    if (reply->isRunning())
+    // A reply that already failed is torn down by its deletion; aborting it again only makes Qt complain.
+    if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
         reply->abort();
     // Possibly inside one of the reply's own signals: never delete it here.
     reply->deleteLater();

@@ -18,10 +18,10 @@ QUrl baseFromEnvironment(const char* variable, const QString& fallback)
 // The base URL's path with one "/" between it and what follows.
 QUrl withPath(QUrl base, const QString& relative)
 {
-    QString path = base.path();
+    QString path = base.path(QUrl::FullyEncoded);
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
-    base.setPath(path + relative);
+    base.setPath(path + relative, QUrl::TolerantMode); // relative is already encoded
     base.setQuery(QString());
     base.setFragment(QString());
     return base;

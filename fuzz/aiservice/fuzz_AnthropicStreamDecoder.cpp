@@ -1,0 +1,8 @@
+#include "aiservice/providers/AnthropicStreamDecoder.h"
+
+#include "DecoderFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return fuzzDecoder<AnthropicStreamDecoder>(data, size);
+}
