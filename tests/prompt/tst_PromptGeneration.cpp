@@ -1,0 +1,525 @@
+#include "FixtureHttpServer.h"
+#include "prompt/PromptViewModel.h"
+#include "support/AssistantTestDesktop.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+using Level = QuickActionMenuHiearchyLevel;
+using ViewMode = PromptViewModel::ViewMode;
+using ContextMode = PromptViewModel::ContextMode;
+using Key = PromptViewModel::KeyPress;
+using Activation = AppState::AppActivationState;
+using Indicator = PromptViewModel::ActionIndicator;
+using Reply = FixtureHttpServer::Reply;
+
+Q_DECLARE_METATYPE(Level)
+
+namespace {
+
+QByteArray sse(const QJsonObject& delta)
+{
+    const QJsonObject chunk{
+        {"id", "chatcmpl-1"},
+        {"object", "chat.completion.chunk"},
+        {"created", 1716801436},
+        {"model", "gpt-4o"},
+        {"choices", QJsonArray{QJsonObject{{"index", 0}, {"delta", delta}, {"finish_reason", QJsonValue()}}}}};
+    return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
+}
+QByteArray content(const QString& text)
+{
+    return sse({{"content", text}});
+}
+QByteArray roleOnly()
+{
+    return sse({{"role", "assistant"}});
+}
+QByteArray noChoices()
+{
+    return "data: "
+        + QJsonDocument(QJsonObject{{"id", "c"},
+                                    {"object", "chat.completion.chunk"},
+                                    {"created", 1},
+                                    {"model", "gpt-4o"},
+                                    {"choices", QJsonArray()}})
+              .toJson(QJsonDocument::Compact)
+        + "\n\n";
+}
+const QByteArray done = "data: [DONE]\n\n";
+
+Reply stream(const QList<QByteArray>& pieces, FixtureHttpServer::Ending ending = FixtureHttpServer::Ending::close)
+{
+    Reply reply = Reply::stream("text/event-stream", pieces, 20);
+    reply.ending = ending;
+    return reply;
+}
+
+struct SentMessage
+{
+    QString role;
+    QString content;
+};
+
+QList<SentMessage> messagesOf(const FixtureHttpServer::Request& request)
+{
+    QList<SentMessage> result;
+    for (const QJsonValue& value : request.json().value("messages").toArray())
+        result.append({value["role"].toString(), value["content"].toString()});
+    return result;
+}
+
+} // namespace
+
+// Answer generation end to end: the view model asks the real provider service, which talks HTTP to a
+// loopback fixture server standing in for OpenAI.
+class PromptGenerationTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AssistantTestDesktop> m_desktop;
+    std::unique_ptr<FixtureHttpServer> m_server;
+    std::unique_ptr<AIVendorService> m_service;
+    std::unique_ptr<PostedNotifications> m_posted;
+    std::unique_ptr<PromptViewModel> m_vm;
+    // What a view would have seen change, in order: "level:<name>" and "context:<text>".
+    QStringList m_changes;
+    NotificationSubscription m_hub;
+
+    const QList<QuickActionItem>& list(Level level) const { return m_vm->menuHiearchy().at(level); }
+
+    void activate()
+    {
+        QTest::ignoreMessage(QtInfoMsg, "Activation state did change: activated");
+        m_vm->activationStateDidChange(Activation::activated);
+    }
+    // Closes the panel on "ClosePromptWindow" as the hub does, which resets the view model.
+    void closeLikeTheHub()
+    {
+        m_hub = NotificationCenter::defaultCenter().observe(NotificationName::closePromptWindow(), [this](const auto&) {
+            m_vm->activationStateDidChange(Activation::deactivated);
+        });
+    }
+    void selectEntry(const QString& title)
+    {
+        for (const QuickActionItem& item : m_vm->items()) {
+            if (item.title == title) {
+                m_vm->setSelectedItemId(item.id);
+                return;
+            }
+        }
+        QFAIL(qPrintable("no entry " + title));
+    }
+    bool waitForAnswer()
+    {
+        return QTest::qWaitFor([this] { return m_vm->generateTask() && m_vm->generateTask()->isFinished(); }, 10000);
+    }
+    // Asks about the selection with the first quick action ("Fix spelling and grammar").
+    void runFirstQuickAction()
+    {
+        QTest::ignoreMessage(QtInfoMsg, "🔴 Unhandled behavior: subMenu");
+        m_vm->handleKeyPress(Key::returnKey);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_vm->activeMenuHierarchyLevel(), std::optional(Level::askAI));
+        m_vm->handleKeyPress(Key::returnKey);
+        QCoreApplication::processEvents(); // the key task
+        QCoreApplication::processEvents(); // the request task it started
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_desktop = std::make_unique<AssistantTestDesktop>();
+        m_server = std::make_unique<FixtureHttpServer>();
+        QVERIFY(m_server->listen());
+        qputenv("OPENAI_BASE_URL", m_server->url(QStringLiteral("/v1")).toString().toUtf8());
+        AssistantTestDesktop::useOpenAI(QStringLiteral("sk-fixture"));
+        Defaults::shared().setAutoInsertInAppEnabled(false);
+        m_service = std::make_unique<AIVendorService>();
+        m_posted = std::make_unique<PostedNotifications>();
+        m_vm = std::make_unique<PromptViewModel>(m_service.get());
+        m_changes.clear();
+        connect(m_vm.get(), &PromptViewModel::activeMenuHierarchyLevelChanged, this, [this] {
+            const auto level = m_vm->activeMenuHierarchyLevel();
+            m_changes.append("level:" + (level ? QuickActionMenuHiearchyLevels::caseName(*level) : "none"));
+        });
+        connect(m_vm.get(), &PromptViewModel::promptContextChanged, this, [this] {
+            m_changes.append("context:" + m_vm->promptContext());
+        });
+    }
+
+    void cleanup()
+    {
+        m_hub.cancel();
+        m_vm.reset();
+        m_posted.reset();
+        m_service.reset();
+        m_server.reset();
+        m_desktop.reset();
+        qunsetenv("OPENAI_BASE_URL");
+    }
+
+    void quickActionOnASelectionStreamsTwoChunks()
+    {
+        m_desktop->select(QStringLiteral("Teh cat sat"));
+        activate();
+        QCOMPARE(m_posted->takeHeights(), QStringList{"650 centered=false"});
+        m_server->enqueue(stream({roleOnly(), content("The"), content(" cat sat"), done}));
+        m_changes.clear();
+
+        runFirstQuickAction();
+        QCOMPARE(m_vm->prompt(), QStringLiteral("Fix spelling and grammar"));
+        QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::loading()));
+        QCOMPARE(m_vm->items(), list(Level::cancel));
+        QVERIFY(m_server->waitForRequests(1));
+        QVERIFY(waitForAnswer());
+
+        const FixtureHttpServer::Request& request = m_server->requests().first();
+        QCOMPARE(request.target, QByteArray("/v1/chat/completions"));
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer sk-fixture"));
+        QCOMPARE(request.json().value("model").toString(), QStringLiteral("gpt-4o"));
+        const QList<SentMessage> sent = messagesOf(request);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].role, QStringLiteral("system"));
+        QCOMPARE(sent[0].content, list(Level::askAI).first().instructions);
+        QCOMPARE(sent[1].role, QStringLiteral("user"));
+        QCOMPARE(sent[1].content,
+                 QStringLiteral("Prompt: Fix spelling and grammar, Use this context while replying user's prompt: "
+                                "Teh cat sat"));
+
+        // The selection stays until the first text arrives; the role-only chunk already shows the answer
+        // actions. The view was full already, so nothing is posted.
+        QCOMPARE(m_changes,
+                 (QStringList{
+                     "level:askAI", "level:cancel", "level:main", "context:", "context:The", "context:The cat sat"}));
+        QCOMPARE(m_posted->takeHeights(), QStringList());
+        QCOMPARE(m_vm->items(), list(Level::main));
+        QCOMPARE(m_vm->sendViewState(), std::nullopt);
+        QVERIFY(m_vm->disablePromptField());
+        QCOMPARE(m_vm->focusedField(), std::optional(FocusedField::menuField));
+        QVERIFY(!m_vm->showTextActions());
+        QCOMPARE(m_vm->promptContextMode(), ContextMode::aiAnswer);
+        QCOMPARE(m_vm->actionIndicator().has_value(), false);
+    }
+
+    void typedPromptGrowsThePanelAtTheFirstText()
+    {
+        activate();
+        m_vm->setPrompt(QStringLiteral("Hel"));
+        m_vm->setPrompt(QStringLiteral("Hello there"));
+        QCOMPARE(m_posted->takeHeights(), QStringList{"188"});
+        m_server->enqueue(stream({noChoices(), roleOnly(), content("A"), content("B"), done}));
+        m_changes.clear();
+
+        m_vm->askAI();
+        QCOMPARE(m_vm->focusedField(), std::optional(FocusedField::menuField));
+        QVERIFY(waitForAnswer());
+
+        const QList<SentMessage> sent = messagesOf(m_server->requests().first());
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].role, QStringLiteral("user"));
+        QCOMPARE(sent[0].content, QStringLiteral("Prompt: Hello there"));
+        QCOMPARE(m_posted->takeHeights(), QStringList{"650 centered=false"});
+        QCOMPARE(m_changes, (QStringList{"level:cancel", "level:main", "context:A", "context:AB"}));
+        QCOMPARE(m_vm->viewMode(), ViewMode::full);
+    }
+
+    void askAIGuards_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("two characters") << "ab" << false;
+        QTest::newRow("three spaces") << "   " << false;
+        QTest::newRow("blanks and newlines") << " \n\t\n " << false;
+        QTest::newRow("one letter among blanks") << " a " << true;
+    }
+
+    void askAIGuards()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(bool, sends);
+        activate();
+        m_vm->setPrompt(prompt);
+        m_server->enqueue(stream({content("ok"), done}));
+        m_vm->askAI();
+        QCOMPARE(m_vm->focusedField(), std::optional(sends ? FocusedField::menuField : FocusedField::promptField));
+        if (!sends) {
+            QVERIFY(!m_vm->generateTask());
+            QCOMPARE(m_vm->sendViewState(), std::nullopt);
+            QTest::qWait(50);
+            QCOMPARE(m_server->requests().size(), 0);
+            return;
+        }
+        QVERIFY(waitForAnswer());
+        // The prompt goes out untrimmed.
+        QCOMPARE(messagesOf(m_server->requests().first()).first().content, "Prompt: " + prompt);
+    }
+
+    void toneAndTranslation_data()
+    {
+        QTest::addColumn<Level>("level");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<bool>("genericInstructions");
+        QTest::newRow("casual tone") << Level::changeTone << 0 << "Change tone -> Casual" << false;
+        QTest::newRow("humorous tone") << Level::changeTone << 6 << "Change tone -> Humorous" << false;
+        QTest::newRow("turkish") << Level::translate << 1 << "Translate -> Turkish" << true;
+        QTest::newRow("first language") << Level::translate << 0 << QString() << true;
+    }
+
+    void toneAndTranslation()
+    {
+        QFETCH(Level, level);
+        QFETCH(int, index);
+        QFETCH(QString, prompt);
+        QFETCH(bool, genericInstructions);
+        const QuickActionItem entry = list(level)[index];
+        if (prompt.isEmpty())
+            prompt = "Translate -> " + entry.title;
+        m_desktop->select(QStringLiteral("See you tomorrow"));
+        activate();
+        m_vm->setActiveMenuHierarchyLevel(level);
+        m_vm->setSelectedItemId(entry.id);
+        m_server->enqueue(stream({content("Done"), done}));
+        m_changes.clear();
+
+        m_vm->handleKeyPress(Key::returnKey);
+        QCoreApplication::processEvents(); // the key task
+        QCoreApplication::processEvents(); // the request task it started
+        // The answer actions replace the cancel entry before any answer has come.
+        QCOMPARE(m_vm->prompt(), prompt);
+        QCOMPARE(m_vm->activeMenuHierarchyLevel(), std::optional(Level::main));
+        QCOMPARE(m_vm->items(), list(Level::main));
+        QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::loading()));
+        QVERIFY(waitForAnswer());
+
+        QCOMPARE(m_changes.first(2), (QStringList{"level:cancel", "level:main"}));
+        const QList<SentMessage> sent = messagesOf(m_server->requests().first());
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].content, entry.instructions);
+        QCOMPARE(sent[0].content == ::genericInstructions(), genericInstructions);
+        QCOMPARE(sent[1].content,
+                 "Prompt: " + prompt + ", Use this context while replying user's prompt: See you tomorrow");
+        QCOMPARE(m_vm->promptContext(), QStringLiteral("Done"));
+    }
+
+    void cancelWhileWaitingForTheFirstChunk()
+    {
+        activate();
+        m_vm->setPrompt(QStringLiteral("Hello there"));
+        m_server->enqueue(stream({}, FixtureHttpServer::Ending::stall));
+        m_vm->askAI();
+        QVERIFY(m_server->waitForRequests(1));
+        QCOMPARE(m_vm->items(), list(Level::cancel));
+
+        QTest::ignoreMessage(QtInfoMsg, "🔴 CANCEL CLICKED");
+        m_vm->handleKeyPress(Key::returnKey);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_vm->actionIndicator()->kind(), Indicator::Kind::canceled);
+        QCOMPARE(m_vm->activeMenuHierarchyLevel(), std::optional(Level::initial));
+        QVERIFY(m_vm->generateTask());
+        QVERIFY(waitForAnswer());
+
+        // The stream ended without an error: the end-of-answer steps ran.
+        QCOMPARE(m_vm->sendViewState(), std::nullopt);
+        QVERIFY(m_vm->disablePromptField());
+        QCOMPARE(m_vm->focusedField(), std::optional(FocusedField::menuField));
+        QCOMPARE(m_vm->actionIndicator()->kind(), Indicator::Kind::canceled);
+        QCOMPARE(m_vm->items(), list(Level::initial));
+        QVERIFY(m_server->waitForClientAbort());
+    }
+
+    void cancelMidStreamKeepsThePartialAnswer()
+    {
+        m_desktop->select(QStringLiteral("draft"));
+        activate();
+        m_server->enqueue(stream({content("Part"), content("ial")}, FixtureHttpServer::Ending::stall));
+        runFirstQuickAction();
+        QTRY_COMPARE(m_vm->promptContext(), QStringLiteral("Partial"));
+
+        m_vm->cancelGeneration();
+        QVERIFY(waitForAnswer());
+        QVERIFY(m_server->waitForClientAbort());
+        QTest::qWait(50);
+        QCOMPARE(m_vm->promptContext(), QStringLiteral("Partial"));
+        QCOMPARE(m_vm->sendViewState(), std::nullopt);
+        QCOMPARE(m_vm->actionIndicator()->kind(), Indicator::Kind::canceled);
+        QCOMPARE(m_vm->activeMenuHierarchyLevel(), std::optional(Level::initial));
+    }
+
+    void failureAfterSomeChunksKeepsThePartialAnswer()
+    {
+        m_desktop->select(QStringLiteral("draft"));
+        activate();
+        m_server->enqueue(stream({content("Par"), content("tial")}, FixtureHttpServer::Ending::reset));
+        runFirstQuickAction();
+        QVERIFY(waitForAnswer());
+
+        QCOMPARE(m_vm->promptContext(), QStringLiteral("Partial"));
+        QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::error()));
+        QVERIFY(m_vm->actionIndicator());
+        QCOMPARE(m_vm->actionIndicator()->kind(), Indicator::Kind::error);
+        QVERIFY(m_vm->actionIndicator()->serviceError());
+        QCOMPARE(m_vm->actionIndicator()->serviceError()->kind(), ServiceError::Case::vendorError);
+        QCOMPARE(m_vm->activeMenuHierarchyLevel(), std::optional(Level::initial));
+        QCOMPARE(m_vm->items(), list(Level::initial));
+        QVERIFY(!m_vm->disablePromptField());
+    }
+
+    void missingKeyFailsBeforeAnyRequest()
+    {
+        AssistantTestDesktop::useOpenAI(QString());
+        m_desktop->select(QStringLiteral("the context"));
+        activate();
+        runFirstQuickAction();
+        QVERIFY(waitForAnswer());
+
+        QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::error()));
+        QCOMPARE(m_vm->actionIndicator()->kind(), Indicator::Kind::error);
+        QCOMPARE(m_vm->actionIndicator()->serviceError()->kind(), ServiceError::Case::missingAPIKey);
+        QVERIFY(!m_vm->actionIndicator()->serviceError()->errorDescription().isEmpty());
+        QCOMPARE(m_vm->activeMenuHierarchyLevel(), std::optional(Level::initial));
+        QCOMPARE(m_vm->promptContext(), QStringLiteral("the context"));
+        QCOMPARE(m_vm->promptContextMode(), ContextMode::aiAnswer);
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    void copyPutsOnlyTheAnswerOnThePasteboard()
+    {
+        m_desktop->pasteboard->setUserContent(QStringLiteral("what the user had"));
+        activate();
+        m_vm->setPrompt(QStringLiteral("Hello there"));
+        m_server->enqueue(stream({content("The "), content("answer"), done}));
+        m_vm->askAI();
+        QVERIFY(waitForAnswer());
+
+        m_vm->copyAnswer();
+        QCOMPARE(m_desktop->pasteboard->string(), std::optional<QString>("The answer"));
+        QVERIFY(!m_desktop->pasteboard->lastWriteWasTransient());
+        const auto history = m_desktop->pasteboard->history();
+        QCOMPARE(history.last(), std::optional<QString>("The answer"));
+        QCOMPARE(history[history.size() - 2], std::nullopt); // cleared before it was written
+        QCOMPARE(m_vm->actionIndicator()->kind(), Indicator::Kind::copied);
+
+        // Nothing to copy: nothing changes.
+        m_vm->startBlank();
+        m_vm->copyAnswer();
+        QCOMPARE(m_desktop->pasteboard->string(), std::optional<QString>("The answer"));
+        QCOMPARE(m_vm->actionIndicator().has_value(), false);
+    }
+
+    void autoInsertClosesThenPastesTheWholeAnswer()
+    {
+        Defaults::shared().setAutoInsertInAppEnabled(true);
+        closeLikeTheHub();
+        m_desktop->pasteboard->setUserContent(QStringLiteral("what the user had"));
+        m_desktop->select(QStringLiteral("Teh cat"));
+        activate();
+        m_server->enqueue(stream({content("The "), content("cat"), done}));
+        QElapsedTimer sinceClose;
+        auto closed = NotificationCenter::defaultCenter().observe(NotificationName::closePromptWindow(),
+                                                                  [&](const auto&) { sinceClose.start(); });
+
+        QTest::ignoreMessage(QtInfoMsg, "Activation state did change: deactivated");
+        runFirstQuickAction();
+        const std::shared_ptr<GenerationTask> task = m_vm->generateTask();
+        QTRY_VERIFY(task->isFinished());
+
+        // Closed at once, which reset the model; the text goes in a little later.
+        QCOMPARE(m_posted->closes(), 1);
+        QCOMPARE(m_posted->closeInfos().first(), QVariantHash());
+        QCOMPARE(m_vm->promptContext(), QString());
+        QCOMPARE(m_desktop->fieldText(), QString());
+        QTRY_COMPARE(m_desktop->fieldText(), QStringLiteral("The cat"));
+        QVERIFY(sinceClose.elapsed() >= 100);
+        QCOMPARE(m_desktop->scripting->scripts().size(), 1);
+        QVERIFY(m_desktop->scripting->scripts().first().contains("keystroke \"v\""));
+        QVERIFY(m_desktop->scripting->runThreads().first() != QThread::currentThread());
+        QTRY_COMPARE(m_desktop->pasteboard->string(), std::nullopt);
+        QCOMPARE(m_desktop->pasteboard->offGuiThreadCalls(), 0);
+    }
+
+    void returnOnInsertWaitsThenInserts()
+    {
+        closeLikeTheHub();
+        activate();
+        m_vm->setPrompt(QStringLiteral("Hello there"));
+        m_server->enqueue(stream({content("Hi!"), done}));
+        m_vm->askAI();
+        QVERIFY(waitForAnswer());
+        selectEntry(QStringLiteral("Insert in %@"));
+
+        QElapsedTimer sinceKey;
+        sinceKey.start();
+        qint64 closedAfter = -1;
+        auto closed = NotificationCenter::defaultCenter().observe(
+            NotificationName::closePromptWindow(), [&](const auto&) { closedAfter = sinceKey.elapsed(); });
+        QTest::ignoreMessage(QtInfoMsg, "Activation state did change: deactivated");
+        m_vm->handleKeyPress(Key::returnKey);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_posted->closes(), 0);
+        QTRY_COMPARE(m_posted->closes(), 1);
+        QVERIFY(closedAfter >= 200);
+        QTRY_COMPARE(m_desktop->fieldText(), QStringLiteral("Hi!"));
+    }
+
+    void insertWithoutAnAnswerOnlyLogs()
+    {
+        activate();
+        QTest::ignoreMessage(QtInfoMsg, "🔴 Could not instert because the `prompt context` is empty");
+        m_vm->insertAnswer();
+        QTest::qWait(150);
+        QCOMPARE(m_posted->closes(), 0);
+        QCOMPARE(m_desktop->scripting->scripts().size(), 0);
+    }
+
+    void regenerateAsksAgainAboutTheAnswer()
+    {
+        activate();
+        m_vm->setPrompt(QStringLiteral("Hello there"));
+        m_server->enqueue(stream({content("First answer"), done}));
+        m_vm->askAI();
+        QVERIFY(waitForAnswer());
+        m_server->enqueue(stream({content("Second answer"), done}));
+        selectEntry(list(Level::main)[3].title);
+        m_vm->handleKeyPress(Key::returnKey);
+        QTRY_COMPARE(m_server->requests().size(), 2);
+        QTRY_COMPARE(m_vm->promptContext(), QStringLiteral("Second answer"));
+
+        const QList<SentMessage> sent = messagesOf(m_server->requests()[1]);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].content, QStringLiteral("You are a helpful assistant."));
+        QCOMPARE(sent[1].content,
+                 QStringLiteral("Prompt: Hello there, Use this context while replying user's prompt: First answer"));
+    }
+
+    void hidingDuringAGenerationEndsItOnTheResetState()
+    {
+        Defaults::shared().setAutoInsertInAppEnabled(true);
+        m_desktop->select(QStringLiteral("draft"));
+        activate();
+        m_server->enqueue(stream({content("Part")}, FixtureHttpServer::Ending::stall));
+        runFirstQuickAction();
+        QTRY_COMPARE(m_vm->promptContext(), QStringLiteral("Part"));
+        const std::shared_ptr<GenerationTask> task = m_vm->generateTask();
+
+        QTest::ignoreMessage(QtInfoMsg, "Activation state did change: deactivated");
+        QTest::ignoreMessage(QtInfoMsg, "🔴 Could not instert because the `prompt context` is empty");
+        m_vm->activationStateDidChange(Activation::deactivated);
+        QVERIFY(!m_vm->generateTask());
+        QVERIFY(!m_vm->disablePromptField());
+        QTRY_VERIFY(task->isFinished());
+        QVERIFY(m_vm->disablePromptField());
+        QCOMPARE(m_vm->focusedField(), std::optional(FocusedField::menuField));
+        QCOMPARE(m_posted->closes(), 0);
+        QVERIFY(m_server->waitForClientAbort());
+    }
+};
+
+QTEST_GUILESS_MAIN(PromptGenerationTest)
+#include "tst_PromptGeneration.moc"
