@@ -34,6 +34,12 @@ void ImageContainerView::setColor(const QColor& color)
     update();
 }
 
+void ImageContainerView::setYAxisRotation(qreal degrees)
+{
+    m_yAxisRotation = degrees;
+    update();
+}
+
 QSize ImageContainerView::sizeHint() const
 {
     const int side = qCeil(m_containerSize);
@@ -43,5 +49,13 @@ QSize ImageContainerView::sizeHint() const
 void ImageContainerView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!qFuzzyIsNull(m_yAxisRotation)) {
+        const QPointF centre = QRectF(rect()).center();
+        QTransform transform;
+        transform.translate(centre.x(), centre.y());
+        transform.rotate(m_yAxisRotation, Qt::YAxis);
+        transform.translate(-centre.x(), -centre.y());
+        painter.setTransform(transform);
+    }
     SymbolImage::paint(painter, QRectF(rect()), m_systemName, m_imageSize, m_color);
 }

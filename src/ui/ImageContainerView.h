@@ -21,6 +21,8 @@ public:
     qreal containerSize() const { return m_containerSize; }
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
+    // Turns the symbol about its vertical axis, in perspective, as a 3-D rotation would.
+    void setYAxisRotation(qreal degrees);
 
     QSize sizeHint() const override;
 
@@ -32,4 +34,5 @@ private:
     qreal m_imageSize;
     qreal m_containerSize;
     QColor m_color;
+    qreal m_yAxisRotation = 0;
 };

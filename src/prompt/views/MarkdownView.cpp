@@ -83,7 +83,7 @@ MarkdownView::MarkdownView(QWidget* parent)
     m_renderer->setImageProvider([this](const QUrl& url) { return m_images->image(url); });
     connect(m_images, &MarkdownImageLoader::imageLoaded, this, [this] {
         m_renderer->invalidate();
-        render();
+        renderText();
     });
 }
 
@@ -99,10 +99,10 @@ void MarkdownView::setText(const QString& text)
     if (text == m_text && m_renderer->blockCount() > 0)
         return;
     m_text = text;
-    render();
+    renderText();
 }
 
-void MarkdownView::render()
+void MarkdownView::renderText()
 {
     m_renderer->setBodyPixelSize(TextStyles::pixelSize(TextStyle::title3));
     m_renderer->setMaximumImageWidth(qMax(50, m_textView->viewport()->width() - 2 * kHorizontalPadding));
@@ -117,7 +117,7 @@ void MarkdownView::changeEvent(QEvent* event)
         if (scheme != m_scheme) {
             m_scheme = scheme;
             m_renderer->setColorScheme(scheme);
-            render();
+            renderText();
         }
     }
 }

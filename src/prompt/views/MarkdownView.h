@@ -53,7 +53,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void render();
+    void renderText();
 
     QString m_text;
     ColorScheme m_scheme;

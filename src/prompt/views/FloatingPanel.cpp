@@ -1,0 +1,78 @@
+#include "prompt/views/FloatingPanel.h"
+
+#include "ui/VisualEffect.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+FloatingPanel::FloatingPanel(QWidget* view, const QRect& contentRect, std::function<void()> onWindowWillClose)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_onWindowWillClose(std::move(onWindowWillClose))
+    , m_view(view)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    VisualEffect::prepareWindow(this);
+    setGeometry(contentRect);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (m_view)
+        layout->addWidget(m_view);
+}
+
+FloatingPanel::~FloatingPanel() = default;
+
+void FloatingPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    raise();
+    activateWindow();
+}
+
+void FloatingPanel::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    m_dragOffset.reset();
+    if (m_onWindowWillClose)
+        m_onWindowWillClose();
+}
+
+void FloatingPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Losing the active-window status closes the panel, as resigning main does on the Mac.
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+        close();
+}
+
+void FloatingPanel::mousePressEvent(QMouseEvent* event)
+{
+    // Only presses that no child took arrive here: those are on the background.
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void FloatingPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void FloatingPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragOffset.reset();
+    QWidget::mouseReleaseEvent(event);
+}

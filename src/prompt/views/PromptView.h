@@ -1,0 +1,101 @@
+#pragma once
+
+#include "prompt/FocusedField.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+
+class AppState;
+class Divider;
+class FooterView;
+class ImageContainerView;
+class MarkdownView;
+class PlainButton;
+class PromptViewModel;
+class QLabel;
+class QLineEdit;
+class QuickActionItemRow;
+class QuickActionListView;
+class QVBoxLayout;
+class RoundedRectangleBorderEffect;
+class ThreeBounceAnimation;
+
+// The whole content of the prompt panel, top to bottom: the answer (when there is context), the prompt
+// row (state icon, prompt field, status badge, clear button), the quick-action list, and the footer. It
+// shows the view model's state, forwards typing, taps and keys to the view model's operations, keeps the
+// keyboard focus and the model's focusedField equal, and hands every activation change to the model.
+class PromptView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PromptView(AppState* appState,
+               PromptViewModel* vm,
+               QColor appColor = QColor::fromRgb(158, 132, 248),
+               QWidget* parent = nullptr);
+    ~PromptView() override;
+
+    // The pieces, for tests and for the read-aloud and dictation views to come.
+    QWidget* answerArea() const { return m_answerArea; }
+    QWidget* textToSpeechSlot() const { return m_textToSpeechSlot; }
+    QWidget* speechRecorderSlot() const { return m_speechRecorderSlot; }
+    MarkdownView* markdownView() const { return m_markdown; }
+    QLineEdit* promptField() const { return m_promptField; }
+    ThreeBounceAnimation* loadingIndicator() const { return m_loading; }
+    PlainButton* backButton() const { return m_back; }
+    ImageContainerView* stateIcon() const { return m_stateIcon; }
+    RoundedRectangleBorderEffect* statusBadge() const { return m_badge; }
+    QLabel* statusBadgeText() const { return m_badgeText; }
+    ImageContainerView* statusBadgeIcon() const { return m_badgeIcon; }
+    PlainButton* clearButton() const { return m_clear; }
+    QWidget* quickActionList() const { return m_listArea; }
+    QuickActionListView* menuField() const { return m_list; }
+    QList<QuickActionItemRow*> rows() const { return m_rows; }
+    FooterView* footer() const { return m_footer; }
+
+    static constexpr int kMinimumWidth = 650;
+    static constexpr int kListMaximumHeight = 200;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+    void refreshAnswer();
+    void refreshPromptRow();
+    void refreshList();
+    void refreshFooter();
+    void applyFocusFromModel();
+    void focusChanged(QWidget* now);
+    bool isLoading() const;
+
+    AppState* m_appState;
+    PromptViewModel* m_vm;
+    QColor m_appColor;
+    bool m_applyingFocus = false;
+
+    QWidget* m_answerArea;
+    QWidget* m_textToSpeechSlot;
+    MarkdownView* m_markdown;
+    QLineEdit* m_promptField;
+    ThreeBounceAnimation* m_loading;
+    PlainButton* m_back;
+    ImageContainerView* m_stateIcon;
+    RoundedRectangleBorderEffect* m_badge;
+    ImageContainerView* m_badgeIcon;
+    QLabel* m_badgeText;
+    PlainButton* m_clear;
+    QWidget* m_speechRecorderSlot;
+    QWidget* m_listArea;
+    QuickActionListView* m_list;
+    QWidget* m_rowsContainer;
+    QVBoxLayout* m_rowsLayout;
+    QList<QuickActionItemRow*> m_rows;
+    QList<QUuid> m_rowIds;
+    std::optional<QUuid> m_shownSelection;
+    FooterView* m_footer;
+};
