@@ -29,6 +29,9 @@ public:
     {
         std::optional<QPointF> point;
         std::optional<QString> appName;
+        // The last field whose measurement found no bounds. Measuring writes its value twice, and each
+        // write comes back as a value change that would measure it again, without end.
+        AXUIElement unmeasurableField;
     };
 
     // Values beginning with this show Spark Desktop's placeholder text.

@@ -136,6 +136,9 @@ std::optional<CursorLocation> AXTextObserver::emptyFieldLocation(const AXUIEleme
     if (frontmost && frontmost->localizedName == cache.appName && cache.point)
         return CursorLocation{*cache.point, element};
 
+    if (!cache.unmeasurableField.isNull() && cache.unmeasurableField == element)
+        return std::nullopt;
+
     // Measure with a temporary space; the field always gets its own value back.
     Accessibility& accessibility = Platform::accessibility();
     const QString kept = value(element);
@@ -144,8 +147,10 @@ std::optional<CursorLocation> AXTextObserver::emptyFieldLocation(const AXUIEleme
     const std::optional<QRectF> bounds = characterBounds(element, 0);
     accessibility.setAttributeValue(element, QStringLiteral("AXValue"), AXAttributeValue::fromString(kept));
 
-    if (!bounds)
+    if (!bounds) {
+        cache.unmeasurableField = element;
         return std::nullopt;
+    }
 
     if (const auto application = workspace.frontmostApplication())
         cache.appName = application->localizedName;

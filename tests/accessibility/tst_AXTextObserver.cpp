@@ -57,6 +57,8 @@ private Q_SLOTS:
     void strategyByName();
     void unhandledNotificationIsOnlyLogged();
     void destroyedObserverReportsNothing();
+    void textEditEmptyFieldMeasurementSettles_data();
+    void textEditEmptyFieldMeasurementSettles();
 };
 
 void TestAXTextObserver::manualAccessibility_data()
@@ -260,6 +262,43 @@ void TestAXTextObserver::destroyedObserverReportsNothing()
     observer.reset();
     QCoreApplication::processEvents();
     QVERIFY(reports.list.isEmpty());
+}
+
+void TestAXTextObserver::textEditEmptyFieldMeasurementSettles_data()
+{
+    QTest::addColumn<bool>("boundsAvailable");
+    QTest::newRow("measured") << true;
+    QTest::newRow("no bounds") << false;
+}
+
+void TestAXTextObserver::textEditEmptyFieldMeasurementSettles()
+{
+    QFETCH(bool, boundsAvailable);
+
+    // The measurement's own writes come back as value changes; they must not measure again and again.
+    MemoryDesktop desktop;
+    desktop.frontmost(QStringLiteral("TextEdit"), 10);
+    const std::unique_ptr<AXTextObserver> observer = AXTextObserver::create(10);
+    Reports reports;
+    const AXUIElement field =
+        desktop.field(10, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, QPointF(100, 200), QSizeF(300, 40)});
+    desktop.setBoundsForRange(field, boundsAvailable ? std::optional(QRectF(104, 202, 5, 16)) : std::nullopt);
+    desktop.accessibility->focus(field);
+    for (int round = 0; round < 20; ++round)
+        QCoreApplication::processEvents();
+
+    QCOMPARE(desktop.accessibility->sets().size(), 2);
+    QCOMPARE(desktop.accessibility->storedAttribute(field, QStringLiteral("AXValue")),
+             std::optional(AXAttributeValue::fromString(QString())));
+    if (boundsAvailable) {
+        QCOMPARE(reports.list.size(), 3); // the focus change, then the two echoes from the cache
+        for (const QVariantHash& report : std::as_const(reports.list))
+            QCOMPARE(QPointF(report.value(QStringLiteral("cursorX")).toDouble(),
+                             report.value(QStringLiteral("cursorY")).toDouble()),
+                     QPointF(104, 202));
+    } else {
+        QVERIFY(reports.list.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAXTextObserver)

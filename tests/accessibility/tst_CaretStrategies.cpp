@@ -243,6 +243,15 @@ void TestCaretStrategies::textEditMeasurementWithoutBounds()
     QCOMPARE(desktop.accessibility->sets().size(), 2);
     QVERIFY(!AXTextObserver::emptyFieldLocationCache().point);
     QVERIFY(!AXTextObserver::emptyFieldLocationCache().appName);
+
+    // The same field is not measured again; another one is.
+    QVERIFY(!AXTextObserver::textEditCursorLocation(element, false));
+    QCOMPARE(desktop.accessibility->sets().size(), 2);
+    const AXUIElement other =
+        desktop.field(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, kPosition, kSize});
+    setBounds(desktop, other, QRectF(20, 30, 5, 16), std::nullopt);
+    QCOMPARE(pointOf(AXTextObserver::textEditCursorLocation(other, false)), std::optional(QPointF(20, 30)));
+    QCOMPARE(desktop.accessibility->sets().size(), 4);
 }
 
 void TestCaretStrategies::textEditMeasurementAtTheLeftEdge()

@@ -1,0 +1,72 @@
+#include "LogCapture.h"
+#include "MemoryDesktop.h"
+#include "accessibility/AXTextObserver.h"
+#include "accessibility/ActiveApp.h"
+#include "app/signals/NotificationCenter.h"
+#include "app/signals/NotificationName.h"
+
+#include <QTest>
+
+// This program's information dictionary holds no string identifier: it then recognises itself in every
+// application whose identifier is absent. A process of its own, since the dictionary is read once.
+class TestSelfWithoutIdentifier : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void insertionSkipsAnApplicationWithoutIdentifier();
+    void insertionPastesIntoAnApplicationWithIdentifier();
+    void noCaretReportForAnApplicationWithoutIdentifier();
+};
+
+void TestSelfWithoutIdentifier::initTestCase()
+{
+    MemoryDesktop desktop;
+    desktop.bundle->setInfoDictionary(QVariantMap{{QStringLiteral("CFBundleIdentifier"), 42}});
+    QVERIFY(!ActiveApp::isThisProgram(RunningApplication{QStringLiteral("Other"), 1, QStringLiteral("org.example")}));
+}
+
+void TestSelfWithoutIdentifier::insertionSkipsAnApplicationWithoutIdentifier()
+{
+    MemoryDesktop desktop;
+    RunningApplication application = desktop.frontmost(QStringLiteral("Tool"), 5);
+    application.bundleIdentifier.reset();
+    desktop.workspace->setFrontmostApplication(application);
+    desktop.pasteboard->setUserContent(QStringLiteral("mine"));
+
+    LogCapture log;
+    ActiveApp::insertText(QStringLiteral("answer"));
+    QCOMPARE(log.lines(), QStringList{QStringLiteral("🔴 Skipping text insertion for nil")});
+    QVERIFY(desktop.scripting->scripts().isEmpty());
+    QCOMPARE(desktop.pasteboard->string(), std::optional(QStringLiteral("mine")));
+}
+
+void TestSelfWithoutIdentifier::insertionPastesIntoAnApplicationWithIdentifier()
+{
+    MemoryDesktop desktop;
+    desktop.frontmost(QStringLiteral("Tool"), 5, QStringLiteral("org.example.Tool"));
+    ActiveApp::insertText(QStringLiteral("answer"));
+    QCOMPARE(desktop.scripting->scripts().size(), 1);
+}
+
+void TestSelfWithoutIdentifier::noCaretReportForAnApplicationWithoutIdentifier()
+{
+    MemoryDesktop desktop;
+    RunningApplication application = desktop.frontmost(QStringLiteral("Tool"), 5);
+    application.bundleIdentifier.reset();
+    desktop.workspace->setFrontmostApplication(application);
+    const AXUIElement field = desktop.field(5, {QStringLiteral("AXTextField"), QStringLiteral("a"), CFRange{1, 0}});
+    desktop.setBoundsForRange(field, QRectF(10, 20, 1, 16));
+    desktop.accessibility->focus(field);
+
+    QList<QVariantHash> reports;
+    const NotificationSubscription subscription = NotificationCenter::defaultCenter().observe(
+        NotificationName::cursorLocationUpdated(), [&](const QVariantHash& userInfo) { reports.append(userInfo); });
+    const std::unique_ptr<AXTextObserver> observer = AXTextObserver::create(5);
+    observer->updateCursorLocation(field, true);
+    QVERIFY(reports.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestSelfWithoutIdentifier)
+#include "tst_SelfWithoutIdentifier.moc"
