@@ -3,7 +3,6 @@
 #include "aiservice/providers/ExchangeDecoder.h"
 
 #include <QStringList>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>

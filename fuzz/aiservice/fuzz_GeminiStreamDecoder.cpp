@@ -1,6 +1,5 @@
-#include "aiservice/providers/GeminiStreamDecoder.h"
-
 #include "DecoderFuzzing.h"
+#include "aiservice/providers/GeminiStreamDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
