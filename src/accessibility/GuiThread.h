@@ -6,11 +6,13 @@
 // reaches them through here.
 namespace GuiThread {
 
-// Runs the work on the GUI thread and waits for it to finish. Already on the GUI thread (or without an
-// application object) it runs at once, so there is no deadlock; from a worker the GUI thread must not be
-// waiting for that worker.
-void run(const std::function<void()>& work);
+// Runs the work on the GUI thread and waits for it to finish; true when it ran. Already on the GUI
+// thread (or without an application object) it runs at once, so there is no deadlock. From a worker,
+// work that has not started when the application begins to close down is dropped (false): the closing
+// application waits for the thread pool and would never run it.
+bool run(const std::function<void()>& work);
 
+// As run; the default value when the work was dropped.
 template <typename Result>
 Result call(const std::function<Result()>& work)
 {
