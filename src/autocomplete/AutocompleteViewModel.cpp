@@ -1,0 +1,166 @@
+#include "autocomplete/AutocompleteViewModel.h"
+
+#include "accessibility/AXUIElementAttributes.h"
+#include "accessibility/ActiveApp.h"
+#include "platform/Log.h"
+
+using Message = ChatStreamRequest::Message;
+
+namespace {
+
+const QString instruction = QString::fromUtf8(
+    "Autocomplete the user\u2019s text seamlessly, considering context, topic, genre, and audience. Match tone, "
+    "style, punctuation, and capitalization. Provide concise, relevant completions without repeating given text "
+    "or adding commentary. Handle technical content, jargon, code, and scientific notation. Maintain user voice "
+    "and writing style. Offer phrases or idioms when appropriate, and ensure consistency with previous details. "
+    "Choose the most likely completion based on context. Filter out inappropriate content. Only respond with an "
+    "empty string (\"\") if absolutely necessary.");
+
+} // namespace
+
+AutocompleteViewModel::AutocompleteViewModel(AIVendorService* aiService, QObject* parent)
+    : QObject(parent)
+    , m_aiService(aiService)
+{ }
+
+AutocompleteViewModel::~AutocompleteViewModel() = default;
+
+void AutocompleteViewModel::setSendViewState(std::optional<ViewState> state)
+{
+    if (m_sendViewState == state)
+        return;
+    m_sendViewState = std::move(state);
+    Q_EMIT sendViewStateChanged();
+}
+
+void AutocompleteViewModel::setAutocompleteResponse(QString response)
+{
+    if (m_autocompleteResponse == response)
+        return;
+    m_autocompleteResponse = std::move(response);
+    Q_EMIT autocompleteResponseChanged();
+}
+
+QString AutocompleteViewModel::systemText(const std::optional<QString>& windowTitle,
+                                          const std::optional<QString>& appName)
+{
+    return instruction
+        + QStringLiteral("\nHere's some context about the user's activity to help.\n\nCurrent window "
+                         "title: ")
+        + windowTitle.value_or(QString()) + QStringLiteral("\n\nCurrent app name: ") + appName.value_or(QString())
+        + QStringLiteral("\n\nPreceding text in window:") + QStringLiteral("\n");
+}
+
+void AutocompleteViewModel::getAutocompleteSuggestion(const QVariantHash& userInfo)
+{
+    const QVariant entry = userInfo.value(QStringLiteral("axFocused"));
+    if (entry.metaType() != QMetaType::fromType<AXUIElement>())
+        return;
+    const AXUIElement element = entry.value<AXUIElement>();
+    if (element.isNull())
+        return;
+    if (m_autocompleteTask)
+        m_autocompleteTask->cancel();
+    if (m_shouldWaitInsertionToFinish)
+        return;
+    fetchAutocompleteSuggestion(element);
+}
+
+void AutocompleteViewModel::fetchAutocompleteSuggestion(const AXUIElement& element)
+{
+    const QString value = AX::stringAttribute(element, QStringLiteral("AXValue")).valueOr(QString());
+    if (value.isEmpty())
+        return;
+    if (AX::currentLineText(element).isEmpty() && !AX::selectedTextRange(element))
+        return;
+
+    const FrontmostApplicationInfo info = ActiveApp::shared().frontmostApplicationInfo();
+    const QList<Message> messages{
+        Message{Message::Role::system, systemText(info.windowTitle, info.localizedName), {}},
+        Message{Message::Role::user, value, {}},
+    };
+    requestCompletion(selectedModel(), messages);
+}
+
+QString AutocompleteViewModel::selectedModel() const
+{
+    switch (m_activeAIProvider.wrappedValue()) {
+    case AIProvider::ollama:
+        return m_ollamaSelectedModel.wrappedValue();
+    case AIProvider::openAI:
+        return m_openAISelectedModel.wrappedValue();
+    case AIProvider::gemini:
+        return m_geminiSelectedModel.wrappedValue();
+    case AIProvider::anthropic:
+        break;
+    }
+    return m_anthropicSelectedModel.wrappedValue();
+}
+
+void AutocompleteViewModel::requestCompletion(const QString& model, const QList<ChatStreamRequest::Message>& messages)
+{
+    setSendViewState(ViewState::loading());
+
+    std::unique_ptr<AICompletion> completion;
+    switch (m_activeAIProvider.wrappedValue()) {
+    case AIProvider::ollama:
+        completion = m_aiService->ollamaComplete(model, messages);
+        break;
+    case AIProvider::openAI:
+        completion = m_aiService->openAIComplete(model, messages);
+        break;
+    case AIProvider::gemini:
+        completion = m_aiService->geminiComplete(model, messages);
+        break;
+    case AIProvider::anthropic:
+        completion = m_aiService->anthropicComplete(model, messages);
+        break;
+    }
+    // The completion reports from the event loop, exactly once; the previous one was cancelled by the
+    // caller and still reports, so it is not dropped here.
+    AICompletion* task = completion.release();
+    task->setParent(this);
+    connect(task, &AICompletion::completed, this, [this, task](const QString& text) {
+        task->deleteLater();
+        completionReturned(text);
+    });
+    connect(task, &AICompletion::failed, this, [this, task](const ServiceError& error) {
+        task->deleteLater();
+        completionFailed(error);
+    });
+    m_autocompleteTask = task;
+}
+
+void AutocompleteViewModel::completionReturned(const QString& text)
+{
+    setAutocompleteResponse(text);
+    if (!text.isEmpty())
+        setSendViewState(std::nullopt);
+}
+
+void AutocompleteViewModel::completionFailed(const ServiceError& error)
+{
+    Log::line(lcAutocomplete(), QStringLiteral("🔴 Autocomlete error: ") + error.errorDescription());
+    setAutocompleteResponse(QString());
+    setSendViewState(ViewState::error());
+}
+
+void AutocompleteViewModel::acceptAutocompleteSuggestion()
+{
+    m_shouldWaitInsertionToFinish = true;
+    if (!m_autocompleteResponse.isEmpty()) {
+        ActiveApp::insertText(m_autocompleteResponse);
+        setAutocompleteResponse(QString());
+    } else {
+        Log::line(lcAutocomplete(), QStringLiteral("🔴 Could not instert because the `autocomlete response` is empty"));
+    }
+    m_shouldWaitInsertionToFinish = false;
+}
+
+void AutocompleteViewModel::cancelAutoComplete()
+{
+    if (m_autocompleteTask)
+        m_autocompleteTask->cancel();
+    setAutocompleteResponse(QString());
+    setSendViewState(std::nullopt);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// Inline autocomplete: asks the active provider for a completion of the focused field's whole text and
+// holds the suggestion. QtCore only. The three notifications reach it through AutocompleteController,
+// which the autocomplete view owns while it exists.
+
+#include "aiservice/AIVendorService.h"
+#include "platform/AXTypes.h"
+#include "settings/Default.h"
+#include "ui/ViewState.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantHash>
+#include <optional>
+
+class AutocompleteViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Absent: idle or showing a result; loading: a request runs, or the last one came back empty;
+    // error: the last request failed.
+    Q_PROPERTY(std::optional<ViewState> sendViewState READ sendViewState NOTIFY sendViewStateChanged)
+    // The suggestion shown and inserted.
+    Q_PROPERTY(QString autocompleteResponse READ autocompleteResponse NOTIFY autocompleteResponseChanged)
+
+    explicit AutocompleteViewModel(AIVendorService* aiService, QObject* parent = nullptr);
+    ~AutocompleteViewModel() override;
+
+    std::optional<ViewState> sendViewState() const { return m_sendViewState; }
+    QString autocompleteResponse() const { return m_autocompleteResponse; }
+
+    // The latest request; it stays here after it has finished (then it reads as finished).
+    AICompletion* autocompleteTask() const { return m_autocompleteTask; }
+    bool shouldWaitInsertionToFinish() const { return m_shouldWaitInsertionToFinish; }
+    AIVendorService* aiService() const { return m_aiService; }
+
+    // The three notifications, with their user info.
+    void getAutocompleteSuggestion(const QVariantHash& userInfo);
+    void acceptAutocompleteSuggestion();
+    void cancelAutoComplete();
+
+    void fetchAutocompleteSuggestion(const AXUIElement& element);
+    QString selectedModel() const;
+    void requestCompletion(const QString& model, const QList<ChatStreamRequest::Message>& messages);
+
+    // The system message of a request: the fixed instruction and what is known of the user's activity.
+    static QString systemText(const std::optional<QString>& windowTitle, const std::optional<QString>& appName);
+
+Q_SIGNALS:
+    void sendViewStateChanged();
+    void autocompleteResponseChanged();
+
+private:
+    void setSendViewState(std::optional<ViewState> state);
+    void setAutocompleteResponse(QString response);
+    void completionReturned(const QString& text);
+    void completionFailed(const ServiceError& error);
+
+    std::optional<ViewState> m_sendViewState;
+    QString m_autocompleteResponse;
+    const Default<AIProvider> m_activeAIProvider{DefaultsKeyPath::activeAIProvider};
+    const Default<QString> m_openAISelectedModel{DefaultsKeyPath::openAISelectedModel};
+    const Default<QString> m_ollamaSelectedModel{DefaultsKeyPath::ollamaSelectedModel};
+    const Default<QString> m_anthropicSelectedModel{DefaultsKeyPath::anthropicSelectedModel};
+    const Default<QString> m_geminiSelectedModel{DefaultsKeyPath::geminiSelectedModel};
+    // Each request lives until it has reported (a cancelled one reports the empty text), then goes.
+    QPointer<AICompletion> m_autocompleteTask;
+    AIVendorService* const m_aiService;
+    bool m_shouldWaitInsertionToFinish = false;
+};

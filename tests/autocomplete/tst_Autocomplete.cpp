@@ -1,0 +1,370 @@
+#include "FixtureHttpServer.h"
+#include "autocomplete/AutocompleteController.h"
+#include "autocomplete/AutocompleteViewModel.h"
+#include "support/AssistantTestDesktop.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using Reply = FixtureHttpServer::Reply;
+
+namespace {
+
+QByteArray content(const QString& text)
+{
+    const QJsonObject chunk{
+        {"id", "chatcmpl-1"},
+        {"object", "chat.completion.chunk"},
+        {"created", 1},
+        {"model", "gpt-4o"},
+        {"choices",
+         QJsonArray{
+             QJsonObject{{"index", 0}, {"delta", QJsonObject{{"content", text}}}, {"finish_reason", QJsonValue()}}}}};
+    return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
+}
+const QByteArray done = "data: [DONE]\n\n";
+
+Reply completion(const QList<QByteArray>& pieces)
+{
+    return Reply::stream("text/event-stream", pieces, 5);
+}
+Reply stalled()
+{
+    Reply reply = Reply::stream("text/event-stream", {}, 5);
+    reply.ending = FixtureHttpServer::Ending::stall;
+    return reply;
+}
+
+// Posts one notification as the hub does.
+void post(const QString& name, const QVariantHash& userInfo = {})
+{
+    NotificationCenter::defaultCenter().post(name, userInfo);
+}
+
+// System Events that, while it types, lets something else happen first (a key the user types meanwhile).
+class InterruptedScripting : public Scripting
+{
+public:
+    InterruptedScripting(std::shared_ptr<Scripting> inner, std::function<void()> meanwhile)
+        : m_inner(std::move(inner))
+        , m_meanwhile(std::move(meanwhile))
+    { }
+    ScriptResult run(const QString& source) override
+    {
+        m_meanwhile();
+        return m_inner->run(source);
+    }
+
+private:
+    std::shared_ptr<Scripting> m_inner;
+    std::function<void()> m_meanwhile;
+};
+
+} // namespace
+
+// The autocomplete view model driven through the hub's three notifications, as the autocomplete view
+// subscribes to them, with completions from OpenAI's stand-in on loopback.
+class AutocompleteTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AssistantTestDesktop> m_desktop;
+    std::unique_ptr<FixtureHttpServer> m_server;
+    std::unique_ptr<AIVendorService> m_service;
+    std::unique_ptr<AutocompleteViewModel> m_vm;
+    std::unique_ptr<AutocompleteController> m_view;
+
+    QVariantHash focused() const { return {{"axFocused", QVariant::fromValue(m_desktop->field)}}; }
+    void typeInField(const QString& text)
+    {
+        m_desktop->setFieldText(text);
+        m_desktop->accessibility->setAttribute(
+            m_desktop->field, "AXSelectedTextRange", AXAttributeValue::fromRange(CFRange{text.size(), 0}));
+    }
+    bool idle() const { return !m_vm->sendViewState() && m_vm->autocompleteResponse().isEmpty(); }
+    // Waits until every request so far has reported (each goes once it has).
+    bool settled()
+    {
+        return QTest::qWaitFor([this] { return m_vm->findChildren<AICompletion*>().isEmpty(); }, 5000);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_desktop = std::make_unique<AssistantTestDesktop>();
+        m_server = std::make_unique<FixtureHttpServer>();
+        QVERIFY(m_server->listen());
+        qputenv("OPENAI_BASE_URL", m_server->url(QStringLiteral("/v1")).toString().toUtf8());
+        AssistantTestDesktop::useOpenAI(QStringLiteral("sk-fixture"), QStringLiteral("gpt-4o-mini"));
+        m_service = std::make_unique<AIVendorService>();
+        m_vm = std::make_unique<AutocompleteViewModel>(m_service.get());
+        m_view = std::make_unique<AutocompleteController>(m_vm.get(), QStringLiteral("..."));
+    }
+
+    void cleanup()
+    {
+        QVERIFY(settled());
+        m_view.reset();
+        m_vm.reset();
+        m_service.reset();
+        m_server.reset();
+        m_desktop.reset();
+        qunsetenv("OPENAI_BASE_URL");
+    }
+
+    void systemTextByteForByte()
+    {
+        const QString expected = QString::fromUtf8(
+            "Autocomplete the user\xE2\x80\x99s text seamlessly, considering context, topic, genre, and audience. "
+            "Match tone, style, punctuation, and capitalization. Provide concise, relevant completions without "
+            "repeating given text or adding commentary. Handle technical content, jargon, code, and scientific "
+            "notation. Maintain user voice and writing style. Offer phrases or idioms when appropriate, and ensure "
+            "consistency with previous details. Choose the most likely completion based on context. Filter out "
+            "inappropriate content. Only respond with an empty string (\"\") if absolutely necessary."
+            "\nHere's some context about the user's activity to help.\n\nCurrent window title: Notes"
+            "\n\nCurrent app name: TextEdit\n\nPreceding text in window:\n");
+        const QString text = AutocompleteViewModel::systemText(QStringLiteral("Notes"), QStringLiteral("TextEdit"));
+        QCOMPARE(text.toUtf8(), expected.toUtf8());
+        QCOMPARE(text.indexOf(QStringLiteral("\nHere's")), 572);
+
+        const QString bare = AutocompleteViewModel::systemText(std::nullopt, std::nullopt);
+        QVERIFY(bare.endsWith(
+            QStringLiteral("Current window title: \n\nCurrent app name: \n\nPreceding text in window:\n")));
+    }
+
+    void suggestionForTheWholeField()
+    {
+        typeInField(QStringLiteral("Dear Anna,\nthank you for the"));
+        m_server->enqueue(completion({content(" lovely"), content(" flowers."), done}));
+        QSignalSpy shown(m_view.get(), &AutocompleteController::shownTextChanged);
+
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::loading()));
+        QCOMPARE(m_view->shownText(), QStringLiteral("..."));
+        QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral(" lovely flowers."));
+        QCOMPARE(m_vm->sendViewState(), std::nullopt);
+        QCOMPARE(m_view->shownText(), QStringLiteral(" lovely flowers."));
+        QVERIFY(shown.count() >= 2);
+
+        QCOMPARE(m_server->requests().size(), 1);
+        const QJsonObject body = m_server->requests().first().json();
+        QCOMPARE(body.value("model").toString(), QStringLiteral("gpt-4o-mini"));
+        const QJsonArray messages = body.value("messages").toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[0]["role"].toString(), QStringLiteral("system"));
+        QCOMPARE(messages[0]["content"].toString(),
+                 AutocompleteViewModel::systemText(QStringLiteral("Notes"), QStringLiteral("TextEdit")));
+        QCOMPARE(messages[1]["role"].toString(), QStringLiteral("user"));
+        QCOMPARE(messages[1]["content"].toString(), QStringLiteral("Dear Anna,\nthank you for the"));
+    }
+
+    void eachCharacterReplacesTheRequestBefore()
+    {
+        typeInField(QStringLiteral("Hel"));
+        m_server->enqueue(stalled());
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QVERIFY(m_server->waitForRequests(1));
+        const QPointer<AICompletion> first = m_vm->autocompleteTask();
+
+        typeInField(QStringLiteral("Hell"));
+        m_server->enqueue(completion({content("o!"), done}));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QVERIFY(m_vm->autocompleteTask() != first);
+        QVERIFY(m_server->waitForClientAbort());
+        QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("o!"));
+        QCOMPARE(m_vm->sendViewState(), std::nullopt);
+        QCOMPARE(m_server->requests().size(), 2);
+        QCOMPARE(m_server->requests()[1].json()["messages"][1]["content"].toString(), QStringLiteral("Hell"));
+    }
+
+    void fieldsThatGetNoRequest_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("range");
+        QTest::newRow("empty field") << QString() << true;
+        QTest::newRow("text without line children or range") << QStringLiteral("Hello") << false;
+    }
+
+    void fieldsThatGetNoRequest()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, range);
+        m_desktop->setFieldText(text);
+        if (range)
+            m_desktop->accessibility->setAttribute(
+                m_desktop->field, "AXSelectedTextRange", AXAttributeValue::fromRange(CFRange{0, 0}));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QVERIFY(idle());
+        QVERIFY(!m_vm->autocompleteTask());
+        QTest::qWait(50);
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    void aFieldWithoutRequestStillCancelsTheRunningOne()
+    {
+        typeInField(QStringLiteral("Hel"));
+        m_server->enqueue(stalled());
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QVERIFY(m_server->waitForRequests(1));
+        m_desktop->setFieldText(QString());
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QVERIFY(m_server->waitForClientAbort());
+        QCOMPARE(m_server->requests().size(), 1);
+    }
+
+    void notificationsWithoutAnElementChangeNothing_data()
+    {
+        QTest::addColumn<QVariantHash>("userInfo");
+        QTest::newRow("no user info") << QVariantHash();
+        QTest::newRow("empty axFocused (no caret report yet)") << QVariantHash{{"axFocused", QVariant()}};
+        QTest::newRow("axFocused of another type") << QVariantHash{{"axFocused", QStringLiteral("field")}};
+        QTest::newRow("null element") << QVariantHash{{"axFocused", QVariant::fromValue(AXUIElement())}};
+    }
+
+    void notificationsWithoutAnElementChangeNothing()
+    {
+        QFETCH(QVariantHash, userInfo);
+        typeInField(QStringLiteral("Hel"));
+        m_server->enqueue(completion({content("lo"), done}));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QVERIFY(m_server->waitForRequests(1));
+
+        // The request in flight is not touched.
+        post(NotificationName::getAutocompleteSuggestion(), userInfo);
+        QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_server->clientAbortCount(), 0);
+    }
+
+    void emptyCompletionKeepsShowingTheDefaultText()
+    {
+        typeInField(QStringLiteral("Hel"));
+        m_server->enqueue(completion({done}));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QVERIFY(settled());
+        QCOMPARE(m_vm->autocompleteResponse(), QString());
+        QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::loading()));
+        QCOMPARE(m_view->shownText(), QStringLiteral("..."));
+
+        post(NotificationName::cancelAutoComplete());
+        QVERIFY(idle());
+        QCOMPARE(m_view->shownText(), QString());
+    }
+
+    void failureShowsNothingAndTheNextCharacterAsksAgain()
+    {
+        AssistantTestDesktop::useOpenAI(QString());
+        typeInField(QStringLiteral("Hel"));
+        QTest::ignoreMessage(
+            QtInfoMsg,
+            qPrintable(QStringLiteral("🔴 Autocomlete error: ") + ServiceError::missingAPIKey().errorDescription()));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QTRY_COMPARE(m_vm->sendViewState(), std::optional(ViewState::error()));
+        QCOMPARE(m_vm->autocompleteResponse(), QString());
+        QCOMPARE(m_view->shownText(), QString());
+        QCOMPARE(m_server->requests().size(), 0);
+
+        // A provider failure over the wire ends the same way.
+        AssistantTestDesktop::useOpenAI(QStringLiteral("sk-revoked"));
+        m_server->enqueue(Reply::body(
+            401,
+            "application/json",
+            R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error","code":"invalid_api_key"}})"));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^🔴 Autocomlete error: .+")));
+        typeInField(QStringLiteral("Hell"));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::loading()));
+        QVERIFY(m_server->waitForRequests(1));
+        QTRY_COMPARE(m_vm->sendViewState(), std::optional(ViewState::error()));
+        QCOMPARE(m_vm->autocompleteResponse(), QString());
+    }
+
+    void escapeDuringARequestLeavesItIdle()
+    {
+        typeInField(QStringLiteral("Hel"));
+        m_server->enqueue(Reply::stream("text/event-stream", {content("lo"), content(" there"), done}, 300));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QVERIFY(m_server->waitForRequests(1));
+        const QPointer<AICompletion> task = m_vm->autocompleteTask();
+
+        post(NotificationName::cancelAutoComplete());
+        QVERIFY(idle());
+        QCOMPARE(m_view->shownText(), QString());
+        // Its late completion reports the empty text and leaves the state idle.
+        QTRY_VERIFY(task.isNull());
+        QVERIFY(idle());
+        QTest::qWait(50);
+        QVERIFY(idle());
+    }
+
+    void tabPastesTheSuggestion()
+    {
+        typeInField(QStringLiteral("Hel"));
+        m_desktop->pasteboard->setUserContent(QStringLiteral("what the user had"));
+        m_server->enqueue(completion({content("lo"), done}));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
+
+        post(NotificationName::acceptAutocompleteSuggestion());
+        QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello"));
+        QCOMPARE(m_vm->autocompleteResponse(), QString());
+        QCOMPARE(m_vm->sendViewState(), std::nullopt);
+        QVERIFY(!m_vm->shouldWaitInsertionToFinish());
+        QCOMPARE(m_desktop->pasteboard->string(), std::nullopt);
+    }
+
+    void tabWhileLoadingOnlyLogs()
+    {
+        typeInField(QStringLiteral("Hel"));
+        m_server->enqueue(Reply::stream("text/event-stream", {content("lo"), done}, 100));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QTest::ignoreMessage(QtInfoMsg, "🔴 Could not instert because the `autocomlete response` is empty");
+        post(NotificationName::acceptAutocompleteSuggestion());
+        QCOMPARE(m_desktop->scripting->scripts().size(), 0);
+        QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::loading()));
+        // The request runs on.
+        QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
+    }
+
+    void aCharacterTypedDuringTheInsertionStartsNoRequest()
+    {
+        typeInField(QStringLiteral("Hel"));
+        m_server->enqueue(completion({content("lo"), done}));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
+        m_server->enqueue(stalled());
+        typeInField(QStringLiteral("Hell"));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QVERIFY(m_server->waitForRequests(2));
+
+        PlatformServices services = Platform::services();
+        services.scripting = std::make_shared<InterruptedScripting>(services.scripting, [this] {
+            QVERIFY(m_vm->shouldWaitInsertionToFinish());
+            post(NotificationName::getAutocompleteSuggestion(), focused());
+        });
+        Platform::install(services);
+
+        post(NotificationName::acceptAutocompleteSuggestion());
+        QVERIFY(m_server->waitForClientAbort());
+        QTest::qWait(50);
+        QCOMPARE(m_server->requests().size(), 2);
+        QVERIFY(!m_vm->shouldWaitInsertionToFinish());
+    }
+
+    void theViewListensOnlyWhileItExists()
+    {
+        typeInField(QStringLiteral("Hel"));
+        m_view.reset();
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QVERIFY(idle());
+        QTest::qWait(50);
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(AutocompleteTest)
+#include "tst_Autocomplete.moc"
