@@ -21,7 +21,8 @@ class QNetworkAccessManager;
 // emits nothing from inside the call: a failure found before any request (missing key, unusable server
 // address, no Gemini user message) is returned as the ServiceError; otherwise the request goes out from
 // the event loop and the returned stream or completion reports what follows (see AIStream, AICompletion).
-// Several requests may run at the same time; they share nothing.
+// Several requests may run at the same time; they share nothing. The service must outlive its streams
+// and completions: destroying it drops every running request without a word.
 class AIVendorService : public QObject
 {
     Q_OBJECT
