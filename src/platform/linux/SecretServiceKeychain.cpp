@@ -76,7 +76,7 @@ std::optional<QString> SecretServiceKeychain::read(const QString& key) const
         return std::nullopt;
     }
     if (!password) {
-        diagnoseEmptyLookup();
+        diagnoseUnusableService();
         return std::nullopt;
     }
     if (!g_utf8_validate(password.get(), -1, nullptr)) {
@@ -105,7 +105,7 @@ void SecretServiceKeychain::store(const QString& key, const QString& text)
                                                        nullptr);
     secret.fill('\0');
     const ErrorPtr error(rawError);
-    if (!stored) {
+    if (!stored && !diagnoseUnusableService()) {
         warnOnce(writeFailed,
                  QStringLiteral("An API key could not be saved in the Secret Service (%1); it is not kept anywhere "
                                 "else.")
@@ -121,21 +121,21 @@ void SecretServiceKeychain::remove(const QString& key)
         schema(), nullptr, &rawError, "service", m_service.constData(), "key", keyUtf8.constData(), nullptr);
     const ErrorPtr error(rawError);
     // A missing item is no error; anything else means the key may still be stored.
-    if (error) {
+    if (error && !diagnoseUnusableService()) {
         warnOnce(writeFailed,
                  QStringLiteral("An API key could not be removed from the Secret Service (%1).")
                      .arg(errorText(error.get())));
     }
 }
 
-void SecretServiceKeychain::diagnoseEmptyLookup() const
+bool SecretServiceKeychain::diagnoseUnusableService() const
 {
     GError* rawError = nullptr;
     const GObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &rawError));
     const ErrorPtr error(rawError);
     if (!service) {
         warnOnce(unreachable, unreachableText.arg(errorText(error.get())));
-        return;
+        return true;
     }
     GError* rawCollectionError = nullptr;
     const GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
@@ -143,17 +143,19 @@ void SecretServiceKeychain::diagnoseEmptyLookup() const
     const ErrorPtr collectionError(rawCollectionError);
     if (collectionError) {
         warnOnce(unreachable, unreachableText.arg(errorText(collectionError.get())));
-        return;
+        return true;
     }
     if (!collection) {
         warnOnce(noDefaultCollection,
                  QStringLiteral("The Secret Service has no default keyring: API keys can be neither read nor saved "
                                 "until one is created."));
-        return;
+        return true;
     }
     if (secret_collection_get_locked(collection.get())) {
         warnOnce(locked, QStringLiteral("The default keyring is locked: API keys read as empty until it is unlocked."));
+        return true;
     }
+    return false;
 }
 
 void SecretServiceKeychain::warnOnce(Trouble trouble, const QString& text) const

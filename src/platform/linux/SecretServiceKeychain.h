@@ -29,8 +29,9 @@ private:
     };
 
     // A lookup that finds nothing cannot tell "no item" from "cannot read" (a locked collection, a
-    // missing daemon answer with NULL and no error); this looks at the service to say which.
-    void diagnoseEmptyLookup() const;
+    // missing daemon answer with NULL and no error); this looks at the service to say which, warns once
+    // per kind, and is true when the service cannot be used at all.
+    bool diagnoseUnusableService() const;
     void warnOnce(Trouble trouble, const QString& text) const;
 
     const QByteArray m_service;

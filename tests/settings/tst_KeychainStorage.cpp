@@ -1,0 +1,158 @@
+#include "platform/Platform.h"
+#include "platform/memory/MemoryKeychain.h"
+#include "settings/KeychainStorage.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+// The ordering of one keychain item: writes never block, a later read sees the write, other items
+// never wait. The in-memory keychain can hold writes back to make "pending" observable.
+class TestKeychainStorage : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<MemoryKeychain> m_keychain;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_keychain = std::make_shared<MemoryKeychain>();
+        PlatformServices services;
+        services.keychain = m_keychain;
+        Platform::install(services);
+    }
+
+    void cleanup() { m_keychain->releaseWrites(); }
+
+    void absentItemReadsAsEmptyText()
+    {
+        const KeychainStorage storage(QStringLiteral("openAIAPIKey"));
+        QCOMPARE(storage.wrappedValue(), QString());
+    }
+
+    void writeReturnsAtOnceAndAReadAfterItWaitsForIt()
+    {
+        const KeychainStorage storage(QStringLiteral("openAIAPIKey"));
+        m_keychain->holdWrites();
+        storage.setWrappedValue(QStringLiteral("sk-1"));
+        m_keychain->waitUntilWriteIsHeld();
+
+        std::future<QString> read = std::async(std::launch::async, [&storage] { return storage.wrappedValue(); });
+        QCOMPARE(read.wait_for(100ms), std::future_status::timeout);
+        m_keychain->releaseWrites();
+        QCOMPARE(read.get(), QStringLiteral("sk-1"));
+    }
+
+    void pendingWriteOfOneItemNeverDelaysAnother()
+    {
+        const KeychainStorage openAI(QStringLiteral("openAIAPIKey"));
+        const KeychainStorage gemini(QStringLiteral("geminiAPIKey"));
+        m_keychain->store(QStringLiteral("geminiAPIKey"), QStringLiteral("g"));
+        m_keychain->holdWrites();
+        openAI.setWrappedValue(QStringLiteral("sk-1"));
+        m_keychain->waitUntilWriteIsHeld();
+        // On the test thread: if it waited on the held write it would never return.
+        const QString read = gemini.wrappedValue();
+        m_keychain->releaseWrites();
+        QCOMPARE(read, QStringLiteral("g"));
+    }
+
+    void onlyTheNewestPendingWriteIsStored()
+    {
+        const KeychainStorage storage(QStringLiteral("openAIAPIKey"));
+        m_keychain->holdWrites();
+        storage.setWrappedValue(QStringLiteral("s"));
+        m_keychain->waitUntilWriteIsHeld();
+        // Typing while the first store is under way: each keystroke replaces the pending text.
+        for (const QString& text : {QStringLiteral("sk"), QStringLiteral("sk-"), QStringLiteral("sk-9")})
+            storage.setWrappedValue(text);
+        m_keychain->releaseWrites();
+        QCOMPARE(storage.wrappedValue(), QStringLiteral("sk-9"));
+        QCOMPARE(m_keychain->operations(),
+                 QStringList({QStringLiteral("store openAIAPIKey"), QStringLiteral("store openAIAPIKey")}));
+    }
+
+    void emptyTextRemovesAndSpacesAreStored_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("empty") << QString() << "remove openAIAPIKey";
+        QTest::newRow("one space") << " "
+                                   << "store openAIAPIKey";
+        QTest::newRow("tab and newline") << "\t\n"
+                                         << "store openAIAPIKey";
+    }
+
+    void emptyTextRemovesAndSpacesAreStored()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, operation);
+        const KeychainStorage storage(QStringLiteral("openAIAPIKey"));
+        storage.setWrappedValue(QStringLiteral("before"));
+        storage.setWrappedValue(text);
+        QCOMPARE(storage.wrappedValue(), text);
+        QCOMPARE(m_keychain->operations().constLast(), operation);
+    }
+
+    void destructionStoresEveryPendingWrite()
+    {
+        m_keychain->holdWrites();
+        std::thread releaser;
+        {
+            const KeychainStorage storage(QStringLiteral("anthropicAPIKey"));
+            storage.setWrappedValue(QStringLiteral("last words"));
+            m_keychain->waitUntilWriteIsHeld();
+            releaser = std::thread([this] {
+                std::this_thread::sleep_for(50ms);
+                m_keychain->releaseWrites();
+            });
+        }
+        releaser.join();
+        QCOMPARE(m_keychain->items().value(QStringLiteral("anthropicAPIKey")), QStringLiteral("last words"));
+    }
+
+    void everyReadSeesTheWriteBeforeIt()
+    {
+        // Several items written and read back on several threads at once, each without pause.
+        const QStringList keys{QStringLiteral("openAIAPIKey"),
+                               QStringLiteral("ollamaAPIKey"),
+                               QStringLiteral("anthropicAPIKey"),
+                               QStringLiteral("geminiAPIKey")};
+        std::vector<std::unique_ptr<KeychainStorage>> storages;
+        for (const QString& key : keys)
+            storages.push_back(std::make_unique<KeychainStorage>(key));
+        std::atomic<int> stale{0};
+        std::vector<std::thread> threads;
+        for (const auto& storage : storages) {
+            threads.emplace_back([item = storage.get(), &stale] {
+                for (int i = 0; i < 300; ++i) {
+                    const QString text = (i % 7 == 0) ? QString() : QStringLiteral("key-%1").arg(i);
+                    item->setWrappedValue(text);
+                    if (item->wrappedValue() != text)
+                        ++stale;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        QCOMPARE(stale.load(), 0);
+    }
+
+    void withoutKeychainReadsAreEmptyAndWritesDropped()
+    {
+        Platform::install(PlatformServices{});
+        const KeychainStorage storage(QStringLiteral("openAIAPIKey"));
+        storage.setWrappedValue(QStringLiteral("sk"));
+        storage.waitForPendingWrites();
+        QCOMPARE(storage.wrappedValue(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeychainStorage)
+#include "tst_KeychainStorage.moc"

@@ -1,0 +1,236 @@
+#include "WarningCounter.h"
+#include "platform/Platform.h"
+#include "platform/linux/SecretServiceKeychain.h"
+#include "settings/Defaults.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTest>
+#include <libsecret/secret.h>
+
+// Against the gnome-keyring of a private D-Bus session (the test runs inside headless-desktop.sh
+// --keyring-only).
+namespace {
+
+const QString identifier = QStringLiteral("com.corbrook.tavolinai");
+
+// The stored form, as another client of the keyring sees it.
+const SecretSchema* storedSchema()
+{
+    static const SecretSchema schema = {"com.corbrook.tavolinai.Password",
+                                        SECRET_SCHEMA_NONE,
+                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+    return &schema;
+}
+
+struct FoundItem
+{
+    QString label;
+    QString service;
+    QString schema;
+};
+
+// Every item of the keyring whose "key" attribute is the given one.
+QList<FoundItem> itemsWithKey(const QString& key)
+{
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    const QByteArray keyUtf8 = key.toUtf8();
+    g_hash_table_insert(attributes, const_cast<char*>("key"), const_cast<char*>(keyUtf8.constData()));
+    GList* items = secret_service_search_sync(service, nullptr, attributes, SECRET_SEARCH_ALL, nullptr, nullptr);
+    QList<FoundItem> found;
+    for (GList* it = items; it; it = it->next) {
+        auto* item = static_cast<SecretItem*>(it->data);
+        gchar* label = secret_item_get_label(item);
+        GHashTable* itemAttributes = secret_item_get_attributes(item);
+        found.append({QString::fromUtf8(label),
+                      QString::fromUtf8(static_cast<const char*>(g_hash_table_lookup(itemAttributes, "service"))),
+                      QString::fromUtf8(static_cast<const char*>(g_hash_table_lookup(itemAttributes, "xdg:schema")))});
+        g_free(label);
+        g_hash_table_unref(itemAttributes);
+    }
+    g_list_free_full(items, g_object_unref);
+    g_hash_table_unref(attributes);
+    g_object_unref(service);
+    return found;
+}
+
+} // namespace
+
+class TestSecretServiceKeychain : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "run inside the keyring");
+    }
+
+    void storeReadReplaceRemove_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "sk-proj-abc123";
+        QTest::newRow("one space") << " ";
+        QTest::newRow("non-ASCII") << "clé-ключ-鍵-🙂";
+        QTest::newRow("long") << QString(4096, QLatin1Char('x'));
+    }
+
+    void storeReadReplaceRemove()
+    {
+        QFETCH(QString, text);
+        const WarningCounter warnings;
+        SecretServiceKeychain keychain(identifier);
+        QCOMPARE(keychain.read(QStringLiteral("openAIAPIKey")), std::nullopt);
+        keychain.store(QStringLiteral("openAIAPIKey"), QStringLiteral("first"));
+        keychain.store(QStringLiteral("openAIAPIKey"), text);
+        QCOMPARE(keychain.read(QStringLiteral("openAIAPIKey")), std::optional<QString>(text));
+        QCOMPARE(itemsWithKey(QStringLiteral("openAIAPIKey")).size(), 1);
+        keychain.remove(QStringLiteral("openAIAPIKey"));
+        QCOMPARE(keychain.read(QStringLiteral("openAIAPIKey")), std::nullopt);
+        QVERIFY(itemsWithKey(QStringLiteral("openAIAPIKey")).isEmpty());
+        // Removing what is not there is no trouble, and an unlocked keyring raises no warning.
+        keychain.remove(QStringLiteral("openAIAPIKey"));
+        QCOMPARE(warnings.warnings(), QStringList());
+    }
+
+    void itemsCarryTheApplicationsIdentity()
+    {
+        SecretServiceKeychain keychain(identifier);
+        keychain.store(QStringLiteral("geminiAPIKey"), QStringLiteral("g-1"));
+        const QList<FoundItem> items = itemsWithKey(QStringLiteral("geminiAPIKey"));
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().service, identifier);
+        QCOMPARE(items.first().schema, QStringLiteral("com.corbrook.tavolinai.Password"));
+        QVERIFY2(items.first().label.contains(QStringLiteral("TavolinAI")), qPrintable(items.first().label));
+        QVERIFY(!items.first().label.contains(QStringLiteral("g-1")));
+        keychain.remove(QStringLiteral("geminiAPIKey"));
+    }
+
+    void serviceSeparatesApplications()
+    {
+        SecretServiceKeychain ours(identifier);
+        SecretServiceKeychain unnamed{QString()};
+        ours.store(QStringLiteral("anthropicAPIKey"), QStringLiteral("ours"));
+        QCOMPARE(unnamed.read(QStringLiteral("anthropicAPIKey")), std::nullopt);
+        unnamed.store(QStringLiteral("anthropicAPIKey"), QStringLiteral("unnamed"));
+        QCOMPARE(ours.read(QStringLiteral("anthropicAPIKey")), std::optional<QString>(QStringLiteral("ours")));
+        QCOMPARE(unnamed.read(QStringLiteral("anthropicAPIKey")), std::optional<QString>(QStringLiteral("unnamed")));
+        ours.remove(QStringLiteral("anthropicAPIKey"));
+        unnamed.remove(QStringLiteral("anthropicAPIKey"));
+    }
+
+    void dataThatIsNotTextReadsAsNothing()
+    {
+        SecretValue* value = secret_value_new("\xff\xfe\xfd", 3, "text/plain");
+        QVERIFY(secret_password_store_binary_sync(storedSchema(),
+                                                  SECRET_COLLECTION_DEFAULT,
+                                                  "foreign",
+                                                  value,
+                                                  nullptr,
+                                                  nullptr,
+                                                  "service",
+                                                  "com.corbrook.tavolinai",
+                                                  "key",
+                                                  "ollamaAPIKey",
+                                                  nullptr));
+        secret_value_unref(value);
+        SecretServiceKeychain keychain(identifier);
+        QCOMPARE(keychain.read(QStringLiteral("ollamaAPIKey")), std::nullopt);
+        keychain.remove(QStringLiteral("ollamaAPIKey"));
+    }
+
+    void settingsStoreReadsItsOwnWritesAtOnce()
+    {
+        PlatformServices services;
+        services.keychain = std::make_shared<SecretServiceKeychain>(identifier);
+        Platform::install(services);
+        Defaults& defaults = Defaults::shared();
+        defaults.setOpenAIAPIKey(QStringLiteral("sk-a"));
+        defaults.setOpenAIAPIKey(QStringLiteral("sk-ab"));
+        QCOMPARE(defaults.openAIAPIKey(), QStringLiteral("sk-ab"));
+        defaults.setOpenAIAPIKey(QString());
+        QCOMPARE(defaults.openAIAPIKey(), QString());
+        QVERIFY(itemsWithKey(QStringLiteral("openAIAPIKey")).isEmpty());
+    }
+
+    void keyTypedJustBeforeQuitIsStored()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--store-then-quit")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        SecretServiceKeychain keychain(identifier);
+        QCOMPARE(keychain.read(QStringLiteral("anthropicAPIKey")),
+                 std::optional<QString>(QStringLiteral("sk-ant-typed-at-quit")));
+    }
+
+    void noSecretLandsInAPlainFile()
+    {
+        const QByteArray secret = "sk-plaintext-canary-7f3a";
+        SecretServiceKeychain keychain(identifier);
+        keychain.store(QStringLiteral("geminiAPIKey"), QString::fromLatin1(secret));
+        QCOMPARE(keychain.read(QStringLiteral("geminiAPIKey")), std::optional<QString>(QString::fromLatin1(secret)));
+        QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            ++files;
+            QVERIFY2(!file.readAll().contains(secret), qPrintable(file.fileName()));
+        }
+        // The keyring keeps its collection under the private HOME: there was something to search.
+        QVERIFY(files > 0);
+        keychain.remove(QStringLiteral("geminiAPIKey"));
+    }
+
+    // Last: a locked keyring cannot be unlocked again without a prompt.
+    void lockedKeyringReadsAsNothingWithOneWarning()
+    {
+        SecretServiceKeychain keychain(identifier);
+        keychain.store(QStringLiteral("openAIAPIKey"), QStringLiteral("sk-locked"));
+        SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+        SecretCollection* collection = secret_collection_for_alias_sync(
+            service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+        QVERIFY(collection);
+        GList* objects = g_list_append(nullptr, collection);
+        QVERIFY(secret_service_lock_sync(service, objects, nullptr, nullptr, nullptr) > 0);
+        g_list_free(objects);
+        g_object_unref(collection);
+        g_object_unref(service);
+
+        const WarningCounter warnings;
+        QCOMPARE(keychain.read(QStringLiteral("openAIAPIKey")), std::nullopt);
+        QCOMPARE(keychain.read(QStringLiteral("openAIAPIKey")), std::nullopt);
+        QCOMPARE(keychain.read(QStringLiteral("geminiAPIKey")), std::nullopt);
+        QCOMPARE(warnings.warnings().size(), 1);
+        QVERIFY2(warnings.warnings().first().contains(QStringLiteral("locked")),
+                 qPrintable(warnings.warnings().first()));
+        QVERIFY(!warnings.warnings().first().contains(QStringLiteral("sk-locked")));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--store-then-quit") == 0) {
+        QCoreApplication app(argc, argv);
+        PlatformServices services;
+        services.keychain = std::make_shared<SecretServiceKeychain>(identifier);
+        Platform::install(services);
+        // Typed, then the user quits at once: nothing may wait for the write but the exit itself.
+        Defaults::shared().setAnthropicAPIKey(QStringLiteral("sk-ant-typed"));
+        Defaults::shared().setAnthropicAPIKey(QStringLiteral("sk-ant-typed-at-quit"));
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        return app.exec();
+    }
+    QCoreApplication app(argc, argv);
+    TestSecretServiceKeychain test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SecretServiceKeychain.moc"
