@@ -18,6 +18,7 @@ using Indicator = PromptViewModel::ActionIndicator;
 using Reply = FixtureHttpServer::Reply;
 
 Q_DECLARE_METATYPE(Level)
+Q_DECLARE_METATYPE(AIProvider)
 
 namespace {
 
@@ -205,6 +206,120 @@ private Q_SLOTS:
         QVERIFY(!m_vm->showTextActions());
         QCOMPARE(m_vm->promptContextMode(), ContextMode::aiAnswer);
         QCOMPARE(m_vm->actionIndicator().has_value(), false);
+    }
+
+    void everyProviderFeedsTheAnswer_data()
+    {
+        QTest::addColumn<AIProvider>("provider");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("path");
+
+        const auto json = [](const QJsonObject& object) {
+            return QJsonDocument(object).toJson(QJsonDocument::Compact);
+        };
+        const auto anthropic = [&](const char* type, QJsonObject event) -> QByteArray {
+            event.insert("type", QString::fromUtf8(type));
+            return "event: " + QByteArray(type) + "\ndata: " + json(event) + "\n\n";
+        };
+        const QByteArray messageStart =
+            anthropic("message_start",
+                      {{"message",
+                        QJsonObject{{"id", "msg_1"},
+                                    {"type", "message"},
+                                    {"role", "assistant"},
+                                    {"content", QJsonArray()},
+                                    {"model", "claude-3-5-sonnet-20240620"},
+                                    {"stop_reason", QJsonValue()},
+                                    {"stop_sequence", QJsonValue()},
+                                    {"usage", QJsonObject{{"input_tokens", 25}, {"output_tokens", 1}}}}}});
+        const QByteArray blockStart = anthropic(
+            "content_block_start", {{"index", 0}, {"content_block", QJsonObject{{"type", "text"}, {"text", ""}}}});
+        const QByteArray ping = anthropic("ping", {});
+        const auto textDelta = [&](const char* text) -> QByteArray {
+            return anthropic("content_block_delta",
+                             {{"index", 0}, {"delta", QJsonObject{{"type", "text_delta"}, {"text", text}}}});
+        };
+        const QByteArray blockStop = anthropic("content_block_stop", {{"index", 0}});
+        const QByteArray messageDelta =
+            anthropic("message_delta",
+                      {{"delta", QJsonObject{{"stop_reason", "end_turn"}, {"stop_sequence", QJsonValue()}}},
+                       {"usage", QJsonObject{{"output_tokens", 15}}}});
+        const QByteArray messageStop = anthropic("message_stop", {});
+        QTest::newRow("anthropic") << AIProvider::anthropic << QByteArray("text/event-stream")
+                                   << QList<QByteArray>{messageStart,
+                                                        blockStart,
+                                                        ping,
+                                                        textDelta("Hello"),
+                                                        textDelta(" world"),
+                                                        blockStop,
+                                                        messageDelta,
+                                                        messageStop}
+                                   << QStringList{"level:main", "context:", "context:Hello", "context:Hello world"}
+                                   << "/v1/messages";
+        // Events without a delta change nothing; the closing delta without text shows the answer actions.
+        QTest::newRow("anthropic without text")
+            << AIProvider::anthropic << QByteArray("text/event-stream")
+            << QList<QByteArray>{messageStart, blockStart, ping, blockStop, messageDelta, messageStop}
+            << QStringList{"level:main"} << "/v1/messages";
+
+        const auto gemini = [&](QJsonArray candidates) -> QByteArray {
+            return "data: " + json({{"candidates", candidates}}) + "\n\n";
+        };
+        const auto geminiText = [&](const char* text) -> QByteArray {
+            return gemini({QJsonObject{
+                {"content", QJsonObject{{"parts", QJsonArray{QJsonObject{{"text", text}}}}, {"role", "model"}}},
+                {"index", 0}}});
+        };
+        QTest::newRow("gemini") << AIProvider::gemini << QByteArray("text/event-stream")
+                                << QList<QByteArray>{geminiText("Bon"), gemini({}), geminiText("jour")}
+                                << QStringList{"level:main", "context:", "context:Bon", "context:Bonjour"}
+                                << "/v1beta/models/gemini-pro:streamGenerateContent?alt=sse";
+
+        const auto ollama = [&](const char* text, bool done) -> QByteArray {
+            return json({{"model", "llama3"},
+                         {"created_at", "2024-05-21T14:03:11Z"},
+                         {"message", QJsonObject{{"role", "assistant"}, {"content", text}}},
+                         {"done", done}})
+                + "\n";
+        };
+        QTest::newRow("ollama") << AIProvider::ollama << QByteArray("application/x-ndjson")
+                                << QList<QByteArray>{ollama("The", false), ollama(" end", false), ollama("", true)}
+                                << QStringList{"level:main", "context:", "context:The", "context:The end"}
+                                << "/api/chat";
+    }
+
+    void everyProviderFeedsTheAnswer()
+    {
+        QFETCH(AIProvider, provider);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QStringList, changes);
+        QFETCH(QString, path);
+        Defaults& defaults = Defaults::shared();
+        defaults.setActiveAIProvider(provider);
+        defaults.setAnthropicAPIKey(QStringLiteral("sk-ant-fixture"));
+        defaults.setGeminiAPIKey(QStringLiteral("gemini-fixture"));
+        defaults.setGeminiSelectedModel(QStringLiteral("models/gemini-pro"));
+        defaults.setOllamaServerURL(m_server->url().toString());
+        defaults.setOllamaSelectedModel(QStringLiteral("llama3"));
+        defaults.waitForPendingKeychainWrites();
+        qputenv("ANTHROPIC_BASE_URL", m_server->url().toString().toUtf8());
+        qputenv("GEMINI_BASE_URL", m_server->url(QStringLiteral("/")).toString().toUtf8());
+        m_desktop->select(QStringLiteral("draft"));
+        activate();
+        m_server->enqueue(Reply::stream(contentType, pieces, 5));
+        runFirstQuickAction();
+        m_changes.clear();
+        QVERIFY(waitForAnswer());
+        qunsetenv("ANTHROPIC_BASE_URL");
+        qunsetenv("GEMINI_BASE_URL");
+
+        QCOMPARE(m_vm->actionIndicator().has_value(), false);
+        QCOMPARE(QString::fromUtf8(m_server->requests().first().target), path);
+        QCOMPARE(m_changes, changes);
+        QCOMPARE(m_vm->sendViewState(), std::nullopt);
     }
 
     void typedPromptGrowsThePanelAtTheFirstText()

@@ -1,0 +1,47 @@
+#pragma once
+
+// The prompt view on the in-memory desktop: settings, a frontmost "TextEdit", the view model and AppState.
+
+#include "aiservice/AIVendorService.h"
+#include "app/signals/AppState.h"
+#include "prompt/PromptViewModel.h"
+#include "prompt/views/PromptView.h"
+#include "prompt/views/QuickActionItemRow.h"
+#include "support/AssistantTestDesktop.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+struct PromptViewFixture
+{
+    std::unique_ptr<AssistantTestDesktop> desktop = std::make_unique<AssistantTestDesktop>();
+    AIVendorService service;
+    PromptViewModel vm{&service};
+    AppState appState;
+    // The window the view sits in, as in the panel.
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    PromptView* view = nullptr;
+
+    PromptViewFixture()
+    {
+        view = new PromptView(&appState, &vm, QColor::fromRgb(158, 132, 248), window.get());
+        window->resize(700, 650);
+        // The view hands the current activation value to the model from the event loop.
+        QCoreApplication::processEvents();
+    }
+
+    ~PromptViewFixture()
+    {
+        window.reset();
+        QCoreApplication::processEvents();
+    }
+
+    void showLevel(QuickActionMenuHiearchyLevel level)
+    {
+        vm.setActiveMenuHierarchyLevel(level);
+        vm.setShowQuickItemsMenuView(true);
+    }
+
+    QuickActionItemRow* row(int index) const { return view->rows().value(index); }
+};
