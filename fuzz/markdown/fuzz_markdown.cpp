@@ -7,18 +7,13 @@
 #include <QTextDocument>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-
-namespace {
-
-std::unique_ptr<QGuiApplication> application;
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    application = std::make_unique<QGuiApplication>(*argc, *argv);
+    // Never destroyed: libFuzzer leaves through exit(), after Qt's own globals are gone.
+    static QGuiApplication* application = new QGuiApplication(*argc, *argv);
+    Q_UNUSED(application);
     return 0;
 }
 

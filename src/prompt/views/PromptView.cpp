@@ -156,6 +156,12 @@ PromptView::PromptView(AppState* appState, PromptViewModel* vm, QColor appColor,
             };
             m_vm->handleKeyPress(keys.value(key));
         },
+        [this] {
+            for (QuickActionItemRow* row : std::as_const(m_rows)) {
+                if (row->selected() && row->tabButton())
+                    row->tabButton()->click();
+            }
+        },
         m_listArea);
     m_list->setMaximumHeight(kListMaximumHeight);
     m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

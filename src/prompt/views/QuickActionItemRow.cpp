@@ -50,7 +50,6 @@ QuickActionItemRow::QuickActionItemRow(std::function<void()> onTabKeyPress, QWid
     auto* tabLabel = new QLabel(QStringLiteral("TAB"), m_tab);
     setTextColor(tabLabel, Qt::white);
     m_tab->labelStack()->addWidget(tabLabel);
-    m_tab->setShortcut(QKeySequence(Qt::Key_Tab));
     connect(m_tab, &QAbstractButton::clicked, this, [this] {
         if (m_onTabKeyPress)
             m_onTabKeyPress();

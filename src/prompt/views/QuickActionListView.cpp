@@ -3,9 +3,10 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
-QuickActionListView::QuickActionListView(std::function<void(Key)> onKey, QWidget* parent)
+QuickActionListView::QuickActionListView(std::function<void(Key)> onKey, std::function<void()> onTab, QWidget* parent)
     : QScrollArea(parent)
     , m_onKey(std::move(onKey))
+    , m_onTab(std::move(onTab))
 {
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
@@ -26,11 +27,13 @@ void QuickActionListView::centerOn(QWidget* row)
 
 bool QuickActionListView::event(QEvent* event)
 {
-    // Tab would move the focus out of the list; here it does nothing unless a row's shortcut took it.
+    // Tab would move the focus out of the list: here it belongs to the selected row.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             key->accept();
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && m_onTab)
+                m_onTab();
             return true;
         }
     }

@@ -4,8 +4,8 @@
 #include <functional>
 
 // The scrolling quick-action list: the keyboard target `menuField`. Return, Up, Down, Left and Right
-// (also repeated) go to the key handler and count as handled; Tab stays in the list (the selected row's
-// "TAB" control takes it when it has one); every other key, Escape included, goes on to the parents.
+// (also repeated) go to the key handler and count as handled; Tab goes to the selected row's "TAB"
+// control when it has one and never moves the focus; every other key, Escape included, goes on to the parents.
 class QuickActionListView : public QScrollArea
 {
     Q_OBJECT
@@ -20,7 +20,8 @@ public:
         rightArrow,
     };
 
-    explicit QuickActionListView(std::function<void(Key)> onKey, QWidget* parent = nullptr);
+    // onTab runs for Tab; the list keeps the focus either way.
+    QuickActionListView(std::function<void(Key)> onKey, std::function<void()> onTab, QWidget* parent = nullptr);
 
     // Scrolls so that the widget's centre is in the middle of the visible area.
     void centerOn(QWidget* row);
@@ -32,4 +33,5 @@ protected:
 
 private:
     std::function<void(Key)> m_onKey;
+    std::function<void()> m_onTab;
 };
