@@ -32,5 +32,7 @@ private:
     AppActivationState m_activationState = AppActivationState::deactivated;
 };
 
-// The bare case name, as log lines print it: "activated", "deactivated".
+// The bare case name, as log lines print it: "activated", "deactivated". Argument-dependent lookup
+// makes QtTest's QCOMPARE find this one for states and fail to compile: compare states with QVERIFY(a == b)
+// or compare their texts.
 QString toString(AppState::AppActivationState state);
