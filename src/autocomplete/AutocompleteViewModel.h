@@ -32,7 +32,7 @@ public:
     std::optional<ViewState> sendViewState() const { return m_sendViewState; }
     QString autocompleteResponse() const { return m_autocompleteResponse; }
 
-    // The latest request; it stays here after it has finished (then it reads as finished).
+    // The latest request while it runs; null once it has reported (nothing is left to cancel then).
     AICompletion* autocompleteTask() const { return m_autocompleteTask; }
     bool shouldWaitInsertionToFinish() const { return m_shouldWaitInsertionToFinish; }
     AIVendorService* aiService() const { return m_aiService; }

@@ -181,23 +181,42 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests()[1].json()["messages"][1]["content"].toString(), QStringLiteral("Hell"));
     }
 
-    void fieldsThatGetNoRequest_data()
+    void whichFieldsAreAsked_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("range");
-        QTest::newRow("empty field") << QString() << true;
-        QTest::newRow("text without line children or range") << QStringLiteral("Hello") << false;
+        QTest::addColumn<QString>("lineText");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("empty field") << QString() << true << QStringLiteral("line") << false;
+        QTest::newRow("text, no line text, no range") << QStringLiteral("Hello") << false << QString() << false;
+        QTest::newRow("text and a range") << QStringLiteral("Hello") << true << QString() << true;
+        QTest::newRow("text and a current line") << QStringLiteral("Hello") << false << QStringLiteral("Hello") << true;
     }
 
-    void fieldsThatGetNoRequest()
+    void whichFieldsAreAsked()
     {
         QFETCH(QString, text);
         QFETCH(bool, range);
+        QFETCH(QString, lineText);
+        QFETCH(bool, asked);
+        MemoryAccessibility& ax = *m_desktop->accessibility;
         m_desktop->setFieldText(text);
         if (range)
-            m_desktop->accessibility->setAttribute(
-                m_desktop->field, "AXSelectedTextRange", AXAttributeValue::fromRange(CFRange{0, 0}));
+            ax.setAttribute(m_desktop->field, "AXSelectedTextRange", AXAttributeValue::fromRange(CFRange{0, 0}));
+        if (!lineText.isEmpty()) {
+            const AXUIElement line = ax.addElement(m_desktop->field, QStringLiteral("AXStaticText"));
+            ax.setAttribute(line, "AXValue", AXAttributeValue::fromString(lineText));
+            ax.setAttribute(m_desktop->field, "AXInsertionPointLineNumber", AXAttributeValue::fromNumber(1));
+        }
+        if (asked)
+            m_server->enqueue(completion({content("!"), done}));
         post(NotificationName::getAutocompleteSuggestion(), focused());
+        if (asked) {
+            QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::loading()));
+            QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("!"));
+            QCOMPARE(m_server->requests().first().json()["messages"][1]["content"].toString(), text);
+            return;
+        }
         QVERIFY(idle());
         QVERIFY(!m_vm->autocompleteTask());
         QTest::qWait(50);
