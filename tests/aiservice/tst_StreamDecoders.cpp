@@ -346,6 +346,12 @@ void StreamDecodersTest::ollamaObjects_data()
         << 200 << FixtureHttpServer::cut(ollamaObject("three"), {1, 40}) << none << QStringList{"three"} << "none";
     QTest::newRow("brace and escaped quote in strings")
         << 200 << Pieces{ollamaObject(R"(} \"}{\" {)")} << none << QStringList{"} \"}{\" {"} << "none";
+    QTest::newRow("escaped quote, then a lone closing brace")
+        << 200 << Pieces{ollamaObject(R"(say \"}\" now)"), ollamaObject("next")} << none
+        << QStringList{"say \"}\" now", "next"} << "none";
+    QTest::newRow("escaped quote, then a lone opening brace")
+        << 200 << Pieces{ollamaObject(R"(open \"{\" only)"), ollamaObject("next")} << none
+        << QStringList{"open \"{\" only", "next"} << "none";
     QTest::newRow("escaped backslash before a quote")
         << 200 << Pieces{ollamaObject(R"(a\\)"), ollamaObject("b")} << none << QStringList{"a\\", "b"} << "none";
     QTest::newRow("message null")
