@@ -1,0 +1,220 @@
+#include "XTestScripting.h"
+
+#include "SystemEventsScript.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <cstdlib>
+#include <mutex>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> own(Reply* reply)
+{
+    return {reply, &std::free};
+}
+
+constexpr int modifierReleaseTimeoutMs = 1500;
+constexpr int pollMs = 10;
+constexpr quint32 keysymShift = 0xffe1;
+constexpr quint32 keysymControl = 0xffe3;
+constexpr quint32 keysymAlt = 0xffe9;
+constexpr quint32 keysymSuper = 0xffeb;
+
+bool onGuiThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+void XTestScripting::ConnectionDeleter::operator()(xcb_connection_t* connection) const
+{
+    xcb_disconnect(connection);
+}
+
+XTestScripting::XTestScripting()
+{
+    std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(connection.get()))
+        return;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
+    if (!xtest || !xtest->present)
+        return;
+    m_connection = std::move(connection);
+}
+
+XTestScripting::~XTestScripting() = default;
+
+QString XTestScripting::unsupportedScriptDescription()
+{
+    return QStringLiteral(
+        "{\n    NSAppleScriptErrorBriefMessage = \"Only System Events delays and keystrokes can run.\";\n"
+        "    NSAppleScriptErrorMessage = \"Only System Events delays and keystrokes can run.\";\n"
+        "    NSAppleScriptErrorNumber = -1708;\n}");
+}
+
+ScriptResult XTestScripting::run(const QString& source)
+{
+    ScriptResult result;
+    const auto steps = SystemEventsScript::parse(source);
+    if (!steps) {
+        result.errorDescription = unsupportedScriptDescription();
+        return result;
+    }
+    // One run at a time. The GUI thread keeps serving its events (our clipboard) while it waits its turn.
+    if (onGuiThread()) {
+        while (!m_mutex.tryLock())
+            wait(pollMs);
+    } else {
+        m_mutex.lock();
+    }
+    const std::unique_lock<QMutex> lock(m_mutex, std::adopt_lock);
+    if (!m_connection) {
+        result.errorDescription =
+            QStringLiteral("{\n    NSAppleScriptErrorMessage = \"System Events isn't running.\";\n"
+                           "    NSAppleScriptErrorNumber = -600;\n}");
+        return result;
+    }
+    for (const SystemEventsScript::Step& step : *steps) {
+        if (const auto* delay = std::get_if<SystemEventsScript::Delay>(&step)) {
+            wait(int(delay->seconds * 1000));
+            continue;
+        }
+        const auto& keystroke = std::get<SystemEventsScript::Keystroke>(step);
+        waitForModifierRelease();
+        if (!type(keystroke.character, keystroke.modifiers)) {
+            result.errorDescription =
+                QStringLiteral("{\n    NSAppleScriptErrorMessage = \"The key \\\"%1\\\" is not on this keyboard.\";\n"
+                               "    NSAppleScriptErrorNumber = -1708;\n}")
+                    .arg(keystroke.character);
+            return result;
+        }
+    }
+    // The keystroke scripts give no value.
+    return result;
+}
+
+void XTestScripting::wait(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    if (!onGuiThread()) {
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+        return;
+    }
+    // The pasting application pulls our clipboard meanwhile: keep the event loop turning.
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void XTestScripting::waitForModifierRelease()
+{
+    auto mapping =
+        own(xcb_get_modifier_mapping_reply(m_connection.get(), xcb_get_modifier_mapping(m_connection.get()), nullptr));
+    if (!mapping)
+        return;
+    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
+    const int count = xcb_get_modifier_mapping_keycodes_length(mapping.get());
+    const auto held = [&]() {
+        QList<quint8> down;
+        auto keymap = own(xcb_query_keymap_reply(m_connection.get(), xcb_query_keymap(m_connection.get()), nullptr));
+        if (!keymap)
+            return down;
+        for (int i = 0; i < count; ++i) {
+            const quint8 code = keycodes[i];
+            if (code && (keymap->keys[code / 8] & (1 << (code % 8))) && !down.contains(code))
+                down.append(code);
+        }
+        return down;
+    };
+    const QDeadlineTimer deadline(modifierReleaseTimeoutMs);
+    QList<quint8> down = held();
+    while (!down.isEmpty() && !deadline.hasExpired()) {
+        wait(pollMs);
+        down = held();
+    }
+    // Still held after all that time: let the application see them released, or it gets our key modified.
+    for (const quint8 code : down)
+        fakeKey(code, false);
+    if (!down.isEmpty())
+        sync();
+}
+
+quint8 XTestScripting::keycodeFor(quint32 keysym, bool* needsShift) const
+{
+    const xcb_setup_t* setup = xcb_get_setup(m_connection.get());
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto mapping = own(xcb_get_keyboard_mapping_reply(
+        m_connection.get(), xcb_get_keyboard_mapping(m_connection.get(), setup->min_keycode, count), nullptr));
+    if (!mapping)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perKey = mapping->keysyms_per_keycode;
+    for (int level = 0; level < std::min(perKey, 2); ++level) {
+        for (int i = 0; i < count; ++i) {
+            if (syms[i * perKey + level] == keysym) {
+                if (needsShift)
+                    *needsShift = level == 1;
+                return quint8(setup->min_keycode + i);
+            }
+        }
+    }
+    return 0;
+}
+
+bool XTestScripting::type(QChar character, int modifiers)
+{
+    // Printable ASCII keysyms equal their characters. A letter with Command is the letter's key, whatever case.
+    quint32 keysym = character.unicode();
+    bool needsShift = false;
+    quint8 keycode = keycodeFor(keysym, &needsShift);
+    if (!keycode && character.isLetter()) {
+        keysym = character.toLower().unicode();
+        keycode = keycodeFor(keysym, nullptr);
+        needsShift = character.isUpper();
+    }
+    if (!keycode)
+        return false;
+    QList<quint8> modifierKeys;
+    const auto add = [&](quint32 sym) {
+        if (const quint8 code = keycodeFor(sym, nullptr))
+            modifierKeys.append(code);
+    };
+    if (modifiers & SystemEventsScript::Keystroke::command)
+        add(keysymControl);
+    if (modifiers & SystemEventsScript::Keystroke::option)
+        add(keysymAlt);
+    if (modifiers & SystemEventsScript::Keystroke::control)
+        add(keysymSuper);
+    if ((modifiers & SystemEventsScript::Keystroke::shift) || needsShift)
+        add(keysymShift);
+    for (const quint8 code : modifierKeys)
+        fakeKey(code, true);
+    fakeKey(keycode, true);
+    fakeKey(keycode, false);
+    for (auto it = modifierKeys.crbegin(); it != modifierKeys.crend(); ++it)
+        fakeKey(*it, false);
+    sync();
+    return true;
+}
+
+void XTestScripting::fakeKey(quint8 keycode, bool press)
+{
+    xcb_test_fake_input(
+        m_connection.get(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+void XTestScripting::sync()
+{
+    // A round trip: the server has handled every key by the time the reply comes.
+    auto reply = own(xcb_get_input_focus_reply(m_connection.get(), xcb_get_input_focus(m_connection.get()), nullptr));
+    (void)reply;
+}

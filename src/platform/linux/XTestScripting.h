@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/Scripting.h"
+
+#include <QMutex>
+#include <memory>
+
+struct xcb_connection_t;
+
+// Runs the System Events keystroke scripts (see SystemEventsScript) by typing through XTest on an X
+// connection of its own: Command = Ctrl, Option = Alt, Control = Super. Before each keystroke it waits
+// for the user to let go of the modifiers still held from a hotkey (then releases any still down), so
+// the application receives exactly the keys of the script. Any other script is refused with an error
+// and runs nothing.
+class XTestScripting : public Scripting
+{
+public:
+    XTestScripting();
+    ~XTestScripting() override;
+
+    bool isValid() const { return m_connection != nullptr; }
+
+    ScriptResult run(const QString& source) override;
+
+    // The error description of a refused script.
+    static QString unsupportedScriptDescription();
+
+private:
+    struct ConnectionDeleter
+    {
+        void operator()(xcb_connection_t* connection) const;
+    };
+
+    void wait(int milliseconds);
+    void waitForModifierRelease();
+    bool type(QChar character, int modifiers);
+    quint8 keycodeFor(quint32 keysym, bool* needsShift) const;
+    void fakeKey(quint8 keycode, bool press);
+    void sync();
+
+    std::unique_ptr<xcb_connection_t, ConnectionDeleter> m_connection;
+    QMutex m_mutex;
+};

@@ -1,0 +1,201 @@
+#include "platform/linux/AccessibilityBus.h"
+#include "platform/linux/X11Workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+
+constexpr int timeout = 20000;
+const QString ownIdentifier = QStringLiteral("com.example.tavtest");
+
+} // namespace
+
+class TestX11Workspace : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void frontmostFromTheDesktopEntry();
+    void frontmostFallsBackToTheWindowClass();
+    void entryMatchedByStartupWMClass();
+    void activationIsAnnouncedOnSwitch();
+    void ownWindowIsThisApplication();
+    void accessibilityAddressSwitchesTheBusOn();
+    void onlyWebAddressesOpen_data();
+    void onlyWebAddressesOpen();
+
+private:
+    QProcess* launch(const QString& program, const QStringList& arguments);
+    bool waitForFrontmost(qint64 pid);
+
+    std::unique_ptr<X11Workspace> m_workspace;
+    std::vector<std::unique_ptr<QProcess>> m_apps;
+};
+
+void TestX11Workspace::initTestCase()
+{
+    m_workspace = std::make_unique<X11Workspace>(ownIdentifier);
+}
+
+void TestX11Workspace::cleanup()
+{
+    for (auto& app : m_apps) {
+        app->kill();
+        app->waitForFinished(5000);
+    }
+    m_apps.clear();
+    QFile::remove(QDir::homePath() + QStringLiteral("/.local/share/applications/tav-zenity.desktop"));
+}
+
+QProcess* TestX11Workspace::launch(const QString& program, const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(program, arguments);
+    if (!process->waitForStarted(timeout))
+        return nullptr;
+    m_apps.push_back(std::move(process));
+    return m_apps.back().get();
+}
+
+bool TestX11Workspace::waitForFrontmost(qint64 pid)
+{
+    QDeadlineTimer deadline(timeout);
+    while (!deadline.hasExpired()) {
+        const auto front = m_workspace->frontmostApplication();
+        if (front && front->processIdentifier == pid)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+void TestX11Workspace::frontmostFromTheDesktopEntry()
+{
+    QProcess* mousepad = launch(QStringLiteral("mousepad"), {QStringLiteral("--disable-server")});
+    QVERIFY(mousepad);
+    QVERIFY(waitForFrontmost(mousepad->processId()));
+    const auto front = m_workspace->frontmostApplication();
+    QCOMPARE(front->localizedName, std::optional<QString>(QStringLiteral("Mousepad")));
+    QCOMPARE(front->bundleIdentifier, std::optional<QString>(QStringLiteral("org.xfce.mousepad")));
+
+    const auto path = m_workspace->urlForApplicationWithBundleIdentifier(QStringLiteral("org.xfce.mousepad"));
+    QVERIFY(path);
+    QVERIFY(m_workspace->fileExistsAtPath(*path));
+    QVERIFY(!m_workspace->pathForImageResource(*path, QStringLiteral("AppIcon")));
+    QVERIFY(!m_workspace->iconForFile(*path).isNull());
+    QVERIFY(!m_workspace->urlForApplicationWithBundleIdentifier(QStringLiteral("no.such.application")));
+}
+
+void TestX11Workspace::frontmostFallsBackToTheWindowClass()
+{
+    QProcess* zenity = launch(QStringLiteral("zenity"), {QStringLiteral("--entry")});
+    QVERIFY(zenity);
+    QVERIFY(waitForFrontmost(zenity->processId()));
+    const auto front = m_workspace->frontmostApplication();
+    QCOMPARE(front->localizedName, std::optional<QString>(QStringLiteral("Zenity")));
+    QCOMPARE(front->bundleIdentifier, std::optional<QString>(QStringLiteral("Zenity")));
+}
+
+void TestX11Workspace::entryMatchedByStartupWMClass()
+{
+    const QString dir = QDir::homePath() + QStringLiteral("/.local/share/applications");
+    QVERIFY(QDir().mkpath(dir));
+    QFile entry(dir + QStringLiteral("/tav-zenity.desktop"));
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Form Filler\nName[de]=Formular\nExec=/opt/elsewhere/form %U\n"
+                "StartupWMClass=Zenity\nIcon=/nonexistent.png\n");
+    entry.close();
+
+    QProcess* zenity = launch(QStringLiteral("zenity"), {QStringLiteral("--entry")});
+    QVERIFY(zenity);
+    QVERIFY(waitForFrontmost(zenity->processId()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_workspace->frontmostApplication()->localizedName,
+                              std::optional<QString>(QStringLiteral("Form Filler")),
+                              timeout);
+    QCOMPARE(m_workspace->frontmostApplication()->bundleIdentifier,
+             std::optional<QString>(QStringLiteral("tav-zenity")));
+    // An icon that cannot be found still gives an image: the generic one.
+    QVERIFY(!m_workspace->iconForFile(entry.fileName()).isNull());
+}
+
+void TestX11Workspace::activationIsAnnouncedOnSwitch()
+{
+    QSignalSpy activated(m_workspace.get(), &Workspace::didActivateApplication);
+    QProcess* first = launch(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--title=First")});
+    QVERIFY(first);
+    QTRY_VERIFY_WITH_TIMEOUT(!activated.isEmpty()
+                                 && activated.last().first().value<RunningApplication>().processIdentifier
+                                     == first->processId(),
+                             timeout);
+    QProcess* second = launch(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--title=Second")});
+    QVERIFY(second);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        activated.last().first().value<RunningApplication>().processIdentifier == second->processId(), timeout);
+
+    // Back to the first through the window manager.
+    activated.clear();
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"),
+                                QStringLiteral("--name"),
+                                QStringLiteral("^First$"),
+                                QStringLiteral("windowactivate"),
+                                QStringLiteral("--sync")}),
+             0);
+    QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, timeout);
+    const auto application = activated.first().first().value<RunningApplication>();
+    QCOMPARE(application.processIdentifier, first->processId());
+    QCOMPARE(application.localizedName, std::optional<QString>(QStringLiteral("Zenity")));
+    // The window manager's interim "no window" between the two was not announced.
+    QTest::qWait(200);
+    QCOMPARE(activated.size(), 1);
+}
+
+void TestX11Workspace::ownWindowIsThisApplication()
+{
+    QSignalSpy activated(m_workspace.get(), &Workspace::didActivateApplication);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Ours"));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window, timeout));
+    QVERIFY(waitForFrontmost(QCoreApplication::applicationPid()));
+    QCOMPARE(m_workspace->frontmostApplication()->bundleIdentifier, std::optional<QString>(ownIdentifier));
+    QTRY_VERIFY_WITH_TIMEOUT(!activated.isEmpty()
+                                 && activated.last().first().value<RunningApplication>().bundleIdentifier
+                                     == std::optional<QString>(ownIdentifier),
+                             timeout);
+}
+
+void TestX11Workspace::accessibilityAddressSwitchesTheBusOn()
+{
+    const auto restore = qScopeGuard([] { AccessibilityBus::setEnabled(true); });
+    QVERIFY(AccessibilityBus::setEnabled(false));
+    QCOMPARE(AccessibilityBus::isEnabled(), std::optional<bool>(false));
+    QVERIFY(m_workspace->openURL(QUrl(X11Workspace::accessibilitySettingsUrl())));
+    QCOMPARE(AccessibilityBus::isEnabled(), std::optional<bool>(true));
+}
+
+void TestX11Workspace::onlyWebAddressesOpen_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("local file") << QUrl(QStringLiteral("file:///usr/bin/xterm"));
+    QTest::newRow("desktop entry") << QUrl(QStringLiteral("file:///usr/share/applications/org.xfce.mousepad.desktop"));
+    QTest::newRow("other scheme") << QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.general"));
+}
+
+void TestX11Workspace::onlyWebAddressesOpen()
+{
+    QFETCH(QUrl, url);
+    QVERIFY(!m_workspace->openURL(url));
+}
+
+QTEST_MAIN(TestX11Workspace)
+#include "tst_X11Workspace.moc"

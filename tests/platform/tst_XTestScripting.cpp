@@ -1,0 +1,217 @@
+#include "XTestInput.h"
+#include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/QtPasteboard.h"
+#include "platform/linux/XTestScripting.h"
+
+#include <QProcess>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtTest>
+
+namespace {
+
+constexpr int timeout = 20000;
+constexpr int keySuper = 133;
+
+const QString copyScript = QStringLiteral("    tell application \"System Events\"\n"
+                                          "        delay 0.1\n"
+                                          "        keystroke \"c\" using command down\n"
+                                          "        delay 0.1\n"
+                                          "    end tell");
+const QString pasteScript = QStringLiteral("tell application \"System Events\"\n"
+                                           "    delay 0.1\n"
+                                           "    keystroke \"v\" using {command down}\n"
+                                           "    delay 0.1\n"
+                                           "end tell");
+
+} // namespace
+
+class TestXTestScripting : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void copyScriptCopiesTheSelection();
+    void pasteScriptPastesAndClearingWaitsForTheTarget();
+    void pasteWaitsForHeldModifiers();
+    void pasteFromAnotherThread();
+    void refusedScriptsTypeNothing_data();
+    void refusedScriptsTypeNothing();
+    void transientTextIsMarkedForClipboardManagers();
+
+private:
+    QString value() const;
+    // Another X client reading the clipboard, while our event loop serves it.
+    QByteArray readClipboardElsewhere(const QStringList& xclipArguments);
+
+    std::unique_ptr<AtspiAccessibility> m_ax;
+    std::unique_ptr<XTestScripting> m_scripting;
+    std::unique_ptr<QtPasteboard> m_pasteboard;
+    std::unique_ptr<QProcess> m_app;
+    AXUIElement m_field;
+    XTestInput m_input;
+};
+
+void TestXTestScripting::initTestCase()
+{
+    m_ax = std::make_unique<AtspiAccessibility>();
+    m_scripting = std::make_unique<XTestScripting>();
+    m_pasteboard = std::make_unique<QtPasteboard>();
+    QVERIFY(m_scripting->isValid());
+    QVERIFY(m_input.isValid());
+}
+
+void TestXTestScripting::init()
+{
+    m_app = std::make_unique<QProcess>();
+    m_app->start(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--title=TavEntry")});
+    QVERIFY(m_app->waitForStarted(timeout));
+    const AXUIElement systemWide = m_ax->createSystemWide();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const AXAttributeResult focused =
+                m_ax->copyAttributeValue(systemWide, QStringLiteral("AXFocusedUIElement"));
+            if (!focused.value || !focused.value->asElement())
+                return false;
+            m_field = *focused.value->asElement();
+            const AXAttributeResult role = m_ax->copyAttributeValue(m_field, QStringLiteral("AXRole"));
+            return role.value && role.value->asString() == QStringLiteral("AXTextField");
+        }(),
+        timeout);
+}
+
+void TestXTestScripting::cleanup()
+{
+    m_field = {};
+    if (m_app) {
+        m_app->kill();
+        m_app->waitForFinished(5000);
+        m_app.reset();
+    }
+}
+
+QString TestXTestScripting::value() const
+{
+    const AXAttributeResult result = m_ax->copyAttributeValue(m_field, QStringLiteral("AXValue"));
+    return result.value && result.value->asString() ? *result.value->asString() : QStringLiteral("<none>");
+}
+
+QByteArray TestXTestScripting::readClipboardElsewhere(const QStringList& xclipArguments)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}
+                    + xclipArguments);
+    if (!xclip.waitForStarted(timeout))
+        return {};
+    const QDeadlineTimer deadline(timeout);
+    while (xclip.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(10);
+    return xclip.readAllStandardOutput();
+}
+
+void TestXTestScripting::copyScriptCopiesTheSelection()
+{
+    QCOMPARE(m_ax->setAttributeValue(
+                 m_field, QStringLiteral("AXValue"), AXAttributeValue::fromString(QStringLiteral("copy me"))),
+             AXError::success);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("copy me"), timeout);
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ax->copyAttributeValue(m_field, QStringLiteral("AXSelectedText")).value->asString(),
+                              QStringLiteral("copy me"),
+                              timeout);
+
+    m_pasteboard->clearContents();
+    const ScriptResult result = m_scripting->run(copyScript);
+    QVERIFY(result.created);
+    QVERIFY(!result.errorDescription);
+    QVERIFY(!result.stringValue); // keystroke scripts give no value
+    QTRY_COMPARE_WITH_TIMEOUT(m_pasteboard->string(), std::optional<QString>(QStringLiteral("copy me")), timeout);
+}
+
+void TestXTestScripting::pasteScriptPastesAndClearingWaitsForTheTarget()
+{
+    m_pasteboard->clearContents();
+    m_pasteboard->setTransientString(QStringLiteral("pasted ✓"));
+    const ScriptResult result = m_scripting->run(pasteScript);
+    QVERIFY(!result.errorDescription);
+    // Cleared at once, as the insertion does: the target must still get the text.
+    m_pasteboard->clearContents();
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("pasted ✓"), timeout);
+    QVERIFY(!m_pasteboard->string());
+}
+
+void TestXTestScripting::pasteWaitsForHeldModifiers()
+{
+    // The user still holds Super from the hotkey: a Ctrl+V sent now would arrive as Super+Ctrl+V.
+    m_input.key(keySuper, true);
+    QTimer::singleShot(300, this, [this] { m_input.key(keySuper, false); });
+    m_pasteboard->setTransientString(QStringLiteral("after release"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const ScriptResult result = m_scripting->run(pasteScript);
+    QVERIFY(!result.errorDescription);
+    QVERIFY(elapsed.elapsed() >= 300);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("after release"), timeout);
+    m_pasteboard->clearContents();
+}
+
+void TestXTestScripting::pasteFromAnotherThread()
+{
+    m_pasteboard->setTransientString(QStringLiteral("from a worker"));
+    QFuture<ScriptResult> run = QtConcurrent::run([this] { return m_scripting->run(pasteScript); });
+    // This (GUI) thread serves the clipboard meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), timeout);
+    QVERIFY(!run.result().errorDescription);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("from a worker"), timeout);
+    m_pasteboard->clearContents();
+}
+
+void TestXTestScripting::refusedScriptsTypeNothing_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("shell") << QStringLiteral("tell application \"System Events\"\n"
+                                             "    keystroke \"x\"\n"
+                                             "    do shell script \"touch /tmp/tav-should-not-exist\"\n"
+                                             "end tell");
+    QTest::newRow("plain text") << QStringLiteral("keystroke \"x\"");
+}
+
+void TestXTestScripting::refusedScriptsTypeNothing()
+{
+    QFETCH(QString, source);
+    QCOMPARE(m_ax->setAttributeValue(
+                 m_field, QStringLiteral("AXValue"), AXAttributeValue::fromString(QStringLiteral("kept"))),
+             AXError::success);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("kept"), timeout);
+    const ScriptResult result = m_scripting->run(source);
+    QVERIFY(result.errorDescription);
+    QCOMPARE(*result.errorDescription, XTestScripting::unsupportedScriptDescription());
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/tav-should-not-exist")));
+    // A keystroke that does go through, as a marker: the refused one typed nothing before it.
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("End")}), 0);
+    const ScriptResult marker =
+        m_scripting->run(QStringLiteral("tell application \"System Events\"\nkeystroke \"!\"\nend tell"));
+    QVERIFY(!marker.errorDescription);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("kept!"), timeout);
+}
+
+void TestXTestScripting::transientTextIsMarkedForClipboardManagers()
+{
+    m_pasteboard->setTransientString(QStringLiteral("secret-ish"));
+    const QByteArray targets = readClipboardElsewhere({QStringLiteral("-t"), QStringLiteral("TARGETS")});
+    QVERIFY2(targets.contains("x-kde-passwordManagerHint"), targets.constData());
+    QCOMPARE(readClipboardElsewhere({QStringLiteral("-t"), QStringLiteral("x-kde-passwordManagerHint")}),
+             QByteArray("secret"));
+    QCOMPARE(readClipboardElsewhere({}), QByteArray("secret-ish"));
+    // Plain writes carry no such mark.
+    m_pasteboard->setString(QStringLiteral("plain"));
+    QVERIFY(!readClipboardElsewhere({QStringLiteral("-t"), QStringLiteral("TARGETS")})
+                 .contains("x-kde-passwordManagerHint"));
+    m_pasteboard->clearContents();
+}
+
+QTEST_MAIN(TestXTestScripting)
+#include "tst_XTestScripting.moc"
