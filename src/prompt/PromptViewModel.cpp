@@ -481,7 +481,7 @@ void PromptViewModel::insertAnswer()
     // Closing the panel resets this model: the insertion carries its own copy.
     const QString answer = m_promptContext;
     NotificationCenter::defaultCenter().post(NotificationName::closePromptWindow());
-    QTimer::singleShot(std::chrono::milliseconds(100), QCoreApplication::instance(), [answer] {
+    QTimer::singleShot(std::chrono::milliseconds(100), Qt::PreciseTimer, QCoreApplication::instance(), [answer] {
         QThreadPool::globalInstance()->start([answer] { ActiveApp::insertText(answer); });
     });
 }
@@ -613,7 +613,8 @@ void PromptViewModel::runKeyPress(KeyPress key)
     const bool chooses = key == KeyPress::returnKey || key == KeyPress::rightArrow;
     if (chooses && item.behavior == Behavior::insert) {
         // Gives the key time to be released before the panel closes and the answer is pasted.
-        QTimer::singleShot(std::chrono::milliseconds(200), this, [this, key, item] { actOnKey(key, item); });
+        QTimer::singleShot(
+            std::chrono::milliseconds(200), Qt::PreciseTimer, this, [this, key, item] { actOnKey(key, item); });
         return;
     }
     actOnKey(key, item);
