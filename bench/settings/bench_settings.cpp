@@ -1,0 +1,58 @@
+// The cost of one settings read at the moment of use: a user-defaults value from the settings file,
+// and an API key from the Secret Service (skipped when none answers).
+#include "platform/Platform.h"
+#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/SecretServiceKeychain.h"
+#include "settings/Defaults.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString identifier = QStringLiteral("com.corbrook.tavolinai.bench");
+
+void userDefaultsRead(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto userDefaults = std::make_shared<JsonFileUserDefaults>(dir.filePath(QStringLiteral("settings.json")));
+    userDefaults->setString(QStringLiteral("openAISelectedModel"), QStringLiteral("gpt-4o-mini"));
+    userDefaults->setBool(QStringLiteral("autoCompleteEnabled"), false);
+    PlatformServices services;
+    services.userDefaults = userDefaults;
+    Platform::install(services);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Defaults::shared().openAISelectedModel());
+        benchmark::DoNotOptimize(Defaults::shared().autoCompleteEnabled());
+    }
+}
+BENCHMARK(userDefaultsRead);
+
+void keychainRead(benchmark::State& state)
+{
+    auto keychain = std::make_shared<SecretServiceKeychain>(identifier);
+    keychain->store(QStringLiteral("openAIAPIKey"), QStringLiteral("sk-bench"));
+    if (keychain->read(QStringLiteral("openAIAPIKey")) != QStringLiteral("sk-bench")) {
+        state.SkipWithError("no usable Secret Service on this session bus");
+        return;
+    }
+    PlatformServices services;
+    services.keychain = keychain;
+    Platform::install(services);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Defaults::shared().openAIAPIKey());
+    keychain->remove(QStringLiteral("openAIAPIKey"));
+}
+BENCHMARK(keychainRead)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
