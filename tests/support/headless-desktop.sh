@@ -38,14 +38,22 @@ if [[ -n "${ASAN_OPTIONS:-}" ]]; then
     export ASAN_OPTIONS="$ASAN_OPTIONS:suppressions=$here/asan-desktop.supp"
 fi
 
+# Every daemon and the command itself run in a process group of their own (setsid), so tearing down
+# also ends what they started: the accessibility bus's own dbus-daemon and registry, applications a
+# test launched and left behind.
 pids=()
 cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[$i]}" 2>/dev/null
+        kill -TERM -- "-${pids[$i]}" 2>/dev/null || kill -TERM "${pids[$i]}" 2>/dev/null
+    done
+    sleep 0.2
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill -KILL -- "-${pids[$i]}" 2>/dev/null
     done
     wait 2>/dev/null
 }
 trap cleanup EXIT
+trap "exit 143" TERM INT
 
 # wait_for DESCRIPTION COMMAND...: polls for up to 10 s.
 wait_for() {
@@ -65,34 +73,38 @@ bus_has() {
 }
 
 # The keyring: a non-empty password creates and unlocks the "login" collection on a fresh HOME.
-printf 'tavolinai-test' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+printf 'tavolinai-test' | setsid gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
 pids+=($!)
 wait_for "gnome-keyring" bus_has org.freedesktop.secrets
 
 if [[ $keyring_only -eq 0 ]]; then
     displayfile=$(mktemp)
-    Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$displayfile" 2>/dev/null &
+    setsid Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$displayfile" 2>/dev/null &
     pids+=($!)
     wait_for "Xvfb" test -s "$displayfile"
     export DISPLAY=":$(head -n1 "$displayfile")"
     rm -f "$displayfile"
     wait_for "the X server" xdpyinfo
 
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     pids+=($!)
     wait_for "the accessibility bus" bus_has org.a11y.Bus
     gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
         --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null
 
-    openbox >/dev/null 2>&1 &
+    setsid openbox >/dev/null 2>&1 &
     pids+=($!)
     wait_for "openbox" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
     if [[ $tray -eq 1 ]]; then
-        trayer --edge top --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
+        setsid trayer --edge top --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
         pids+=($!)
         wait_for "trayer" sh -c 'xprop -root | grep -q _NET_SYSTEM_TRAY_S0 || xdotool search --class trayer'
     fi
 fi
 
-"$@"
+setsid "$@" &
+command_pid=$!
+pids+=($command_pid)
+wait $command_pid
+exit $?
