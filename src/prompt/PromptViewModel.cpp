@@ -95,7 +95,7 @@ PromptViewModel::~PromptViewModel()
         m_generateTask->cancel();
 }
 
-// MARK: properties
+// Properties
 
 void PromptViewModel::setViewMode(ViewMode viewMode)
 {
@@ -210,7 +210,7 @@ void PromptViewModel::setActiveMenuHierarchyLevel(std::optional<QuickActionMenuH
     loadMenuItems(level);
 }
 
-// MARK: sizing and state
+// Sizing and state
 
 void PromptViewModel::resizeForViewMode()
 {
@@ -375,7 +375,7 @@ void PromptViewModel::selectNextModel()
     m_anthropicSelectedModel.setWrappedValue(next);
 }
 
-// MARK: answer generation
+// Answer generation
 
 void PromptViewModel::generate(const QString& instructions)
 {
@@ -486,7 +486,7 @@ void PromptViewModel::insertAnswer()
     });
 }
 
-// MARK: quick actions and keys
+// Quick actions and keys
 
 template <typename Work>
 void PromptViewModel::startTask(Work work)
