@@ -5,6 +5,8 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 UserDefaults* userDefaults()
@@ -37,7 +39,9 @@ GlobalHotkeys::GlobalHotkeys(QObject* parent)
 
 GlobalHotkeys::~GlobalHotkeys()
 {
-    if (m_connectedFacility) {
+    // The shared instance goes at static destruction, after the application object: the grabs end with
+    // the display connection then, and the facility must not be called any more.
+    if (m_connectedFacility && QCoreApplication::instance()) {
         for (const Entry& e : std::as_const(m_entries)) {
             if (e.grabbed)
                 m_connectedFacility->unregisterHotkey(e.id);
