@@ -163,7 +163,6 @@ PromptView::PromptView(AppState* appState, PromptViewModel* vm, QColor appColor,
             }
         },
         m_listArea);
-    m_list->setMaximumHeight(kListMaximumHeight);
     m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_rowsContainer = new QWidget;
     m_rowsContainer->setAutoFillBackground(false);
@@ -351,6 +350,9 @@ void PromptView::refreshList()
         }
         m_rowIds = ids;
     }
+
+    // As tall as its rows, up to 200.
+    m_list->setFixedHeight(qMin(m_rowsContainer->sizeHint().height(), kListMaximumHeight));
 
     const bool loading = isLoading();
     const std::optional<QUuid> selected = m_vm->selectedItemId();

@@ -388,7 +388,7 @@ private Q_SLOTS:
         QuickActionItemRow* row = f.row(12);
         const QPoint centre = row->mapTo(list->viewport(), row->rect().center());
         QVERIFY2(qAbs(centre.y() - list->viewport()->height() / 2) <= 2, qPrintable(QString::number(centre.y())));
-        QCOMPARE(list->maximumHeight(), 200);
+        QCOMPARE(list->height(), 200);
     }
 
     void escapeCancelsAndIsNotConsumed_data()

@@ -1,0 +1,180 @@
+// The prompt panel on a real X server, in three states, saved as PNG files in the build tree
+// (tests/prompt/views/screenshots/). The checks look at the pixels that carry meaning.
+#include "PromptViewFixture.h"
+#include "prompt/views/FloatingPanel.h"
+#include "prompt/views/MarkdownRenderer.h"
+#include "prompt/views/MarkdownView.h"
+#include "prompt/views/TextOutputFormat.h"
+#include "ui/ImageContainerView.h"
+#include "ui/PlainButton.h"
+#include "ui/RoundedRectangleBorderEffect.h"
+#include "ui/SystemColors.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QLabel>
+#include <QScreen>
+#include <QTextFrame>
+#include <QtTest>
+
+using Level = QuickActionMenuHiearchyLevel;
+
+namespace {
+
+bool near(const QColor& a, const QColor& b, int tolerance = 12)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+int countNear(const QImage& image, const QRect& area, const QColor& color, int tolerance = 12)
+{
+    int count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            count += near(image.pixelColor(x, y), color, tolerance) ? 1 : 0;
+    }
+    return count;
+}
+
+struct Panel
+{
+    PromptViewFixture fixture;
+    std::unique_ptr<FloatingPanel> panel;
+
+    Panel()
+    {
+        // The view moves from the fixture's window into the panel, as the hub hosts it.
+        panel = std::make_unique<FloatingPanel>(fixture.view, QRect(80, 60, 700, 650), [] {});
+    }
+
+    QImage shoot(const QString& name)
+    {
+        panel->show();
+        panel->raise();
+        panel->activateWindow();
+        if (!QTest::qWaitForWindowExposed(panel.get()))
+            return {};
+        QTest::qWait(150);
+        QCoreApplication::processEvents();
+        QScreen* screen = panel->screen();
+        const QRect frame = panel->geometry();
+        QImage image = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+        image = image.convertToFormat(QImage::Format_RGB32);
+        image.setDevicePixelRatio(1);
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return image;
+    }
+
+    QRect rectOf(QWidget* widget) const { return QRect(widget->mapTo(panel.get(), QPoint(0, 0)), widget->size()); }
+};
+
+} // namespace
+
+class TestPromptPanelScreenshot : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnvironment::isolateConfig();
+        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs on the X server of the test desktop");
+    }
+
+    void selectionWithTheMenu()
+    {
+        Panel p;
+        PromptViewModel& vm = p.fixture.vm;
+        Defaults::shared().setActiveAIProvider(AIProvider::openAI);
+        vm.setFrontmostApplication(QStringLiteral("TextEdit"));
+        vm.setClipbordText(QStringLiteral("a copied line"));
+        vm.setPromptContext(QStringLiteral("Their going to the libary tomorow, weather or not it rains."));
+        vm.setPromptContextMode(PromptViewModel::ContextMode::selectedText);
+        vm.setViewMode(PromptViewModel::ViewMode::full);
+        p.fixture.showLevel(Level::askAIWithTextActions);
+        vm.setSelectedItemId(vm.items().at(1).id);
+
+        const QImage image = p.shoot(QStringLiteral("selection-menu"));
+        QVERIFY(!image.isNull());
+        QuickActionItemRow* selected = p.fixture.row(1);
+        const QRect row = p.rectOf(selected);
+        // The selected row is filled with the accent colour; the one above it is not.
+        const QColor accent = SystemColors::appColor();
+        QVERIFY2(countNear(image, row.adjusted(4, 8, -row.width() / 2, -8), accent) > row.width() / 4 * 10,
+                 qPrintable(image.pixelColor(row.left() + 10, row.center().y()).name()));
+        QCOMPARE(countNear(image, p.rectOf(p.fixture.row(0)).adjusted(4, 8, -4, -8), accent), 0);
+        // On the text actions the state icon is the gray back arrow.
+        QVERIFY(p.fixture.view->backButton()->isVisible());
+        QVERIFY(countNear(image, p.rectOf(p.fixture.view->backButton()), SystemColors::color(SystemColor::gray), 30)
+                > 5);
+    }
+
+    void streamedAnswerWithCode()
+    {
+        Panel p;
+        PromptViewModel& vm = p.fixture.vm;
+        vm.setFrontmostApplication(QStringLiteral("TextEdit"));
+        vm.setViewMode(PromptViewModel::ViewMode::full);
+        vm.setPrompt(QStringLiteral("Write a loop"));
+        p.fixture.showLevel(Level::main);
+        const QString answer =
+            QStringLiteral("Here is a **loop** that sums `values`:\n\n```cpp\nint total = 0;\nfor (int v : values) {\n"
+                           "    total += v; // add\n}\nreturn total;\n```\n\nIt returns the *sum*.");
+        vm.setSendViewState(ViewState::loading());
+        for (qsizetype end = 7; end < answer.size(); end += 7)
+            vm.setPromptContext(answer.left(end));
+        vm.setPromptContext(answer);
+        vm.setSendViewState(std::nullopt);
+
+        const QImage image = p.shoot(QStringLiteral("streamed-answer"));
+        QVERIFY(!image.isNull());
+        MarkdownView* markdown = p.fixture.view->markdownView();
+        const QList<QTextFrame*> frames = MarkdownRenderer::codeBlockFrames(markdown->document());
+        QCOMPARE(frames.size(), 1);
+        const QRect block = markdown->document()
+                                ->documentLayout()
+                                ->frameBoundingRect(frames.first())
+                                .toRect()
+                                .translated(p.rectOf(markdown->textView()->viewport()).topLeft());
+        // Keywords of the code are drawn in the theme's keyword colour, inside the block.
+        const ColorScheme scheme = SystemColors::currentColorScheme();
+        const QColor keyword =
+            (scheme == ColorScheme::dark ? TextOutputFormat::Theme::dark() : TextOutputFormat::Theme::light())
+                .tokenColors.value(QStringLiteral("keyword"));
+        QVERIFY(countNear(image, block, keyword, 40) > 10);
+        QCOMPARE(countNear(image, QRect(0, 0, image.width(), block.top() - 2), keyword, 20), 0);
+        // The finished answer: the green checkmark.
+        QVERIFY(countNear(image, p.rectOf(p.fixture.view->stateIcon()), SystemColors::color(SystemColor::green), 40)
+                > 5);
+    }
+
+    void failureBadge()
+    {
+        Panel p;
+        PromptViewModel& vm = p.fixture.vm;
+        vm.setFrontmostApplication(QStringLiteral("TextEdit"));
+        vm.setPrompt(QStringLiteral("Explain this"));
+        vm.setActiveMenuHierarchyLevel(Level::initial);
+        vm.setSendViewState(ViewState::error());
+        vm.setActionIndicator(PromptViewModel::ActionIndicator::error(ServiceError::missingAPIKey()));
+        p.panel->resize(700, 188);
+
+        const QImage image = p.shoot(QStringLiteral("failure-badge"));
+        QVERIFY(!image.isNull());
+        const QRect badge = p.rectOf(p.fixture.view->statusBadge());
+        QVERIFY(p.fixture.view->statusBadge()->isVisible());
+        QVERIFY(countNear(image, badge, SystemColors::color(SystemColor::systemRed), 40) > 30);
+        QCOMPARE(countNear(image,
+                           QRect(0, badge.bottom() + 20, image.width(), 60),
+                           SystemColors::color(SystemColor::systemRed),
+                           20),
+                 0);
+    }
+};
+
+QTEST_MAIN(TestPromptPanelScreenshot)
+#include "tst_PromptPanelScreenshot.moc"
