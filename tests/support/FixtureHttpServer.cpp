@@ -1,9 +1,11 @@
 #include "FixtureHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <sys/socket.h>
 
 struct FixtureHttpServer::Connection

@@ -16,6 +16,9 @@ class QTcpSocket;
 // "Connection: close"); replies are scripted in advance and served in order. A reply is sent in pieces,
 // each after its own delay, and then ends by closing, by a TCP reset, or by stalling with the connection
 // left open. Every request is recorded as received.
+//
+// With the provider service: point OPENAI_BASE_URL at url("/v1"), ANTHROPIC_BASE_URL at url(), GEMINI_BASE_URL
+// at url("/") and the "ollamaServerURL" setting at url(). Link tav_fixture_http.
 class FixtureHttpServer : public QObject
 {
     Q_OBJECT
