@@ -51,17 +51,22 @@ void MarkdownImageLoader::finished(QNetworkReply* reply, const QUrl& url)
     // A redirect may only have led to another web address.
     if (reply->error() != QNetworkReply::NoError || !isWebUrl(reply->url())) {
         Log::warning(lcPrompt(), QStringLiteral("Image not loaded: %1").arg(reply->errorString()));
+        Q_EMIT imageFailed(url);
         return;
     }
     QByteArray data = reply->read(kMaximumBytes + 1);
-    if (data.size() > kMaximumBytes)
+    if (data.size() > kMaximumBytes) {
+        Q_EMIT imageFailed(url);
         return;
+    }
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(kMaximumDecodedMegabytes);
     const QImage decoded = reader.read();
-    if (decoded.isNull())
+    if (decoded.isNull()) {
+        Q_EMIT imageFailed(url);
         return;
+    }
     m_images.insert(url, decoded);
     Q_EMIT imageLoaded(url);
 }

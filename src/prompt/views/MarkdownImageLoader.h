@@ -27,6 +27,8 @@ public:
 
 Q_SIGNALS:
     void imageLoaded(const QUrl& url);
+    // Not loaded: a network error, too large, or not an image.
+    void imageFailed(const QUrl& url);
 
 private:
     void finished(QNetworkReply* reply, const QUrl& url);

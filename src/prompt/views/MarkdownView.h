@@ -44,6 +44,7 @@ public:
     QTextDocument* document() const;
     ColorScheme colorScheme() const { return m_scheme; }
     const MarkdownRenderer& renderer() const { return *m_renderer; }
+    MarkdownImageLoader* imageLoader() const { return m_images; }
 
     static constexpr int kHorizontalPadding = 15;
     static constexpr int kVerticalPadding = 4;

@@ -1,6 +1,8 @@
+#include "prompt/views/MarkdownImageLoader.h"
 #include "prompt/views/MarkdownRenderer.h"
 #include "prompt/views/MarkdownView.h"
 #include "prompt/views/TextOutputFormat.h"
+#include "support/FixtureHttpServer.h"
 #include "ui/TextStyles.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -239,6 +241,50 @@ private Q_SLOTS:
         QCOMPARE(view.document()->toHtml(), fresh.document()->toHtml());
         view.setText(QString());
         QCOMPARE(view.document()->toPlainText(), QString());
+    }
+
+    void webImagesLoadLater()
+    {
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        FixtureHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FixtureHttpServer::Reply::body(200, "image/png", png));
+
+        MarkdownView view;
+        view.setText(QStringLiteral("Look: ![a red box](%1)").arg(server.url(QStringLiteral("/box.png")).toString()));
+        // At first the alt text stands in; the picture replaces it once it has arrived.
+        QVERIFY(view.document()->toPlainText().contains(QLatin1String("a red box")));
+        QTRY_VERIFY(view.document()->toHtml().contains(QLatin1String("<img")));
+        QVERIFY(!view.document()->toPlainText().contains(QLatin1String("a red box")));
+        const QVariant resource =
+            view.document()->resource(QTextDocument::ImageResource, server.url(QStringLiteral("/box.png")));
+        QCOMPARE(resource.value<QImage>().size(), QSize(30, 20));
+    }
+
+    void oversizedImagesAreDropped_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("too large") << QByteArray(MarkdownImageLoader::kMaximumBytes + 1024, 'x');
+        QTest::newRow("not an image") << QByteArray("<html>hello</html>");
+    }
+
+    void oversizedImagesAreDropped()
+    {
+        QFETCH(QByteArray, body);
+        FixtureHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FixtureHttpServer::Reply::body(200, "image/png", body));
+        MarkdownView view;
+        QSignalSpy failed(view.imageLoader(), &MarkdownImageLoader::imageFailed);
+        view.setText(QStringLiteral("![big](%1)").arg(server.url(QStringLiteral("/big.png")).toString()));
+        QVERIFY(failed.wait(10000));
+        QVERIFY(!view.document()->toHtml().contains(QLatin1String("<img")));
+        QVERIFY(view.document()->toPlainText().contains(QLatin1String("big")));
     }
 
     void textIsSelectableAndCopies()
