@@ -1,7 +1,48 @@
-#include "platform/Log.h"
+#include "app/signals/XCEnvironment.h"
+#include "platform/Platform.h"
+#include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/FeedUpdater.h"
+#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/QtPasteboard.h"
+#include "platform/linux/QtResourceBundle.h"
+#include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/X11EventMonitors.h"
+#include "platform/linux/X11HotkeyFacility.h"
+#include "platform/linux/X11Workspace.h"
+#include "platform/linux/XTestScripting.h"
+#include "platform/linux/XdgAutostartLoginItems.h"
 
 #include <QApplication>
 #include <QTextStream>
+
+namespace {
+
+// The composition root: the only place that picks the Linux backends.
+PlatformServices linuxServices()
+{
+    PlatformServices services;
+    const auto bundle = std::make_shared<QtResourceBundle>();
+    const QVariantMap info = bundle->infoDictionary().value_or(QVariantMap());
+    const QString identifier = info.value(QStringLiteral("CFBundleIdentifier")).toString();
+    const QString version = info.value(QStringLiteral("CFBundleShortVersionString")).toString();
+
+    services.bundle = bundle;
+    services.userDefaults = std::make_shared<JsonFileUserDefaults>();
+    services.keychain = std::make_shared<SecretServiceKeychain>(identifier);
+    services.accessibility = std::make_shared<AtspiAccessibility>();
+    services.workspace =
+        std::make_shared<X11Workspace>(identifier.isEmpty() ? std::nullopt : std::optional<QString>(identifier));
+    services.pasteboard = std::make_shared<QtPasteboard>();
+    services.scripting = std::make_shared<XTestScripting>();
+    services.hotkeys = std::make_shared<X11HotkeyFacility>();
+    services.eventMonitors = std::make_shared<X11EventMonitors>();
+    services.loginItems = std::make_shared<XdgAutostartLoginItems>(
+        identifier, QCoreApplication::applicationFilePath(), QStringLiteral("TavolinAI"));
+    services.updater = std::make_shared<FeedUpdater>(info.value(QStringLiteral("SUFeedURL")).toString(), version);
+    return services;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -15,5 +56,12 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("TavolinAI"));
     app.setQuitOnLastWindowClosed(false);
-    return app.exec();
+
+    Platform::install(linuxServices());
+    Platform::services().updater->startUpdater();
+
+    const int status = app.exec();
+    // The X11 backends hold connections that must close while the application still exists.
+    Platform::install({});
+    return status;
 }
