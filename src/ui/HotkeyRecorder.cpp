@@ -1,0 +1,108 @@
+#include "HotkeyRecorder.h"
+
+#include "app/signals/GlobalHotkeys.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequenceEdit>
+#include <QToolButton>
+
+namespace {
+
+bool isUsable(const QKeyCombination& combination)
+{
+    const Qt::KeyboardModifiers strong = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (combination.keyboardModifiers() & strong)
+        return true;
+    return combination.key() >= Qt::Key_F1 && combination.key() <= Qt::Key_F20;
+}
+
+} // namespace
+
+HotkeyRecorder::HotkeyRecorder(QString name, QWidget* parent, GlobalHotkeys* hotkeys)
+    : QWidget(parent)
+    , m_name(std::move(name))
+    , m_hotkeys(hotkeys)
+    , m_editor(new QKeySequenceEdit(this))
+    , m_clear(new QToolButton(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_editor, 1);
+    layout->addWidget(m_clear);
+    m_clear->setText(QStringLiteral("✕"));
+    m_clear->setToolTip(QStringLiteral("Clear"));
+    m_clear->setAccessibleName(QStringLiteral("Clear shortcut"));
+    m_clear->setAutoRaise(true);
+
+    showBinding();
+    // The editor would go on collecting up to four combinations: take the first as soon as it is typed.
+    m_editor->installEventFilter(this);
+    connect(m_clear, &QToolButton::clicked, this, &HotkeyRecorder::clear);
+    connect(&this->hotkeys(), &GlobalHotkeys::bindingChanged, this, [this](const QString& changed) {
+        if (changed == m_name)
+            showBinding();
+    });
+}
+
+HotkeyRecorder::~HotkeyRecorder()
+{
+    m_editor->removeEventFilter(this);
+}
+
+bool HotkeyRecorder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool modifierOnly = key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt
+            || key == Qt::Key_Meta || key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_AltGr
+            || key == Qt::Key_unknown;
+        // After the editor has taken the key.
+        if (!modifierOnly)
+            QMetaObject::invokeMethod(this, &HotkeyRecorder::takeRecording, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HotkeyRecorder::takeRecording()
+{
+    record(m_editor->keySequence());
+}
+
+GlobalHotkeys& HotkeyRecorder::hotkeys() const
+{
+    return m_hotkeys ? *m_hotkeys : GlobalHotkeys::shared();
+}
+
+void HotkeyRecorder::showBinding()
+{
+    const std::optional<HotkeyBinding> binding = hotkeys().binding(m_name);
+    m_editor->setKeySequence(binding ? binding->keySequence() : QKeySequence());
+    m_clear->setEnabled(binding.has_value());
+}
+
+void HotkeyRecorder::record(const QKeySequence& sequence)
+{
+    if (sequence.isEmpty())
+        return;
+    // One combination is a hotkey: stop recording at the first.
+    const QKeyCombination combination = sequence[0];
+    const std::optional<HotkeyBinding> binding = HotkeyBinding::fromKeySequence(QKeySequence(combination));
+    m_editor->clearFocus();
+    if (!binding || !isUsable(combination)) {
+        showBinding();
+        Q_EMIT recordingRefused();
+        return;
+    }
+    hotkeys().setBinding(m_name, binding);
+    showBinding();
+    Q_EMIT bindingChanged();
+}
+
+void HotkeyRecorder::clear()
+{
+    hotkeys().clearBinding(m_name);
+    showBinding();
+    Q_EMIT bindingChanged();
+}
