@@ -8,6 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// fontconfig keeps its font set until the process ends; the application above is never torn down.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -208,12 +208,21 @@ private Q_SLOTS:
         QVERIFY(!view.document()->toHtml().contains(QLatin1String("<img")));
     }
 
+    void streamingRebuildsOnlyChangedBlocks_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("1 character") << 1;
+        QTest::newRow("3 characters") << 3;
+        QTest::newRow("17 characters") << 17;
+    }
+
     void streamingRebuildsOnlyChangedBlocks()
     {
+        QFETCH(int, chunk);
         const QString sample = QString::fromUtf8(kStreamSample);
         MarkdownView streamed;
         int maxRebuiltNearEnd = 0;
-        for (qsizetype end = 1; end <= sample.size(); end += 3) {
+        for (qsizetype end = 1; end <= sample.size(); end += chunk) {
             streamed.setText(sample.left(end));
             if (end > sample.size() - 20)
                 maxRebuiltNearEnd = qMax(maxRebuiltNearEnd, streamed.renderer().rebuiltBlockCount());
