@@ -55,11 +55,13 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 143" TERM INT
 
-# wait_for DESCRIPTION COMMAND...: polls for up to 10 s.
+# wait_for DESCRIPTION COMMAND...: polls for up to 60 s (a loaded 2-core CI machine is slow to start
+# a window manager; an idle one takes well under a second).
 wait_for() {
     local what=$1
     shift
-    for _ in $(seq 1 200); do
+    local deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.05
     done

@@ -191,7 +191,8 @@ void X11HotkeyFacility::unregisterHotkey(int id)
     if (it == m_hotkeys.end())
         return;
     ungrab(it->grab);
-    xcb_flush(m_connection);
+    // A round trip: once this returns the combination is free for others.
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     m_hotkeys.erase(it);
 }
 
