@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
 

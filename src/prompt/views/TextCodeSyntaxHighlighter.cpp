@@ -172,6 +172,15 @@ private:
     srchilite::SourceHighlighter m_highlighter;
 };
 
+// The code as it is, in the surrounding text colour.
+StyledText plain(const QString& code)
+{
+    StyledText text;
+    if (!code.isEmpty())
+        text.runs.append({code, std::nullopt});
+    return text;
+}
+
 } // namespace
 
 TextCodeSyntaxHighlighter::TextCodeSyntaxHighlighter(TextOutputFormat format)
@@ -185,19 +194,11 @@ QString TextCodeSyntaxHighlighter::grammarFile()
 
 StyledText TextCodeSyntaxHighlighter::highlightCode(const QString& code, const std::optional<QString>& language) const
 {
-    if (!language) {
-        StyledText plain;
-        if (!code.isEmpty())
-            plain.runs.append({code, std::nullopt});
-        return plain;
-    }
+    if (!language)
+        return plain(code);
     TextOutputFormat::Builder builder = m_format.makeBuilder();
     Engine* engine = Engine::shared();
-    if (!engine || !engine->highlight(code, builder)) {
-        StyledText plain;
-        if (!code.isEmpty())
-            plain.runs.append({code, std::nullopt});
-        return plain;
-    }
+    if (!engine || !engine->highlight(code, builder))
+        return plain(code);
     return builder.build();
 }
