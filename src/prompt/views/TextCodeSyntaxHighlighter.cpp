@@ -129,22 +129,29 @@ public:
     Engine()
         : m_langDefManager(&m_ruleFactory)
         , m_formatterManager(srchilite::FormatterPtr(new NormalFormatter(m_sink)))
-        , m_highlighter(m_langDefManager.getHighlightState(kDataDir, kGrammar))
+        , m_mainState(m_langDefManager.getHighlightState(kDataDir, kGrammar))
     {
         for (const char* type : kTokenTypes) {
             m_formatterManager.addFormatter(
                 type, srchilite::FormatterPtr(new TokenFormatter(m_sink, QString::fromLatin1(type))));
         }
-        m_highlighter.setFormatterManager(&m_formatterManager);
-        m_highlighter.setFormatterParams(&m_params);
-        m_highlighter.setOptimize(true);
+        resetHighlighter();
+    }
+
+    // A fresh highlighter over the loaded grammar: cheap, unlike loading the grammar.
+    void resetHighlighter()
+    {
+        m_highlighter = std::make_unique<srchilite::SourceHighlighter>(m_mainState);
+        m_highlighter->setFormatterManager(&m_formatterManager);
+        m_highlighter->setFormatterParams(&m_params);
+        m_highlighter->setOptimize(true);
     }
 
     bool highlight(const QString& code, TextOutputFormat::Builder& builder)
     {
         m_sink.builder = &builder;
-        m_highlighter.clearStateStack();
-        m_highlighter.setCurrentState(m_highlighter.getMainState());
+        m_highlighter->clearStateStack();
+        m_highlighter->setCurrentState(m_highlighter->getMainState());
         bool ok = true;
         try {
             const QStringList lines = code.split(QLatin1Char('\n'));
@@ -152,12 +159,15 @@ public:
                 if (i > 0)
                     builder.addWhitespace(QStringLiteral("\n"));
                 m_params.start = 0;
-                m_highlighter.highlightParagraph(lines.at(i).toStdString());
+                m_highlighter->highlightParagraph(lines.at(i).toStdString());
             }
         } catch (const std::exception& e) {
             // A regex that gives up (too complex a line) must not lose the code: the caller shows it plain.
             Log::warning(lcPrompt(), QStringLiteral("Code highlighting failed: %1").arg(QString::fromUtf8(e.what())));
             ok = false;
+            // The interrupted highlighter still holds the half-matched line: it must not reach the next block.
+            m_sink.builder = nullptr;
+            resetHighlighter();
         }
         m_sink.builder = nullptr;
         return ok;
@@ -169,7 +179,8 @@ private:
     BuilderSink m_sink;
     srchilite::FormatterManager m_formatterManager;
     srchilite::FormatterParams m_params;
-    srchilite::SourceHighlighter m_highlighter;
+    srchilite::HighlightStatePtr m_mainState;
+    std::unique_ptr<srchilite::SourceHighlighter> m_highlighter;
 };
 
 // The code as it is, in the surrounding text colour.

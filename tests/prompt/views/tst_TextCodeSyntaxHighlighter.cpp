@@ -115,6 +115,20 @@ private Q_SLOTS:
         QVERIFY(sawComment);
     }
 
+    void aLineTooHardForTheGrammarStaysPlainAndLeavesNoTrace()
+    {
+        const TextCodeSyntaxHighlighter highlighter{TextOutputFormat(testTheme())};
+        // An unterminated comment this long makes the regex engine give up.
+        const QString hard = QStringLiteral("/*") + QString(20000, QLatin1Char('a'));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Code highlighting failed: .*")));
+        const StyledText plain = highlighter.highlightCode(hard, QStringLiteral("c"));
+        QCOMPARE(plain.toPlainText(), hard);
+        QVERIFY(!plain.runs.first().color);
+
+        const QString next = QStringLiteral("      x = 1; // next block");
+        QCOMPARE(highlighter.highlightCode(next, QStringLiteral("c")).toPlainText(), next);
+    }
+
     void emptyTaggedBlock()
     {
         const TextCodeSyntaxHighlighter highlighter{TextOutputFormat(testTheme())};
