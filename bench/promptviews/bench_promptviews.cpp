@@ -58,8 +58,30 @@ void BM_AppendChunkAndPaint(benchmark::State& state)
     state.counters["blocks"] = view.document()->blockCount();
 }
 
+// The same without painting: what the re-render itself costs per chunk.
+void BM_AppendChunkOnly(benchmark::State& state)
+{
+    const QString base = answerOfSize(state.range(0) * 1024);
+    MarkdownView view;
+    view.resize(700, 460);
+    view.setText(base);
+    const QString chunk = QStringLiteral(" and one more streamed piece");
+    QString text = base;
+    for (auto _ : state) {
+        text += chunk;
+        view.setText(text);
+        if (text.size() > base.size() + 4096) {
+            state.PauseTiming();
+            text = base;
+            view.setText(text);
+            state.ResumeTiming();
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_AppendChunkOnly)->Arg(5)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendChunkAndPaint)->Arg(5)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
