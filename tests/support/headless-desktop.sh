@@ -55,18 +55,29 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 143" TERM INT
 
-# wait_for DESCRIPTION COMMAND...: polls for up to 60 s (a loaded 2-core CI machine is slow to start
-# a window manager; an idle one takes well under a second).
-wait_for() {
-    local what=$1
+# poll SECONDS COMMAND...: true once COMMAND succeeds, false when it has not within SECONDS.
+poll() {
+    local deadline=$((SECONDS + $1))
     shift
-    local deadline=$((SECONDS + 60))
     while ((SECONDS < deadline)); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.05
     done
+    return 1
+}
+
+# wait_for DESCRIPTION COMMAND...: polls for up to 60 s (a loaded 2-core CI machine is slow; an idle
+# one takes well under a second), else gives up.
+wait_for() {
+    local what=$1
+    shift
+    poll 60 "$@" && return 0
     echo "headless-desktop: $what did not come up" >&2
     exit 1
+}
+
+wm_ready() {
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
 }
 
 bus_has() {
@@ -80,8 +91,10 @@ pids+=($!)
 wait_for "gnome-keyring" bus_has org.freedesktop.secrets
 
 if [[ $keyring_only -eq 0 ]]; then
+    # -noreset: by default the server resets whenever its last client leaves (our probes do), and a
+    # client connecting during that reset is refused.
     displayfile=$(mktemp)
-    setsid Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$displayfile" 2>/dev/null &
+    setsid Xvfb -displayfd 1 -noreset -screen 0 1920x1080x24 -nolisten tcp >"$displayfile" 2>/dev/null &
     pids+=($!)
     wait_for "Xvfb" test -s "$displayfile"
     export DISPLAY=":$(head -n1 "$displayfile")"
@@ -94,9 +107,19 @@ if [[ $keyring_only -eq 0 ]]; then
     gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
         --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null
 
-    setsid openbox >/dev/null 2>&1 &
-    pids+=($!)
-    wait_for "openbox" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+    # Should openbox still give up on the display, start it again.
+    started=0
+    for _ in 1 2 3; do
+        setsid openbox >/dev/null 2>&1 &
+        wm=$!
+        if poll 30 wm_ready; then
+            pids+=($wm)
+            started=1
+            break
+        fi
+        kill -KILL -- "-$wm" 2>/dev/null
+    done
+    [[ $started -eq 1 ]] || { echo "headless-desktop: openbox did not come up" >&2; exit 1; }
 
     if [[ $tray -eq 1 ]]; then
         setsid trayer --edge top --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
