@@ -271,7 +271,15 @@ void PromptView::refreshPromptRow()
     const bool editable = !(loading || m_vm->disablePromptField());
     if (m_promptField->text() != m_vm->prompt())
         m_promptField->setText(m_vm->prompt());
+    const bool fieldHadFocus = m_promptField->hasFocus();
     m_promptField->setEnabled(editable);
+    // A disabled field gives up the keyboard; with nothing else to take it the view keeps it, so that
+    // Escape still reaches it.
+    if (fieldHadFocus && !editable && !isAncestorOf(QApplication::focusWidget())) {
+        m_applyingFocus = true;
+        setFocus(Qt::OtherFocusReason);
+        m_applyingFocus = false;
+    }
 
     // The status badge.
     const std::optional<PromptViewModel::ActionIndicator> indicator = m_vm->actionIndicator();

@@ -420,6 +420,24 @@ private Q_SLOTS:
         QTRY_VERIFY(f.view->promptField()->hasFocus());
     }
 
+    void escapeStillWorksWhenTheFieldIsDisabled()
+    {
+        PromptViewFixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.vm.setFocusedField(FocusedField::promptField);
+        QTRY_VERIFY(f.view->promptField()->hasFocus());
+        // Loading with the list hidden: the field goes grey and nothing else can take the keyboard.
+        f.vm.setSendViewState(ViewState::loading());
+        QVERIFY(!f.view->promptField()->isEnabled());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus == f.view || f.view->isAncestorOf(focus));
+        f.vm.setDisablePromptField(true);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY(!f.vm.disablePromptField());
+        QCOMPARE(f.vm.focusedField(), std::optional(FocusedField::promptField));
+    }
+
     void tabSelectsTheNextModelOnlyWhereOffered()
     {
         PromptViewFixture f;
