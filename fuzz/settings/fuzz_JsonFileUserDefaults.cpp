@@ -1,6 +1,6 @@
 // A settings file of any content: every setting and the hotkey are read without crashing, then one setting
-// is changed. The change must keep every other value the file held, with its type, and a file that could
-// not be read must be kept aside byte for byte.
+// is changed, with the file read at start-up or replaced behind the application's back. The change must keep every
+// other value the file held, with its type, and a file that could not be read must be kept aside byte for byte.
 #include "app/signals/GlobalHotkeys.h"
 #include "platform/Platform.h"
 #include "platform/linux/JsonFileUserDefaults.h"
@@ -53,6 +53,45 @@ QByteArray fileBytes(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+void writeFile(const QByteArray& bytes)
+{
+    std::ofstream(settingsFile(), std::ios::binary).write(bytes.constData(), bytes.size());
+}
+
+// A file as the application writes it, holding every setting and the hotkey.
+QByteArray soundFile()
+{
+    return QByteArrayLiteral("{\n"
+                             "    \"GlobalHotkey_showFloatingPromptPanel\": "
+                             "\"{\\\"carbonKeyCode\\\":49,\\\"carbonModifiers\\\":256}\",\n"
+                             "    \"activeAIProvider\": \"ollama\",\n"
+                             "    \"anthropicSelectedModel\": \"claude-3-5-sonnet-20240620\",\n"
+                             "    \"autoCompleteEnabled\": false,\n"
+                             "    \"autoInsertInAppEnabled\": true,\n"
+                             "    \"crashReportingEnabled\": false,\n"
+                             "    \"geminiSelectedModel\": \"models/gemini-1.5-pro\",\n"
+                             "    \"hasOnboardingFlowCompletedOnce\": true,\n"
+                             "    \"ollamaSelectedModel\": \"llama3:8b\",\n"
+                             "    \"ollamaServerURL\": \"http://localhost:11434\",\n"
+                             "    \"openAISelectedModel\": \"gpt-4o\",\n"
+                             "    \"shortcutReminderEnabled\": true\n"
+                             "}\n");
+}
+
+// Every key of the object with an equal value, a text still a text and a Bool still a Bool; and nothing
+// more in the file.
+bool holdsExactly(const JsonFileUserDefaults& userDefaults, const QJsonObject& expected)
+{
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        const QVariant stored = userDefaults.object(it.key());
+        const QVariant wanted = it.value().toVariant();
+        if (stored != wanted || (stored.typeId() == QMetaType::QString) != (wanted.typeId() == QMetaType::QString)
+            || (stored.typeId() == QMetaType::Bool) != (wanted.typeId() == QMetaType::Bool))
+            return false;
+    }
+    return QJsonDocument::fromJson(fileBytes(settingsFile())).object().keys() == expected.keys();
 }
 
 // The warning about a broken file comes once per reader, so once per input: it would drown the fuzzer's output.
@@ -137,9 +176,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    // Even sizes: the input is the file at start-up. Odd sizes: the application started on a sound file and
+    // the input is what another instance (or a hand edit) left there before the change is written, so the
+    // change goes through the re-read and merge. Trailing blanks let the fuzzer pick either for any text.
+    const bool replacedWhileRunning = size % 2;
+    const uint8_t changeChoice = uint8_t(size / 2);
+
     for (const fs::directory_entry& entry : fs::directory_iterator(settingsFolder()))
         fs::remove(entry.path());
-    std::ofstream(settingsFile(), std::ios::binary).write(input.constData(), input.size());
+    writeFile(replacedWhileRunning ? soundFile() : input);
 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(input, &error);
@@ -157,10 +202,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString hotkeyName = HotkeyName::showFloatingPromptPanel();
     const QString hotkeyKey = GlobalHotkeys::userDefaultsKey(hotkeyName);
     (void)GlobalHotkeys::shared().description(hotkeyName);
-    if (!expected.contains(hotkeyKey))
+    if (!replacedWhileRunning && !expected.contains(hotkeyKey))
         expected.insert(hotkeyKey, HotkeyName::showFloatingPromptPanelDefault().toJson());
 
-    const Change change = changeOneSetting(defaults, size ? data[0] : 0);
+    if (replacedWhileRunning)
+        writeFile(input);
+    const Change change = changeOneSetting(defaults, changeChoice);
     expected.insert(change.key, change.value);
 
     // What was set aside is the input itself, and only a file that could not be read is set aside.
@@ -170,19 +217,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!readable && fileBytes(aside.front()) != input)
         __builtin_trap();
 
-    // Another start reads back every value the file held, and the change, each with its type.
+    // This process and another start both see every value the file held and the change, each with its type.
     const JsonFileUserDefaults again;
-    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
-        const QVariant stored = again.object(it.key());
-        const QVariant wanted = it.value().toVariant();
-        if (stored != wanted || (stored.typeId() == QMetaType::QString) != (wanted.typeId() == QMetaType::QString)
-            || (stored.typeId() == QMetaType::Bool) != (wanted.typeId() == QMetaType::Bool))
-            __builtin_trap();
-    }
-    if (setAsideFiles().size() != aside.size())
+    if (!holdsExactly(*reader, expected) || !holdsExactly(again, expected))
         __builtin_trap();
-    const QJsonObject written = QJsonDocument::fromJson(fileBytes(settingsFile())).object();
-    if (written.keys() != expected.keys())
+    if (setAsideFiles().size() != aside.size())
         __builtin_trap();
 
     Platform::install({});
