@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QWaitCondition>
 #include <memory>
+#include <thread>
 
 namespace GuiThread {
 
@@ -20,15 +21,24 @@ struct Pending
     bool abandoned = false;
 };
 
+// Recorded before main() runs, so it stays right while the application object is being destroyed
+// (it clears its instance before it waits for the thread pool).
+const std::thread::id s_mainThread = std::this_thread::get_id();
+
 } // namespace
 
 bool run(const std::function<void()>& work)
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
+    const bool onGuiThread =
+        app ? QThread::currentThread() == app->thread() : std::this_thread::get_id() == s_mainThread;
+    if (onGuiThread) {
         work();
         return true;
     }
+    // A worker with no application object left: nobody can run GUI work any more.
+    if (!app)
+        return false;
 
     auto pending = std::make_shared<Pending>();
     // The work is only touched while this thread still waits for it.

@@ -7,9 +7,9 @@
 namespace GuiThread {
 
 // Runs the work on the GUI thread and waits for it to finish; true when it ran. Already on the GUI
-// thread (or without an application object) it runs at once, so there is no deadlock. From a worker,
-// work that has not started when the application begins to close down is dropped (false): the closing
-// application waits for the thread pool and would never run it.
+// thread it runs at once, so there is no deadlock. From a worker, work that has not started when the
+// application begins to close down is dropped (false): the closing application waits for the thread
+// pool and would never run it. So is a worker's work once the application object is gone.
 bool run(const std::function<void()>& work);
 
 // As run; the default value when the work was dropped.

@@ -48,6 +48,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "FAIL: expected the work to be dropped, got %d\n", outcome.load());
         return 1;
     }
+
+    // Once the application object is gone, a worker's request is dropped too, never run on the worker.
+    bool ranOnWorker = false;
+    bool accepted = true;
+    std::thread([&] { accepted = GuiThread::run([&] { ranOnWorker = true; }); }).join();
+    if (accepted || ranOnWorker) {
+        std::fputs("FAIL: a worker ran GUI work with no application left\n", stderr);
+        return 1;
+    }
     std::puts("PASS: the work was dropped and the application closed down");
     return 0;
 }
