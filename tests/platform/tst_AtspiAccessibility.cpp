@@ -42,12 +42,14 @@ private Q_SLOTS:
     void focusedWindowTitle();
     void multiLineText();
     void textMarkersAreUnsupported();
+    void qtFieldPlaceholderAndEmptyBounds();
     void ownWindowsFromQt();
     void trustFollowsTheBusSwitch();
 
 private:
     // Starts a GTK application and waits until one of its fields has the focus.
     AXUIElement start(const QStringList& zenityArguments, const QString& role);
+    AXUIElement startProgram(const QString& program, const QStringList& arguments, const QString& role);
     std::optional<AXAttributeValue> read(const AXUIElement& element, const QString& attribute);
     QString string(const AXUIElement& element, const QString& attribute);
     void tearDownApp();
@@ -92,8 +94,14 @@ QString TestAtspiAccessibility::string(const AXUIElement& element, const QString
 
 AXUIElement TestAtspiAccessibility::start(const QStringList& zenityArguments, const QString& role)
 {
+    return startProgram(QStringLiteral("zenity"), zenityArguments, role);
+}
+
+AXUIElement
+TestAtspiAccessibility::startProgram(const QString& program, const QStringList& arguments, const QString& role)
+{
     m_app = std::make_unique<QProcess>();
-    m_app->start(QStringLiteral("zenity"), zenityArguments);
+    m_app->start(program, arguments);
     if (!m_app->waitForStarted(timeout))
         return {};
     const AXUIElement systemWide = m_ax->createSystemWide();
@@ -296,6 +304,35 @@ void TestAtspiAccessibility::textMarkersAreUnsupported()
                  .error,
              AXError::parameterizedAttributeUnsupported);
     QCOMPARE(m_ax->copyAttributeValue(field, QStringLiteral("AXPlaceholderValue")).error, AXError::noValue);
+}
+
+void TestAtspiAccessibility::qtFieldPlaceholderAndEmptyBounds()
+{
+    const AXUIElement field = startProgram(QStringLiteral(TAV_QT_TEXTFIELDS_APP), {}, QStringLiteral("AXTextField"));
+    QVERIFY(field);
+    // Qt gives a line edit's placeholder as its description.
+    QCOMPARE(string(field, QStringLiteral("AXPlaceholderValue")), QStringLiteral("Type here"));
+    // An empty Qt field places no caret (0x0 at 0,0): the caret is put at the field's corner instead.
+    const QPointF corner = read(field, QStringLiteral("AXPosition"))->pointValue().value();
+    const AXAttributeResult empty = m_ax->copyParameterizedAttributeValue(
+        field, QStringLiteral("AXBoundsForRange"), AXAttributeValue::fromRange({0, 0}));
+    QVERIFY(empty.value && empty.value->rectValue());
+    QCOMPARE(empty.value->rectValue()->topLeft(), corner);
+    QVERIFY(corner.x() > 0 && corner.y() > 0);
+
+    typeText(QStringLiteral("ab"));
+    QTRY_COMPARE_WITH_TIMEOUT(string(field, QStringLiteral("AXValue")), QStringLiteral("ab"), timeout);
+    const AXAttributeResult second = m_ax->copyParameterizedAttributeValue(
+        field, QStringLiteral("AXBoundsForRange"), AXAttributeValue::fromRange({1, 1}));
+    QVERIFY(second.value && second.value->rectValue());
+    QVERIFY(second.value->rectValue()->x() > corner.x());
+
+    pressKeys(QStringLiteral("Tab"));
+    const AXUIElement systemWide = m_ax->createSystemWide();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        string(*read(systemWide, QStringLiteral("AXFocusedUIElement"))->asElement(), QStringLiteral("AXRole")),
+        QStringLiteral("AXTextArea"),
+        timeout);
 }
 
 void TestAtspiAccessibility::ownWindowsFromQt()

@@ -494,7 +494,10 @@ AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qi
             if (placeholder)
                 return ok(AXAttributeValue::fromString(text));
         }
-        const QString toolkit = takeString(atspi_accessible_get_toolkit_name(object, nullptr));
+        // Asked of the application object: a child answers with nothing the first time it is asked.
+        GObjectPtr<AtspiAccessible> application(atspi_accessible_get_application(object, nullptr));
+        const QString toolkit =
+            application ? takeString(atspi_accessible_get_toolkit_name(application.get(), nullptr)) : QString();
         if (toolkit.compare(QStringLiteral("Qt"), Qt::CaseInsensitive) == 0) {
             const QString description = takeString(atspi_accessible_get_description(object, nullptr));
             if (!description.isEmpty())
