@@ -3,7 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QWidget>
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void cleanup();
     void frontmostFromTheDesktopEntry();
     void frontmostFallsBackToTheWindowClass();
+    void iconFromTheWindowWithoutAnEntry();
     void entryMatchedByStartupWMClass();
     void activationIsAnnouncedOnSwitch();
     void ownWindowIsThisApplication();
@@ -102,6 +106,29 @@ void TestX11Workspace::frontmostFallsBackToTheWindowClass()
     const auto front = m_workspace->frontmostApplication();
     QCOMPARE(front->localizedName, std::optional<QString>(QStringLiteral("Zenity")));
     QCOMPARE(front->bundleIdentifier, std::optional<QString>(QStringLiteral("Zenity")));
+    // Its file is its program while a window of it is open.
+    const auto path = m_workspace->urlForApplicationWithBundleIdentifier(QStringLiteral("Zenity"));
+    QVERIFY(path);
+    QCOMPARE(QFileInfo(*path).fileName(), QStringLiteral("zenity"));
+    QVERIFY(m_workspace->fileExistsAtPath(*path));
+}
+
+void TestX11Workspace::iconFromTheWindowWithoutAnEntry()
+{
+    // This test program has no desktop entry: its window's icon stands for it.
+    QWidget window;
+    QPixmap red(32, 32);
+    red.fill(Qt::red);
+    window.setWindowIcon(QIcon(red));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, timeout));
+    const QString wmClass = QCoreApplication::applicationName();
+    std::optional<QString> path;
+    QTRY_VERIFY_WITH_TIMEOUT((path = m_workspace->urlForApplicationWithBundleIdentifier(wmClass)).has_value(), timeout);
+    QCOMPARE(*path, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    QImage icon;
+    QTRY_VERIFY_WITH_TIMEOUT((icon = m_workspace->iconForFile(*path)).width() == 32, timeout);
+    QCOMPARE(icon.pixelColor(16, 16), QColor(Qt::red));
 }
 
 void TestX11Workspace::entryMatchedByStartupWMClass()

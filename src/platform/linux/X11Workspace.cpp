@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -136,15 +137,10 @@ std::optional<RunningApplication> X11Workspace::applicationOf(quint32 window) co
 {
     if (!window)
         return std::nullopt;
-    auto pidReply = own(
-        xcb_get_property_reply(m_connection,
-                               xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
-                               nullptr));
-    if (!pidReply || xcb_get_property_value_length(pidReply.get()) < 4)
-        return std::nullopt;
     RunningApplication application;
-    application.processIdentifier =
-        static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(pidReply.get())));
+    application.processIdentifier = windowPid(window);
+    if (application.processIdentifier <= 0)
+        return std::nullopt;
 
     if (application.processIdentifier == static_cast<qint32>(QCoreApplication::applicationPid())) {
         application.bundleIdentifier = m_ownBundleIdentifier;
@@ -154,18 +150,7 @@ std::optional<RunningApplication> X11Workspace::applicationOf(quint32 window) co
         return application;
     }
 
-    // WM_CLASS: instance and class, each NUL-terminated.
-    auto classReply = own(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
-    QString instance;
-    QString wmClass;
-    if (classReply) {
-        const QByteArray raw(static_cast<const char*>(xcb_get_property_value(classReply.get())),
-                             xcb_get_property_value_length(classReply.get()));
-        const QList<QByteArray> parts = raw.split('\0');
-        instance = QString::fromLocal8Bit(parts.value(0));
-        wmClass = QString::fromLocal8Bit(parts.value(1));
-    }
+    const auto [instance, wmClass] = windowClass(window);
     if (const auto entry = m_entries.find(instance, wmClass, application.processIdentifier)) {
         application.localizedName = entry->name;
         application.bundleIdentifier = entry->id;
@@ -184,11 +169,90 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const
     return applicationOf(activeWindow());
 }
 
+QList<quint32> X11Workspace::clientWindows() const
+{
+    QList<quint32> windows;
+    if (!m_connection)
+        return windows;
+    auto reply = own(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+        nullptr));
+    if (!reply || reply->type != XCB_ATOM_WINDOW)
+        return windows;
+    const auto* ids = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    for (int i = 0; i < count; ++i)
+        windows.append(ids[i]);
+    return windows;
+}
+
+std::pair<QString, QString> X11Workspace::windowClass(quint32 window) const
+{
+    auto reply = own(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+    if (!reply)
+        return {};
+    const QByteArray raw(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                         xcb_get_property_value_length(reply.get()));
+    const QList<QByteArray> parts = raw.split('\0');
+    return {QString::fromLocal8Bit(parts.value(0)), QString::fromLocal8Bit(parts.value(1))};
+}
+
+qint32 X11Workspace::windowPid(quint32 window) const
+{
+    auto reply = own(
+        xcb_get_property_reply(m_connection,
+                               xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+                               nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(reply.get())));
+}
+
 std::optional<QString> X11Workspace::urlForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const
 {
     if (const auto entry = m_entries.byId(bundleIdentifier))
         return entry->path;
+    // An application known only by its window class: its program file, while one of its windows is open.
+    for (const quint32 window : clientWindows()) {
+        const auto [instance, wmClass] = windowClass(window);
+        if (wmClass != bundleIdentifier && instance != bundleIdentifier)
+            continue;
+        const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(windowPid(window))).symLinkTarget();
+        if (!program.isEmpty())
+            return program;
+    }
     return std::nullopt;
+}
+
+QImage X11Workspace::windowIcon(quint32 window) const
+{
+    // _NET_WM_ICON: width, height and width x height ARGB pixels, for each size the window offers.
+    auto reply = own(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 4 * 1024 * 1024),
+        nullptr));
+    if (!reply)
+        return {};
+    const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    const qint64 count = xcb_get_property_value_length(reply.get()) / 4;
+    QImage best;
+    for (qint64 i = 0; i + 2 <= count;) {
+        const quint32 width = data[i];
+        const quint32 height = data[i + 1];
+        const qint64 pixels = qint64(width) * height;
+        if (width == 0 || height == 0 || width > 1024 || height > 1024 || i + 2 + pixels > count)
+            break;
+        if (int(width) > best.width()) {
+            QImage image(int(width), int(height), QImage::Format_ARGB32);
+            for (quint32 y = 0; y < height; ++y)
+                std::memcpy(image.scanLine(int(y)), data + i + 2 + qint64(y) * width, width * 4);
+            best = image;
+        }
+        i += 2 + pixels;
+    }
+    return best;
 }
 
 bool X11Workspace::fileExistsAtPath(const QString& path) const
@@ -217,6 +281,15 @@ QImage X11Workspace::iconForFile(const QString& path) const
                 return image;
         }
         return genericIcon();
+    }
+    // A program without a desktop entry: the icon its open window shows.
+    for (const quint32 window : clientWindows()) {
+        const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(windowPid(window))).symLinkTarget();
+        if (program.isEmpty() || program != path)
+            continue;
+        const QImage icon = windowIcon(window);
+        if (!icon.isNull())
+            return icon;
     }
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QFileInfo::exists(path)) {
         const QImage image = QFileIconProvider().icon(QFileInfo(path)).pixmap(iconSize).toImage();

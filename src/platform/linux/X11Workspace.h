@@ -12,7 +12,8 @@ struct xcb_connection_t;
 // An activation is announced when the active window passes to another process (the window manager's
 // interim "no window" is skipped). URLs open through the desktop, except the accessibility-permission
 // address, which switches the accessibility bus on (this desktop's form of granting that permission)
-// and opens the desktop's accessibility settings when they are installed.
+// and opens the desktop's accessibility settings when they are installed. An application without a
+// desktop entry goes by its window class; its file is its program and its icon the one its window shows.
 class X11Workspace : public Workspace, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -38,6 +39,11 @@ private:
     quint32 atom(const char* name) const;
     quint32 activeWindow() const;
     std::optional<RunningApplication> applicationOf(quint32 window) const;
+    QList<quint32> clientWindows() const;
+    // WM_CLASS: instance and class.
+    std::pair<QString, QString> windowClass(quint32 window) const;
+    qint32 windowPid(quint32 window) const;
+    QImage windowIcon(quint32 window) const;
     void announceActivation();
 
     xcb_connection_t* m_connection = nullptr;
