@@ -116,10 +116,10 @@ X11HotkeyFacility::X11HotkeyFacility(QObject* parent)
 
 X11HotkeyFacility::~X11HotkeyFacility()
 {
-    if (!m_connection)
+    // Once the application object is gone, so is its X connection, and with it every grab.
+    if (!m_connection || !qGuiApp)
         return;
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+    QCoreApplication::instance()->removeNativeEventFilter(this);
     for (const Hotkey& hotkey : std::as_const(m_hotkeys))
         ungrab(hotkey.grab);
     xcb_flush(m_connection);
