@@ -535,8 +535,17 @@ void PromptViewModel::performQuickAction(const QuickActionItem& item)
         setActiveMenuHierarchyLevel(item.child);
 }
 
+bool PromptViewModel::generationRunning() const
+{
+    // Requests are queued tasks: several can be queued (keys or taps handled in one go) before the
+    // first has set the loading state that disables the list and the field. Only the first may start.
+    return m_sendViewState == ViewState::loading();
+}
+
 void PromptViewModel::askAI()
 {
+    if (generationRunning())
+        return;
     if (characterCount(m_prompt) <= 2)
         return;
     if (m_prompt.trimmed().isEmpty())
@@ -547,12 +556,16 @@ void PromptViewModel::askAI()
 
 void PromptViewModel::runQuickPrompt(const QuickActionItem& item)
 {
+    if (generationRunning())
+        return;
     setPrompt(item.title);
     generate(item.instructions);
 }
 
 void PromptViewModel::changeTone(const QuickActionItem& item)
 {
+    if (generationRunning())
+        return;
     setPrompt(QStringLiteral("Change tone -> ") + item.title);
     generate(item.instructions);
     setActiveMenuHierarchyLevel(Level::main);
@@ -560,6 +573,8 @@ void PromptViewModel::changeTone(const QuickActionItem& item)
 
 void PromptViewModel::translate(const QuickActionItem& item)
 {
+    if (generationRunning())
+        return;
     setPrompt(QStringLiteral("Translate -> ") + item.title);
     generate(item.instructions);
     setActiveMenuHierarchyLevel(Level::main);

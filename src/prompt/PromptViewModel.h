@@ -234,6 +234,7 @@ Q_SIGNALS:
     void activeMenuHierarchyLevelChanged();
 
 private:
+    bool generationRunning() const;
     void handleStreamElement(const StreamElement& element);
     void runKeyPress(KeyPress key);
     void actOnKey(KeyPress key, const QuickActionItem& item);

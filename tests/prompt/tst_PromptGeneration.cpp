@@ -613,6 +613,61 @@ private Q_SLOTS:
                  QStringLiteral("Prompt: Hello there, Use this context while replying user's prompt: First answer"));
     }
 
+    // Requests queued before the first one has started (keys or submits handled in one go while the
+    // panel was busy) must not start a second generation: it would interleave two answers and leave
+    // one stream that Cancel cannot reach.
+    void oneGenerationAtATime_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Return twice on a quick action") << "quick action";
+        QTest::newRow("Return twice on a tone") << "tone";
+        QTest::newRow("a quick action tapped, then a language") << "taps";
+        QTest::newRow("prompt submitted twice") << "submit";
+    }
+
+    void oneGenerationAtATime()
+    {
+        QFETCH(QString, how);
+        m_desktop->select(QStringLiteral("draft"));
+        activate();
+        m_server->enqueue(stream({content("One")}, FixtureHttpServer::Ending::stall));
+        m_server->enqueue(stream({content("Two"), done}));
+        QString expectedPrompt;
+        if (how == "submit") {
+            m_vm->setPrompt(QStringLiteral("Hello there"));
+            m_vm->askAI();
+            m_vm->askAI();
+            expectedPrompt = QStringLiteral("Hello there");
+        } else {
+            const QuickActionItem first = how == "tone" ? list(Level::changeTone).first() : list(Level::askAI).first();
+            m_vm->setActiveMenuHierarchyLevel(how == "tone" ? Level::changeTone : Level::askAI);
+            m_vm->setSelectedItemId(first.id);
+            if (how == "taps") {
+                m_vm->performQuickAction(first);
+                m_vm->performQuickAction(list(Level::translate).first());
+            } else {
+                m_vm->handleKeyPress(Key::returnKey);
+                m_vm->handleKeyPress(Key::returnKey);
+            }
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            expectedPrompt = how == "tone" ? "Change tone -> " + first.title : first.title;
+        }
+        QVERIFY(m_server->waitForRequests(1));
+        QTRY_COMPARE(m_vm->promptContext(), QStringLiteral("One"));
+        QTest::qWait(100);
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_vm->prompt(), expectedPrompt);
+        QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::loading()));
+
+        // Cancel reaches the one generation that runs.
+        const std::shared_ptr<GenerationTask> task = m_vm->generateTask();
+        m_vm->cancelGeneration();
+        QTRY_VERIFY(task->isFinished());
+        QCOMPARE(m_vm->sendViewState(), std::nullopt);
+        QVERIFY(m_server->waitForClientAbort());
+    }
+
     void hidingDuringAGenerationEndsItOnTheResetState()
     {
         Defaults::shared().setAutoInsertInAppEnabled(true);
