@@ -58,6 +58,7 @@ struct AnthropicError
         requestFailed,
         unsuccessfulResponse,
         missingData,
+        errorEvent, // the stream reported an error (overloaded, server error) and the provider closed it
     };
     Kind kind = Kind::requestFailed;
     QString description;

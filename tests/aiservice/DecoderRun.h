@@ -59,7 +59,7 @@ inline QString kindOf(const std::optional<ProviderError>& error)
     if (const auto* e = std::get_if<OpenAIErrorObject>(&*error))
         return QStringLiteral("OpenAIErrorObject:") + e->code.value_or(QStringLiteral("null"));
     if (const auto* e = std::get_if<AnthropicError>(&*error)) {
-        static const char* const names[] = {"requestFailed", "unsuccessfulResponse", "missingData"};
+        static const char* const names[] = {"requestFailed", "unsuccessfulResponse", "missingData", "errorEvent"};
         return QStringLiteral("AnthropicError:") + QLatin1String(names[int(e->kind)])
             + (e->kind == AnthropicError::Kind::unsuccessfulResponse ? QStringLiteral(":") + e->description
                                                                      : QString());

@@ -74,6 +74,9 @@ void ServiceErrorTest::vendorErrors_data()
     QTest::newRow("anthropic missing data naming x-api-key")
         << int(Case::anthropic) << anthropic(AnthropicError::Kind::missingData, "x-api-key")
         << "An Anthropic error occurred";
+    QTest::newRow("anthropic error event naming x-api-key")
+        << int(Case::anthropic) << anthropic(AnthropicError::Kind::errorEvent, "api_error: x-api-key")
+        << "An Anthropic error occurred";
     QTest::newRow("anthropic connection failure") << int(Case::anthropic) << refused << "Unreachable";
     QTest::newRow("anthropic decoder error") << int(Case::anthropic) << undecodable << "Unreachable";
     QTest::newRow("gemini invalid key") << int(Case::gemini) << gemini(GeminiError::Kind::invalidAPIKey)

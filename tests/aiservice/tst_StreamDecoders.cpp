@@ -238,11 +238,32 @@ void StreamDecodersTest::anthropicEvents_data()
         << QStringList{"Hi"} << "none";
     QTest::newRow("event without delta") << 200 << Pieces{"data: {\"type\":\"message_stop\"}\n"} << QStringList{"-"}
                                          << "none";
-    QTest::newRow("error event passes on")
+    // The provider closes the stream after an error event: ending normally would pass a cut answer off as whole.
+    QTest::newRow("error event passes on, then ends the stream")
         << 200
         << Pieces{"event: error\ndata: "
                   "{\"type\":\"error\",\"error\":{\"type\":\"overloaded_error\",\"message\":\"Overloaded\"}}\n\n"}
-        << QStringList{"-"} << "none";
+        << QStringList{"-"} << "AnthropicError:errorEvent";
+    QTest::newRow("error event after text, nothing after it")
+        << 200
+        << Pieces{R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Hel"}})"
+                  "\n\nevent: error\ndata: "
+                  "{\"type\":\"error\",\"error\":{\"type\":\"api_error\",\"message\":\"m\"}}\n\n"
+                  R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"lo"}})"
+                  "\n\n"}
+        << QStringList{"Hel", "-"} << "AnthropicError:errorEvent";
+    QTest::newRow("ping, thinking and input_json deltas add no text")
+        << 200
+        << Pieces{"event: ping\ndata: {\"type\": \"ping\"}\n\n",
+                  R"(data: {"type":"content_block_start","index":0,"content_block":{"type":"thinking","thinking":""}})"
+                  "\n",
+                  R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"thinking_delta","thinking":"hm"}})"
+                  "\n",
+                  R"(data: {"type":"content_block_delta","index":1,"delta":{"type":"input_json_delta","partial_json":"{\"a\""}})"
+                  "\n",
+                  R"(data: {"type":"message_delta","delta":{"stop_reason":"end_turn","stop_sequence":null},"usage":{"output_tokens":15}})"
+                  "\r\n"}
+        << QStringList{"-", "-", "-", "-", "-"} << "none";
     QTest::newRow("tool_use block without text")
         << 200
         << Pieces{R"(data: {"type":"content_block_start","index":1,"content_block":{"type":"tool_use","id":"t","name":"n","input":{}}})"

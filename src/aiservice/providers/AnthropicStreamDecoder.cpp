@@ -42,8 +42,19 @@ bool AnthropicStreamDecoder::line(QByteArrayView text, const Yield& yield)
     if (!text.startsWith("data:"))
         return true; // event names, empty lines
     auto event = AnthropicStreamEvent::decode(text.sliced(5));
-    if (auto* decoded = std::get_if<AnthropicStreamEvent>(&event))
-        return yield(StreamElement(std::move(*decoded)));
+    if (auto* decoded = std::get_if<AnthropicStreamEvent>(&event)) {
+        if (decoded->type != QStringLiteral("error"))
+            return yield(StreamElement(std::move(*decoded)));
+        // Passed on like any event, but nothing follows it: the provider closes the stream, and ending
+        // normally would present the cut answer as complete.
+        const AnthropicStreamEvent::Error detail = decoded->error.value_or(AnthropicStreamEvent::Error{});
+        if (!yield(StreamElement(std::move(*decoded))))
+            return false;
+        m_error = AnthropicError{AnthropicError::Kind::errorEvent,
+                                 detail.type.value_or(QStringLiteral("error")) + QStringLiteral(": ")
+                                     + detail.message.value_or(QString())};
+        return false;
+    }
     const DecodingError& error = std::get<DecodingError>(event);
     if (error.kind == DecodingError::Kind::missingMember)
         m_error = AnthropicError{AnthropicError::Kind::missingData, error.description};

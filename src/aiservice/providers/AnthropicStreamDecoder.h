@@ -7,6 +7,7 @@
 
 // The Anthropic reply: with status 200 server-sent events read line by line, each "data:" line an
 // AnthropicStreamEvent; with any other status a body that becomes the unsuccessful-response error.
+// An event of type "error" is passed on and then ends the stream with the error-event error.
 class AnthropicStreamDecoder : public ExchangeDecoder
 {
 public:

@@ -43,6 +43,10 @@ Decoded<AnthropicStreamEvent> AnthropicStreamEvent::decode(QByteArrayView json)
             delta.stopSequence = optionalString(*deltaObject, QLatin1StringView("stop_sequence"));
             event.delta = std::move(delta);
         }
+        if (const auto errorObject = optionalObject(object, QLatin1StringView("error"))) {
+            event.error = Error{optionalString(*errorObject, QLatin1StringView("type")),
+                                optionalString(*errorObject, QLatin1StringView("message"))};
+        }
         return event;
     } catch (const Failure& failure) {
         return failure.error;

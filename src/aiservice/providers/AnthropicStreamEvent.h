@@ -30,6 +30,12 @@ struct AnthropicStreamEvent
         std::optional<QString> stopReason;   // "stop_reason"
         std::optional<QString> stopSequence; // "stop_sequence"
     };
+    // The "error" member of an event of type "error".
+    struct Error
+    {
+        std::optional<QString> type;
+        std::optional<QString> message;
+    };
     struct Delta
     {
         std::optional<QString> type;
@@ -43,6 +49,7 @@ struct AnthropicStreamEvent
     std::optional<ContentBlock> contentBlock; // "content_block"
     std::optional<Message> message;
     std::optional<Delta> delta;
+    std::optional<Error> error;
 
     // The text of the delta, whatever the event's type.
     std::optional<QString> answerText() const;
