@@ -31,7 +31,7 @@ public:
     using ServiceError = ::ServiceError;
     using StreamResult = std::variant<std::unique_ptr<AIStream>, ServiceError>;
 
-    // Idle limits of the four exchanges: a request fails when no byte arrives for that long.
+    // Idle limits of the four exchanges: a request fails when no byte arrives for that long; zero: no limit.
     struct Timeouts
     {
         std::chrono::milliseconds openAI{60'000};

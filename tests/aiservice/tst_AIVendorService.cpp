@@ -127,8 +127,16 @@ private Q_SLOTS:
     void resetMidStream();
     void refusedConnection_data();
     void refusedConnection();
+    void addressesThatAreNotHttp_data();
+    void addressesThatAreNotHttp();
+    void redirectsAreFailures_data();
+    void redirectsAreFailures();
+    void keysThatWouldBreakTheHead_data();
+    void keysThatWouldBreakTheHead();
+    void serverPasswordStaysOutOfErrors();
     void stalledServer_data();
     void stalledServer();
+    void zeroTimeoutMeansNoLimit();
     void cancelEndsStreamAndAbortsTransfer_data();
     void cancelEndsStreamAndAbortsTransfer();
     void destroyingTheStreamInsideItsSignal();
@@ -337,6 +345,8 @@ void AIVendorServiceTest::requestsOnTheWire()
     for (const QByteArray& name : absentHeaders)
         QVERIFY2(!request.hasHeader(name), name.constData());
     QCOMPARE(request.json(), body);
+    // The Gemini client names itself; the others send no such header.
+    QCOMPARE(!request.header("x-goog-api-client").isEmpty(), provider == AIProvider::gemini);
     for (const QString& key : {openAIKey, anthropicKey, geminiKey}) {
         QVERIFY(!request.target.contains(key.toUtf8()));
         QVERIFY(!request.body.contains(key.toUtf8()));
@@ -391,6 +401,22 @@ void AIVendorServiceTest::replies_data()
                                    << "An Anthropic error occurred";
     QTest::newRow("anthropic 529") << AIProvider::anthropic << body(529, "anthropic-error-529.json") << ""
                                    << "An Anthropic error occurred";
+    QTest::newRow("anthropic error event mid-stream")
+        << AIProvider::anthropic
+        << Reply::stream(
+               "text/event-stream",
+               {"event: message_start\ndata: "
+                R"({"type":"message_start","message":{"id":"msg_1","type":"message","role":"assistant","content":[],)"
+                R"("model":"claude-3-haiku-20240307","stop_reason":null,"stop_sequence":null,)"
+                R"("usage":{"input_tokens":9,"output_tokens":1}}})"
+                "\n\nevent: content_block_delta\ndata: "
+                R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Hel"}})"
+                "\n\n",
+                "event: error\ndata: "
+                R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"
+                "\n\n"})
+        << "Hel"
+        << "An Anthropic error occurred";
     QTest::newRow("gemini 400 invalid key") << AIProvider::gemini << body(400, "gemini-error-400-key.json") << ""
                                             << "Invalid API Key";
     QTest::newRow("gemini 400 location") << AIProvider::gemini << body(400, "gemini-error-400-location.json") << ""
@@ -504,6 +530,156 @@ void AIVendorServiceTest::refusedConnection()
     QVERIFY(recorder.waitFinished());
     QCOMPARE(recorder.elements, 0);
     QCOMPARE(recorder.errorText(), error);
+
+    // The completion over the same failure fails too, instead of passing off an empty suggestion.
+    const auto completion = complete(provider, QStringLiteral("m"), {userMessage(QStringLiteral("U"))});
+    QSignalSpy completed(completion.get(), &AICompletion::completed);
+    QSignalSpy failed(completion.get(), &AICompletion::failed);
+    QVERIFY(failed.wait());
+    QCOMPARE(failed.first().first().value<ServiceError>().errorDescription(), error);
+    QCOMPARE(completed.count(), 0);
+}
+
+void AIVendorServiceTest::addressesThatAreNotHttp_data()
+{
+    QTest::addColumn<AIProvider>("provider");
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("openai ftp") << AIProvider::openAI << QByteArray("ftp://127.0.0.1/v1") << "Unreachable";
+    QTest::newRow("anthropic file") << AIProvider::anthropic << QByteArray("file://127.0.0.1/") << "Unreachable";
+    // Every failure of the Gemini exchange is one of its own kinds.
+    QTest::newRow("gemini ftp") << AIProvider::gemini << QByteArray("ftp://127.0.0.1/") << "An internal error occurred";
+    // Parses as the scheme "localhost": a common slip in the server address setting.
+    QTest::newRow("ollama without scheme") << AIProvider::ollama << QByteArray("localhost:11434") << "Unreachable";
+}
+
+void AIVendorServiceTest::addressesThatAreNotHttp()
+{
+    QFETCH(AIProvider, provider);
+    QFETCH(QByteArray, address);
+    QFETCH(QString, error);
+    qputenv("OPENAI_BASE_URL", address);
+    qputenv("ANTHROPIC_BASE_URL", address);
+    qputenv("GEMINI_BASE_URL", address);
+    m_userDefaults->setString(QStringLiteral("ollamaServerURL"), QString::fromLatin1(address));
+    const auto stream = started(provider);
+    StreamRecorder recorder(stream.get());
+    QVERIFY(recorder.waitFinished());
+    QCOMPARE(recorder.elements, 0);
+    QCOMPARE(recorder.errorText(), error);
+}
+
+void AIVendorServiceTest::redirectsAreFailures_data()
+{
+    QTest::addColumn<AIProvider>("provider");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("openai 301") << AIProvider::openAI << 301 << "Unreachable";
+    QTest::newRow("openai 307") << AIProvider::openAI << 307 << "Unreachable";
+    QTest::newRow("anthropic 308") << AIProvider::anthropic << 308 << "An Anthropic error occurred";
+    QTest::newRow("gemini 302") << AIProvider::gemini << 302 << "An internal error occurred";
+    QTest::newRow("ollama 301") << AIProvider::ollama << 301 << "Unreachable";
+    QTest::newRow("ollama 308, no body") << AIProvider::ollama << 308 << "Unreachable";
+}
+
+// A redirect is never followed (it would carry the key to the host it names), and it is no answer either:
+// ending normally would show an empty answer as if the provider had sent one.
+void AIVendorServiceTest::redirectsAreFailures()
+{
+    QFETCH(AIProvider, provider);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    FixtureHttpServer elsewhere;
+    QVERIFY(elsewhere.listen());
+    Reply reply = Reply::body(
+        status, "text/html", QTest::currentDataTag() == QByteArray("ollama 308, no body") ? "" : "<a>moved</a>");
+    reply.headers.append({"Location", elsewhere.url(QStringLiteral("/api/chat")).toEncoded()});
+    m_server->enqueue(reply);
+
+    const auto stream = started(provider);
+    StreamRecorder recorder(stream.get());
+    QVERIFY(recorder.waitFinished());
+    QCOMPARE(recorder.elements, 0);
+    QCOMPARE(recorder.errorText(), error);
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(elsewhere.requests().size(), 0);
+}
+
+void AIVendorServiceTest::keysThatWouldBreakTheHead_data()
+{
+    QTest::addColumn<AIProvider>("provider");
+    QTest::addColumn<QString>("keychainItem");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("error"); // empty: the request goes out with the key unchanged
+
+    QTest::newRow("openai, pasted with a line break") << AIProvider::openAI << "openAIAPIKey"
+                                                      << "sk-pasted-9d8c7b\n"
+                                                      << "Unreachable";
+    QTest::newRow("openai, a header smuggled in") << AIProvider::openAI << "openAIAPIKey"
+                                                  << "sk-x\r\nX-Smuggled: 1"
+                                                  << "Unreachable";
+    QTest::newRow("anthropic, carriage return") << AIProvider::anthropic << "anthropicAPIKey"
+                                                << "sk-ant-x\rX-Smuggled: 1"
+                                                << "Unreachable";
+    QTest::newRow("gemini, NUL") << AIProvider::gemini << "geminiAPIKey" << QStringLiteral("AIza%1x").arg(QChar(0))
+                                 << "An internal error occurred";
+    QTest::newRow("gemini, line feed") << AIProvider::gemini << "geminiAPIKey"
+                                       << "AIza\n"
+                                       << "An internal error occurred";
+    QTest::newRow("openai, spaces only are a key") << AIProvider::openAI << "openAIAPIKey"
+                                                   << "   "
+                                                   << "";
+    QTest::newRow("anthropic, inner space is sent") << AIProvider::anthropic << "anthropicAPIKey"
+                                                    << "sk ant"
+                                                    << "";
+}
+
+// A line break in a key would end the header early and let the key write headers of its own: such a
+// request is not sent. Any other key, spaces included, goes out unchanged.
+void AIVendorServiceTest::keysThatWouldBreakTheHead()
+{
+    QFETCH(AIProvider, provider);
+    QFETCH(QString, keychainItem);
+    QFETCH(QString, key);
+    QFETCH(QString, error);
+    m_keychain->store(keychainItem, key);
+    if (error.isEmpty())
+        m_server->enqueue(Reply::stream(contentType(provider), {}));
+
+    const auto stream = started(provider);
+    StreamRecorder recorder(stream.get());
+    QVERIFY(recorder.waitFinished());
+    QCOMPARE(recorder.errorText(), error);
+    if (!error.isEmpty()) {
+        QCOMPARE(m_server->requests().size(), 0);
+        QVERIFY(!describe(recorder.error->vendor()->error).contains(key));
+        return;
+    }
+    QCOMPARE(m_server->requests().size(), 1);
+    const FixtureHttpServer::Request& request = m_server->requests().first();
+    if (provider == AIProvider::openAI)
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer " + key.toUtf8()).trimmed());
+    else
+        QCOMPARE(request.header("x-api-key"), key.toUtf8());
+}
+
+// The Ollama address may carry a user and password for a proxy in front of the server; the transport's
+// own error texts quote the address, but never with them.
+void AIVendorServiceTest::serverPasswordStaysOutOfErrors()
+{
+    const QString password = QStringLiteral("pr0xy-s3cret-word");
+    for (const int status : {404, 502}) {
+        m_server->enqueue(Reply::body(status, "text/plain", ""));
+        m_userDefaults->setString(QStringLiteral("ollamaServerURL"),
+                                  QStringLiteral("http://ollama:%1@127.0.0.1:%2").arg(password).arg(m_server->port()));
+        const auto stream = started(AIProvider::ollama);
+        StreamRecorder recorder(stream.get());
+        QVERIFY(recorder.waitFinished());
+        QVERIFY(recorder.error);
+        const QString text = describe(recorder.error->vendor()->error);
+        QVERIFY2(text.contains(QStringLiteral("127.0.0.1")), qPrintable(text)); // the address is still named
+        QVERIFY2(!text.contains(password), qPrintable(text));
+    }
 }
 
 void AIVendorServiceTest::stalledServer_data()
@@ -531,6 +707,20 @@ void AIVendorServiceTest::stalledServer()
     QCOMPARE(recorder.elements, 1);
     QCOMPARE(recorder.errorText(), error);
     QVERIFY(m_server->waitForClientAbort());
+}
+
+void AIVendorServiceTest::zeroTimeoutMeansNoLimit()
+{
+    m_service->setTimeouts({{}, {}, {}, {}});
+    m_server->enqueue(
+        Reply::stream("text/event-stream", FixtureHttpServer::cutEvery(fixture("openai-stream.txt"), 400), 30));
+    const auto stream = started(AIProvider::openAI);
+    StreamRecorder recorder(stream.get());
+    QVERIFY(recorder.waitFinished());
+    QCOMPARE(recorder.errorText(), QString());
+    QCOMPARE(recorder.text,
+             QStringLiteral(
+                 "Grüße aus Köln! The log says data: {\"ok\":true}\ndata: [DONE] is not the end — 5 € 🙂"));
 }
 
 void AIVendorServiceTest::cancelEndsStreamAndAbortsTransfer_data()

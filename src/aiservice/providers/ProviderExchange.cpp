@@ -2,6 +2,22 @@
 
 #include <QNetworkAccessManager>
 
+namespace {
+
+// CR, LF or NUL in a header value would end the header early and let the value (a pasted API key) write
+// headers of its own. The name of such a header, if there is one.
+std::optional<QByteArray> brokenHeader(const QNetworkRequest& request)
+{
+    for (const QByteArray& name : request.rawHeaderList()) {
+        const QByteArray value = request.rawHeader(name);
+        if (value.contains('\r') || value.contains('\n') || value.contains('\0'))
+            return name;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 ProviderExchange::ProviderExchange(QNetworkAccessManager* manager,
                                    ProviderRequest request,
                                    std::unique_ptr<ExchangeDecoder> decoder,
@@ -36,14 +52,25 @@ void ProviderExchange::start()
         return;
     const QString scheme = m_request.request.url().scheme();
     if (!m_manager || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
-        end(transportError(QNetworkReply::ProtocolUnknownError, QStringLiteral("Unsupported server address")));
+        fail(transportError(QNetworkReply::ProtocolUnknownError, QStringLiteral("Unsupported server address")));
+        return;
+    }
+    if (const auto name = brokenHeader(m_request.request)) {
+        fail(
+            transportError(QNetworkReply::ProtocolInvalidOperationError,
+                           QStringLiteral("The request header %1 holds a line break").arg(QString::fromLatin1(*name))));
         return;
     }
     m_reply = m_manager->post(m_request.request, m_request.body);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &ProviderExchange::onHead);
     connect(m_reply, &QNetworkReply::readyRead, this, &ProviderExchange::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &ProviderExchange::onFinished);
-    connect(m_reply, &QNetworkReply::uploadProgress, &m_idleTimer, qOverload<>(&QTimer::start));
+    connect(m_reply, &QNetworkReply::uploadProgress, this, &ProviderExchange::restartIdleTimer);
+    restartIdleTimer();
+}
+
+void ProviderExchange::restartIdleTimer()
+{
     if (m_idleTimer.interval() > 0)
         m_idleTimer.start();
 }
@@ -70,8 +97,7 @@ void ProviderExchange::onReadyRead()
 {
     if (m_done || !m_reply)
         return;
-    if (m_idleTimer.interval() > 0)
-        m_idleTimer.start();
+    restartIdleTimer();
     onHead();
     feed(m_reply->readAll());
 }
@@ -99,8 +125,14 @@ void ProviderExchange::onFinished()
     if (!feed(m_reply->readAll()))
         return;
     std::optional<TransportError> failure;
+    const int status = m_decoder->status();
     if (m_reply->error() != QNetworkReply::NoError)
         failure = transportError(m_reply->error(), m_reply->errorString());
+    else if (m_headSeen && (status < 200 || status > 299))
+        // Redirects are not followed (they would carry the key along) and Qt reports them as no error;
+        // they are no answer either.
+        failure = transportError(QNetworkReply::UnknownContentError,
+                                 QStringLiteral("The server replied with status %1").arg(status));
     const std::optional<ProviderError> error = m_decoder->finish(failure, m_yield);
     if (!m_done)
         end(error);
@@ -112,8 +144,13 @@ void ProviderExchange::onTimeout()
         return;
     onHead();
     dropReply();
-    const std::optional<ProviderError> error = m_decoder->finish(
-        transportError(QNetworkReply::TimeoutError, QStringLiteral("The request timed out")), m_yield);
+    fail(transportError(QNetworkReply::TimeoutError, QStringLiteral("The request timed out")));
+}
+
+void ProviderExchange::fail(const TransportError& failure)
+{
+    // Through the decoder, which turns the failure into its provider's own kind where it has one (Gemini).
+    const std::optional<ProviderError> error = m_decoder->finish(failure, m_yield);
     if (!m_done)
         end(error);
 }
@@ -144,5 +181,15 @@ void ProviderExchange::dropReply()
 
 TransportError ProviderExchange::transportError(int code, const QString& description) const
 {
-    return TransportError{code, m_decoder->status(), description};
+    // Qt's texts quote the address, user and password included (an Ollama server behind a proxy).
+    QString text = description;
+    const QUrl url = m_request.request.url();
+    if (!url.userInfo().isEmpty()) {
+        const QString safe = url.toString(QUrl::RemoveUserInfo);
+        for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()})
+            text.replace(form, safe);
+        if (const QString password = url.password(); password.size() >= 3)
+            text.replace(password, QStringLiteral("***"));
+    }
+    return TransportError{code, m_decoder->status(), text};
 }

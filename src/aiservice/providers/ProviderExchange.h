@@ -17,7 +17,9 @@ class QNetworkAccessManager;
 
 // One HTTP exchange with a provider: posts the request, feeds each piece of the reply to the decoder as
 // it arrives, and ends once. The request's transfer timeout is an idle limit: the exchange fails when no
-// byte arrives for that long.
+// byte arrives for that long (zero: no limit). A reply status outside 200-299 that the transport does not
+// count as an error (a redirect, never followed) ends the exchange as a transport error; so does a header
+// value holding a line break, which is never sent. Transport error texts never carry the address's password.
 class ProviderExchange : public QObject
 {
     Q_OBJECT
@@ -44,7 +46,9 @@ private:
     void onReadyRead();
     void onFinished();
     void onTimeout();
+    void restartIdleTimer();
     bool feed(const QByteArray& bytes); // false once the exchange has ended
+    void fail(const TransportError& failure);
     void end(const std::optional<ProviderError>& error);
     void dropReply();
     TransportError transportError(int code, const QString& description) const;
