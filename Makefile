@@ -28,7 +28,9 @@ fuzz: setup
 	@cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 		-DCMAKE_CXX_COMPILER=clang++ -DTAV_TESTS=OFF -DTAV_FUZZ=ON >/dev/null
 	@cmake --build build/fuzz -j $(JOBS)
-	@echo "Fuzz targets in build/fuzz/fuzz; run one with: build/fuzz/fuzz/<target> -max_total_time=300 fuzz/corpus/<target>"
+	@echo "Fuzz targets are in build/fuzz/fuzz/<area>/. Run one with a scratch corpus first (libFuzzer writes"
+	@echo "new inputs into the first folder), seeds after it:"
+	@echo "  build/fuzz/fuzz/<area>/<target> -max_total_time=300 \$$(mktemp -d) fuzz/corpus/<target>"
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
