@@ -43,6 +43,7 @@ private Q_SLOTS:
     void multiLineText();
     void textMarkersAreUnsupported();
     void qtFieldPlaceholderAndEmptyBounds();
+    void ourWindowInFrontKeepsTheFocusedElement();
     void ownWindowsFromQt();
     void trustFollowsTheBusSwitch();
 
@@ -52,6 +53,8 @@ private:
     AXUIElement startProgram(const QString& program, const QStringList& arguments, const QString& role);
     std::optional<AXAttributeValue> read(const AXUIElement& element, const QString& attribute);
     QString string(const AXUIElement& element, const QString& attribute);
+    // The system-wide focused element; null when there is none.
+    AXUIElement focused();
     void tearDownApp();
 
     std::unique_ptr<AtspiAccessibility> m_ax;
@@ -92,6 +95,12 @@ QString TestAtspiAccessibility::string(const AXUIElement& element, const QString
     return value && value->asString() ? *value->asString() : QStringLiteral("<none>");
 }
 
+AXUIElement TestAtspiAccessibility::focused()
+{
+    const auto value = read(m_ax->createSystemWide(), QStringLiteral("AXFocusedUIElement"));
+    return value && value->asElement() ? *value->asElement() : AXUIElement();
+}
+
 AXUIElement TestAtspiAccessibility::start(const QStringList& zenityArguments, const QString& role)
 {
     return startProgram(QStringLiteral("zenity"), zenityArguments, role);
@@ -105,14 +114,13 @@ TestAtspiAccessibility::startProgram(const QString& program, const QStringList& 
     if (!m_app->waitForStarted(timeout))
         return {};
     const AXUIElement systemWide = m_ax->createSystemWide();
-    AXUIElement focused;
     QDeadlineTimer deadline(timeout);
     while (!deadline.hasExpired()) {
         const auto value = read(systemWide, QStringLiteral("AXFocusedUIElement"));
         if (value && value->asElement()) {
-            focused = *value->asElement();
-            if (string(focused, QStringLiteral("AXRole")) == role)
-                return focused;
+            const AXUIElement candidate = *value->asElement();
+            if (string(candidate, QStringLiteral("AXRole")) == role)
+                return candidate;
         }
         QTest::qWait(50);
     }
@@ -147,7 +155,7 @@ void TestAtspiAccessibility::entryReadsAndSelection()
     QVERIFY(position->pointValue()->x() > 0 && position->pointValue()->y() > 0);
     QVERIFY(size->sizeValue()->width() > 20 && size->sizeValue()->height() > 5);
     // The system-wide element answers with the same element on every read.
-    QCOMPARE(*read(m_ax->createSystemWide(), QStringLiteral("AXFocusedUIElement"))->asElement(), field);
+    QCOMPARE(focused(), field);
 }
 
 void TestAtspiAccessibility::boundsForRanges()
@@ -239,11 +247,8 @@ void TestAtspiAccessibility::observerSeesTypingAndTabbing()
 
     spy.clear();
     pressKeys(QStringLiteral("Tab"));
-    const AXUIElement systemWide = m_ax->createSystemWide();
-    QTRY_VERIFY_WITH_TIMEOUT(read(systemWide, QStringLiteral("AXFocusedUIElement"))
-                                 && read(systemWide, QStringLiteral("AXFocusedUIElement"))->asElement() != first,
-                             timeout);
-    const AXUIElement second = *read(systemWide, QStringLiteral("AXFocusedUIElement"))->asElement();
+    AXUIElement second;
+    QTRY_VERIFY_WITH_TIMEOUT((second = focused()) && second != first, timeout);
     QCOMPARE(string(second, QStringLiteral("AXRole")), QStringLiteral("AXTextField"));
     QTRY_VERIFY_WITH_TIMEOUT(received(QStringLiteral("AXFocusedUIElementChanged"), second), timeout);
 
@@ -328,11 +333,30 @@ void TestAtspiAccessibility::qtFieldPlaceholderAndEmptyBounds()
     QVERIFY(second.value->rectValue()->x() > corner.x());
 
     pressKeys(QStringLiteral("Tab"));
-    const AXUIElement systemWide = m_ax->createSystemWide();
-    QTRY_COMPARE_WITH_TIMEOUT(
-        string(*read(systemWide, QStringLiteral("AXFocusedUIElement"))->asElement(), QStringLiteral("AXRole")),
-        QStringLiteral("AXTextArea"),
-        timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(string(focused(), QStringLiteral("AXRole")), QStringLiteral("AXTextArea"), timeout);
+}
+
+void TestAtspiAccessibility::ourWindowInFrontKeepsTheFocusedElement()
+{
+    const AXUIElement field =
+        start({QStringLiteral("--entry"), QStringLiteral("--title=TavEntry")}, QStringLiteral("AXTextField"));
+    QVERIFY(field);
+    typeText(QStringLiteral("selected"));
+    pressKeys(QStringLiteral("ctrl+a"));
+    QTRY_COMPARE_WITH_TIMEOUT(string(field, QStringLiteral("AXSelectedText")), QStringLiteral("selected"), timeout);
+
+    // The prompt panel takes the keyboard: the user's field is still the one to read.
+    QWidget panel;
+    panel.setGeometry(600, 300, 300, 100);
+    panel.show();
+    panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel, timeout));
+    QCOMPARE(focused(), field);
+    QCOMPARE(string(field, QStringLiteral("AXSelectedText")), QStringLiteral("selected"));
+
+    // Once the application is gone, so is its element.
+    tearDownApp();
+    QTRY_VERIFY_WITH_TIMEOUT(!focused(), timeout);
 }
 
 void TestAtspiAccessibility::ownWindowsFromQt()

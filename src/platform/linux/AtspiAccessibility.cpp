@@ -264,7 +264,14 @@ AXUIElement AtspiAccessibility::focusedElement()
         return {};
     const AXUIElement tracked = m_hub->lastFocused();
     if (const auto* ref = tracked.ref<AtspiElement>()) {
-        if (hasState(ref->object(), ATSPI_STATE_FOCUSED))
+        GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(ref->object()));
+        const bool alive = states && !atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT);
+        if (alive && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
+            return tracked;
+        // While one of our windows has the keyboard (the prompt panel), the element the user left stays
+        // the focused one, as it would behind a panel that does not take the focus. Its toolkit has
+        // cleared its focused state, but not its text or selection.
+        if (alive && QGuiApplication::focusWindow())
             return tracked;
     }
     return searchFocusedElement();

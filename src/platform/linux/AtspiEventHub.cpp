@@ -84,8 +84,8 @@ void AtspiEventHub::handle(const AtspiEvent* event)
         if (event->detail1 != 1)
             return;
         if (ours) {
-            m_focused = {};
-            m_focusedPid = 0;
+            // Our own window in front keeps the other application's element as the one in focus, as a
+            // panel that does not activate would; the next focus there is announced again.
             m_lastFocusNotified = {};
             return;
         }

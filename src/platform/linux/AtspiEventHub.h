@@ -24,8 +24,7 @@ public:
 
     void addObserver(AtspiObserver* observer);
 
-    // The element that last gained focus in another process (null when none, or when one of our own
-    // windows took the focus after it), and its process id.
+    // The element that last gained focus in another process (null when none), and its process id.
     AXUIElement lastFocused() const { return m_focused; }
     qint32 lastFocusedPid() const { return m_focusedPid; }
 
