@@ -147,9 +147,16 @@ void AutocompleteViewModel::completionFailed(const ServiceError& error)
 
 void AutocompleteViewModel::acceptAutocompleteSuggestion()
 {
+    // Pasting keeps the event loop turning while the other application pulls the clipboard: a Tab that
+    // arrives meanwhile finds the suggestion on its way in already.
+    if (m_shouldWaitInsertionToFinish)
+        return;
     m_shouldWaitInsertionToFinish = true;
-    if (!m_autocompleteResponse.isEmpty()) {
-        ActiveApp::insertText(m_autocompleteResponse);
+    // Only the suggestion on show goes in. While a request loads the panel shows the placeholder, and a
+    // suggestion still held then was made for the text before the last character.
+    if (!m_autocompleteResponse.isEmpty() && m_sendViewState != ViewState::loading()) {
+        const QString suggestion = m_autocompleteResponse;
+        ActiveApp::insertText(suggestion);
         setAutocompleteResponse(QString());
     } else {
         Log::line(lcAutocomplete(), QStringLiteral("🔴 Could not instert because the `autocomlete response` is empty"));

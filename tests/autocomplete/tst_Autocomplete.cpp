@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <utility>
 
 using Reply = FixtureHttpServer::Reply;
 
@@ -349,29 +350,83 @@ private Q_SLOTS:
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
     }
 
+    // After the next character the panel shows "..." while the earlier suggestion, made for the shorter
+    // text, is still held: Tab must not paste what the user cannot see.
+    void tabWhileTheNextRequestLoadsPastesNothing()
+    {
+        typeInField(QStringLiteral("Hel"));
+        m_server->enqueue(completion({content("lo"), done}));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
+        typeInField(QStringLiteral("Hell"));
+        m_server->enqueue(Reply::stream("text/event-stream", {content("o!"), done}, 100));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QCOMPARE(m_view->shownText(), QStringLiteral("..."));
+
+        QTest::ignoreMessage(QtInfoMsg, "🔴 Could not instert because the `autocomlete response` is empty");
+        post(NotificationName::acceptAutocompleteSuggestion());
+        QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hell"));
+        QCOMPARE(m_desktop->scripting->scripts().size(), 0);
+        // The request runs on and its suggestion is the one shown and accepted.
+        QTRY_COMPARE(m_view->shownText(), QStringLiteral("o!"));
+        post(NotificationName::acceptAutocompleteSuggestion());
+        QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello!"));
+    }
+
+    // Pasting keeps the event loop turning (the pasting application pulls our clipboard), so a second
+    // Tab can arrive meanwhile: the suggestion goes in once.
+    void aSecondTabDuringTheInsertionPastesNothingMore()
+    {
+        typeInField(QStringLiteral("Hel"));
+        m_server->enqueue(completion({content("lo"), done}));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
+
+        PlatformServices services = Platform::services();
+        bool tabbedAgain = false;
+        services.scripting = std::make_shared<InterruptedScripting>(services.scripting, [&tabbedAgain] {
+            if (std::exchange(tabbedAgain, true))
+                return;
+            post(NotificationName::acceptAutocompleteSuggestion());
+        });
+        Platform::install(services);
+
+        post(NotificationName::acceptAutocompleteSuggestion());
+        QVERIFY(tabbedAgain);
+        QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello"));
+        QCOMPARE(m_desktop->scripting->scripts().size(), 1);
+        QCOMPARE(m_vm->autocompleteResponse(), QString());
+        QVERIFY(!m_vm->shouldWaitInsertionToFinish());
+    }
+
     void aCharacterTypedDuringTheInsertionStartsNoRequest()
     {
         typeInField(QStringLiteral("Hel"));
         m_server->enqueue(completion({content("lo"), done}));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
-        m_server->enqueue(stalled());
-        typeInField(QStringLiteral("Hell"));
-        post(NotificationName::getAutocompleteSuggestion(), focused());
-        QVERIFY(m_server->waitForRequests(2));
 
         PlatformServices services = Platform::services();
-        services.scripting = std::make_shared<InterruptedScripting>(services.scripting, [this] {
+        bool typedMeanwhile = false;
+        services.scripting = std::make_shared<InterruptedScripting>(services.scripting, [this, &typedMeanwhile] {
             QVERIFY(m_vm->shouldWaitInsertionToFinish());
+            typedMeanwhile = true;
             post(NotificationName::getAutocompleteSuggestion(), focused());
         });
         Platform::install(services);
 
         post(NotificationName::acceptAutocompleteSuggestion());
-        QVERIFY(m_server->waitForClientAbort());
+        QVERIFY(typedMeanwhile);
         QTest::qWait(50);
-        QCOMPARE(m_server->requests().size(), 2);
+        QCOMPARE(m_server->requests().size(), 1);
         QVERIFY(!m_vm->shouldWaitInsertionToFinish());
+
+        // Once the suggestion is in, the next character asks again.
+        m_server->enqueue(completion({content(" world"), done}));
+        typeInField(QStringLiteral("Hello,"));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral(" world"));
+        QCOMPARE(m_server->requests().size(), 2);
     }
 
     void theViewListensOnlyWhileItExists()
