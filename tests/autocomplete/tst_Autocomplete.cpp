@@ -163,6 +163,34 @@ private Q_SLOTS:
         QCOMPARE(messages[1]["content"].toString(), QStringLiteral("Dear Anna,\nthank you for the"));
     }
 
+    void missingWindowTitleOrApplicationLeavesItsPlaceEmpty_data()
+    {
+        QTest::addColumn<bool>("application");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("window without a title")
+            << true << "Current window title: \n\nCurrent app name: TextEdit\n\nPreceding text in window:\n";
+        QTest::newRow("no frontmost application")
+            << false << "Current window title: \n\nCurrent app name: \n\nPreceding text in window:\n";
+    }
+
+    void missingWindowTitleOrApplicationLeavesItsPlaceEmpty()
+    {
+        QFETCH(bool, application);
+        QFETCH(QString, tail);
+        m_desktop->accessibility->setAttributeAbsent(m_desktop->window, QStringLiteral("AXTitle"));
+        if (!application)
+            m_desktop->noFrontmostApplication();
+        typeInField(QStringLiteral("Hel"));
+        m_server->enqueue(completion({content("lo"), done}));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
+        const QString system = m_server->requests().first().json()["messages"][0]["content"].toString();
+        QVERIFY2(system.endsWith(QStringLiteral(" if absolutely necessary.\nHere's some context about the user's "
+                                                "activity to help.\n\n")
+                                 + tail),
+                 qPrintable(system));
+    }
+
     void eachCharacterReplacesTheRequestBefore()
     {
         typeInField(QStringLiteral("Hel"));
