@@ -4,6 +4,7 @@
 #include "settings/Defaults.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +62,28 @@ private Q_SLOTS:
         const QString warning = warnings.warnings().first();
         QVERIFY2(warning.contains(QStringLiteral("Secret Service")), qPrintable(warning));
         QVERIFY(!warning.contains(QStringLiteral("sk-")));
+    }
+
+    void librarysOwnFileStoreIsNeverUsed()
+    {
+        // libsecret can be told through the environment to keep passwords in a file of its own
+        // instead of asking the Secret Service; that is not the Secret Service, and nothing may land there.
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("SECRET_BACKEND"), QStringLiteral("file"));
+        env.insert(QStringLiteral("SECRET_FILE_TEST_PASSWORD"), QStringLiteral("known"));
+        env.insert(QStringLiteral("SECRET_FILE_TEST_PATH"), home.filePath(QStringLiteral("secrets.keyring")));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--empty-service")});
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(out.startsWith(QStringLiteral("read=[] warnings=1\n")), qPrintable(out));
+        QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(!files.hasNext(), qPrintable(files.hasNext() ? files.next() : QString()));
     }
 
     void busWithoutAKeyringGivesOneWarningToo()

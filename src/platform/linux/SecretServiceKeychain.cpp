@@ -35,12 +35,18 @@ struct ErrorFree
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-struct PasswordFree
+struct ValueUnref
 {
-    // Wipes the secret's memory before freeing it.
-    void operator()(gchar* password) const { secret_password_free(password); }
+    // The value's memory is wiped when the last reference goes.
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
-using PasswordPtr = std::unique_ptr<gchar, PasswordFree>;
+using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
+
+struct HashTableUnref
+{
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 
 struct ObjectUnref
 {
@@ -48,6 +54,12 @@ struct ObjectUnref
 };
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
+
+AttributesPtr attributesFor(const QByteArray& service, const QByteArray& key)
+{
+    return AttributesPtr(
+        secret_attributes_build(schema(), "service", service.constData(), "key", key.constData(), nullptr));
+}
 
 QString errorText(const GError* error)
 {
@@ -66,44 +78,43 @@ SecretServiceKeychain::SecretServiceKeychain(QString service)
 
 std::optional<QString> SecretServiceKeychain::read(const QString& key) const
 {
-    const QByteArray keyUtf8 = key.toUtf8();
+    const AttributesPtr attributes = attributesFor(m_service, key.toUtf8());
     GError* rawError = nullptr;
-    const PasswordPtr password(secret_password_lookup_sync(
-        schema(), nullptr, &rawError, "service", m_service.constData(), "key", keyUtf8.constData(), nullptr));
+    const ValuePtr value(secret_service_lookup_sync(nullptr, schema(), attributes.get(), nullptr, &rawError));
     const ErrorPtr error(rawError);
     if (error) {
         warnOnce(unreachable, unreachableText.arg(errorText(error.get())));
         return std::nullopt;
     }
-    if (!password) {
+    if (!value) {
         diagnoseUnusableService();
         return std::nullopt;
     }
-    if (!g_utf8_validate(password.get(), -1, nullptr)) {
+    gsize length = 0;
+    const gchar* data = secret_value_get(value.get(), &length);
+    if (!data || !g_utf8_validate(data, static_cast<gssize>(length), nullptr)) {
         warnOnce(notText, QStringLiteral("A keychain item of TavolinAI does not hold text; it reads as empty."));
         return std::nullopt;
     }
-    return QString::fromUtf8(password.get());
+    return QString::fromUtf8(data, static_cast<qsizetype>(length));
 }
 
 void SecretServiceKeychain::store(const QString& key, const QString& text)
 {
-    const QByteArray keyUtf8 = key.toUtf8();
+    const AttributesPtr attributes = attributesFor(m_service, key.toUtf8());
     const QByteArray label = QStringLiteral("TavolinAI API key (%1)").arg(key).toUtf8();
     QByteArray secret = text.toUtf8();
-    GError* rawError = nullptr;
-    const gboolean stored = secret_password_store_sync(schema(),
-                                                       SECRET_COLLECTION_DEFAULT,
-                                                       label.constData(),
-                                                       secret.constData(),
-                                                       nullptr,
-                                                       &rawError,
-                                                       "service",
-                                                       m_service.constData(),
-                                                       "key",
-                                                       keyUtf8.constData(),
-                                                       nullptr);
+    const ValuePtr value(secret_value_new(secret.constData(), secret.size(), "text/plain"));
     secret.fill('\0');
+    GError* rawError = nullptr;
+    const gboolean stored = secret_service_store_sync(nullptr,
+                                                      schema(),
+                                                      attributes.get(),
+                                                      SECRET_COLLECTION_DEFAULT,
+                                                      label.constData(),
+                                                      value.get(),
+                                                      nullptr,
+                                                      &rawError);
     const ErrorPtr error(rawError);
     if (!stored && !diagnoseUnusableService()) {
         warnOnce(writeFailed,
@@ -115,10 +126,9 @@ void SecretServiceKeychain::store(const QString& key, const QString& text)
 
 void SecretServiceKeychain::remove(const QString& key)
 {
-    const QByteArray keyUtf8 = key.toUtf8();
+    const AttributesPtr attributes = attributesFor(m_service, key.toUtf8());
     GError* rawError = nullptr;
-    secret_password_clear_sync(
-        schema(), nullptr, &rawError, "service", m_service.constData(), "key", keyUtf8.constData(), nullptr);
+    secret_service_clear_sync(nullptr, schema(), attributes.get(), nullptr, &rawError);
     const ErrorPtr error(rawError);
     // A missing item is no error; anything else means the key may still be stored.
     if (error && !diagnoseUnusableService()) {

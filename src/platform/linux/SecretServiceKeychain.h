@@ -6,8 +6,10 @@
 
 // Password items in the Secret Service (gnome-keyring, KWallet) through libsecret: one schema, the
 // attribute "service" holding the application's identifier and "key" the item key, stored in the
-// default collection. There is no fallback of any kind: when no Secret Service answers, reads give
-// nothing and writes are dropped, with one warning per kind of trouble for the whole process.
+// default collection. Always the Secret Service itself on the session bus, never libsecret's own file
+// store (which its password functions switch to when the environment asks). There is no fallback of
+// any kind: when no Secret Service answers, reads give nothing and writes are dropped, with one warning
+// per kind of trouble for the whole process.
 class SecretServiceKeychain : public Keychain
 {
 public:
