@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QTest>
+#include <cstdlib>
 #include <libsecret/secret.h>
 
 // Against the gnome-keyring of a private D-Bus session (the test runs inside headless-desktop.sh
@@ -157,10 +158,20 @@ private Q_SLOTS:
         QVERIFY(itemsWithKey(QStringLiteral("openAIAPIKey")).isEmpty());
     }
 
+    void keyTypedJustBeforeQuitIsStored_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("application quits") << "--store-then-quit";
+        QTest::newRow("exit() from the event loop") << "--store-then-exit-in-loop";
+        QTest::newRow("no application object") << "--store-without-application";
+    }
+
     void keyTypedJustBeforeQuitIsStored()
     {
+        QFETCH(QString, mode);
+        SecretServiceKeychain(identifier).remove(QStringLiteral("anthropicAPIKey"));
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--store-then-quit")});
+        child.start(QCoreApplication::applicationFilePath(), {mode});
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
@@ -215,18 +226,39 @@ private Q_SLOTS:
     }
 };
 
+namespace {
+
+// Typed, then the process ends at once: nothing may wait for the write but the exit itself.
+void typeKeyJustBeforeTheEnd()
+{
+    PlatformServices services;
+    services.keychain = std::make_shared<SecretServiceKeychain>(identifier);
+    Platform::install(services);
+    Defaults::shared().setAnthropicAPIKey(QStringLiteral("sk-ant-typed"));
+    Defaults::shared().setAnthropicAPIKey(QStringLiteral("sk-ant-typed-at-quit"));
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--store-then-quit") == 0) {
         QCoreApplication app(argc, argv);
-        PlatformServices services;
-        services.keychain = std::make_shared<SecretServiceKeychain>(identifier);
-        Platform::install(services);
-        // Typed, then the user quits at once: nothing may wait for the write but the exit itself.
-        Defaults::shared().setAnthropicAPIKey(QStringLiteral("sk-ant-typed"));
-        Defaults::shared().setAnthropicAPIKey(QStringLiteral("sk-ant-typed-at-quit"));
+        typeKeyJustBeforeTheEnd();
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
         return app.exec();
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--store-then-exit-in-loop") == 0) {
+        QCoreApplication app(argc, argv);
+        typeKeyJustBeforeTheEnd();
+        // The application object is never destroyed: only the exit handlers run.
+        QMetaObject::invokeMethod(
+            &app, [] { std::exit(0); }, Qt::QueuedConnection);
+        return app.exec();
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--store-without-application") == 0) {
+        typeKeyJustBeforeTheEnd();
+        return 0;
     }
     QCoreApplication app(argc, argv);
     TestSecretServiceKeychain test;
