@@ -32,6 +32,7 @@ private Q_SLOTS:
     void entryMatchedByStartupWMClass();
     void activationIsAnnouncedOnSwitch();
     void ownWindowIsThisApplication();
+    void ourPanelDoesNotActivateUs();
     void accessibilityAddressSwitchesTheBusOn();
     void onlyWebAddressesOpen_data();
     void onlyWebAddressesOpen();
@@ -199,6 +200,33 @@ void TestX11Workspace::ownWindowIsThisApplication()
                                  && activated.last().first().value<RunningApplication>().bundleIdentifier
                                      == std::optional<QString>(ownIdentifier),
                              timeout);
+}
+
+void TestX11Workspace::ourPanelDoesNotActivateUs()
+{
+    QSignalSpy activated(m_workspace.get(), &Workspace::didActivateApplication);
+    QProcess* zenity = launch(QStringLiteral("zenity"), {QStringLiteral("--entry")});
+    QVERIFY(zenity);
+    QTRY_VERIFY_WITH_TIMEOUT(!activated.isEmpty()
+                                 && activated.last().first().value<RunningApplication>().processIdentifier
+                                     == zenity->processId(),
+                             timeout);
+    activated.clear();
+
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel.setGeometry(500, 300, 400, 120);
+    panel.show();
+    panel.raise();
+    panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel, timeout));
+    QCOMPARE(m_workspace->frontmostApplication()->processIdentifier, zenity->processId());
+
+    // Closing the panel hands the keyboard back: still no activation of anything.
+    panel.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.isActiveWindow(), timeout);
+    QVERIFY(waitForFrontmost(zenity->processId()));
+    QTest::qWait(200);
+    QCOMPARE(activated.size(), 0);
 }
 
 void TestX11Workspace::accessibilityAddressSwitchesTheBusOn()

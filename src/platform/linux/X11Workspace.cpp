@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -101,6 +102,7 @@ X11Workspace::X11Workspace(std::optional<QString> ownBundleIdentifier, QObject* 
     xcb_flush(m_connection);
     if (const auto current = frontmostApplication())
         m_lastActivePid = current->processIdentifier;
+
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -162,11 +164,31 @@ std::optional<RunningApplication> X11Workspace::applicationOf(quint32 window) co
     return application;
 }
 
+bool X11Workspace::isOurPanel(quint32 window)
+{
+    if (!qGuiApp)
+        return false;
+    const QWindowList windows = QGuiApplication::allWindows();
+    for (const QWindow* candidate : windows) {
+        if (!candidate->handle() || static_cast<quint32>(candidate->winId()) != window)
+            continue;
+        const Qt::WindowType type = candidate->type();
+        return type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen;
+    }
+    return false;
+}
+
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const
 {
     if (!m_connection)
         return std::nullopt;
-    return applicationOf(activeWindow());
+    // One of our panels in front leaves the application the user was in frontmost, as a panel that
+    // does not activate its application would.
+    const quint32 window = activeWindow();
+    if (window && isOurPanel(window))
+        return m_lastFrontmost;
+    m_lastFrontmost = applicationOf(window);
+    return m_lastFrontmost;
 }
 
 QList<quint32> X11Workspace::clientWindows() const
@@ -331,9 +353,10 @@ void X11Workspace::announceActivation()
 {
     // The window manager passes through "no window" between two windows: not an activation.
     const quint32 window = activeWindow();
-    if (!window)
+    if (!window || isOurPanel(window))
         return;
     const std::optional<RunningApplication> application = applicationOf(window);
+    m_lastFrontmost = application;
     if (!application || application->processIdentifier == m_lastActivePid)
         return;
     m_lastActivePid = application->processIdentifier;

@@ -14,6 +14,8 @@ struct xcb_connection_t;
 // address, which switches the accessibility bus on (this desktop's form of granting that permission)
 // and opens the desktop's accessibility settings when they are installed. An application without a
 // desktop entry goes by its window class; its file is its program and its icon the one its window shows.
+// Our own tool windows (the prompt panel) act as panels that do not activate this application: while
+// one is in front the application before it stays frontmost and no activation is announced.
 class X11Workspace : public Workspace, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -45,6 +47,8 @@ private:
     qint32 windowPid(quint32 window) const;
     QImage windowIcon(quint32 window) const;
     void announceActivation();
+    // A tool window, popup or tooltip of this process: it takes the keyboard without activating us.
+    static bool isOurPanel(quint32 window);
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
@@ -52,4 +56,5 @@ private:
     const std::optional<QString> m_ownBundleIdentifier;
     mutable DesktopEntries m_entries;
     std::optional<qint32> m_lastActivePid;
+    mutable std::optional<RunningApplication> m_lastFrontmost;
 };
