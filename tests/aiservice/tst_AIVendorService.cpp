@@ -137,6 +137,7 @@ private Q_SLOTS:
     void stalledServer_data();
     void stalledServer();
     void zeroTimeoutMeansNoLimit();
+    void replyHeadKeepsTheRequestAlive();
     void cancelEndsStreamAndAbortsTransfer_data();
     void cancelEndsStreamAndAbortsTransfer();
     void destroyingTheStreamInsideItsSignal();
@@ -721,6 +722,21 @@ void AIVendorServiceTest::zeroTimeoutMeansNoLimit()
     QCOMPARE(recorder.text,
              QStringLiteral(
                  "Grüße aus Köln! The log says data: {\"ok\":true}\ndata: [DONE] is not the end — 5 € 🙂"));
+}
+
+// The limit is on silence, and the reply head breaks it: neither gap reaches the limit, their sum does.
+void AIVendorServiceTest::replyHeadKeepsTheRequestAlive()
+{
+    constexpr std::chrono::milliseconds limit{800};
+    m_service->setTimeouts({limit, limit, limit, limit});
+    Reply reply = Reply::stream("text/event-stream", {fixture("openai-stream.txt")}, 500);
+    reply.headDelayMs = 500;
+    m_server->enqueue(reply);
+    const auto stream = started(AIProvider::openAI);
+    StreamRecorder recorder(stream.get());
+    QVERIFY(recorder.waitFinished());
+    QCOMPARE(recorder.errorText(), QString());
+    QCOMPARE(recorder.elements, 8);
 }
 
 void AIVendorServiceTest::cancelEndsStreamAndAbortsTransfer_data()

@@ -224,7 +224,14 @@ void FixtureHttpServer::onReadyRead(Connection* connection)
     connection->reply =
         m_replies.isEmpty() ? Reply::body(404, "text/plain", "no scripted reply") : m_replies.takeFirst();
     Q_EMIT requestReceived(int(m_requests.size() - 1));
-    respond(connection);
+    if (connection->reply.headDelayMs <= 0) {
+        respond(connection);
+        return;
+    }
+    QTimer::singleShot(connection->reply.headDelayMs, connection->socket, [this, connection] {
+        if (!connection->done)
+            respond(connection);
+    });
 }
 
 void FixtureHttpServer::respond(Connection* connection)

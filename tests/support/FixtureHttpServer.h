@@ -44,7 +44,8 @@ public:
         QList<Piece> pieces;
         bool chunked = true; // chunked transfer coding; otherwise Content-Length
         Ending ending = Ending::close;
-        int endDelayMs = 0; // waited after the last piece before the ending
+        int endDelayMs = 0;  // waited after the last piece before the ending
+        int headDelayMs = 0; // waited after the request before the status line and headers
 
         // A whole body in one piece with Content-Length, as error replies come.
         static Reply body(int status, const QByteArray& contentType, const QByteArray& body);

@@ -91,6 +91,8 @@ void ProviderExchange::onHead()
         return;
     m_headSeen = true;
     m_decoder->setStatus(status.toInt());
+    if (!m_done)
+        restartIdleTimer(); // the head is a sign of life as much as a body byte
 }
 
 void ProviderExchange::onReadyRead()
