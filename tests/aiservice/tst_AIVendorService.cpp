@@ -137,6 +137,7 @@ private Q_SLOTS:
     void stalledServer_data();
     void stalledServer();
     void zeroTimeoutMeansNoLimit();
+    void defaultIdleLimits();
     void replyHeadKeepsTheRequestAlive();
     void cancelEndsStreamAndAbortsTransfer_data();
     void cancelEndsStreamAndAbortsTransfer();
@@ -722,6 +723,17 @@ void AIVendorServiceTest::zeroTimeoutMeansNoLimit()
     QCOMPARE(recorder.text,
              QStringLiteral(
                  "Grüße aus Köln! The log says data: {\"ok\":true}\ndata: [DONE] is not the end — 5 € 🙂"));
+}
+
+// What the providers' clients wait for: a minute, five for Gemini's long generations.
+void AIVendorServiceTest::defaultIdleLimits()
+{
+    using std::chrono::seconds;
+    const AIVendorService::Timeouts limits = AIVendorService().timeouts();
+    QCOMPARE(limits.openAI, seconds(60));
+    QCOMPARE(limits.anthropic, seconds(60));
+    QCOMPARE(limits.gemini, seconds(300));
+    QCOMPARE(limits.ollama, seconds(60));
 }
 
 // The limit is on silence, and the reply head breaks it: neither gap reaches the limit, their sum does.

@@ -197,6 +197,11 @@ void StreamDecodersTest::openAIEvents_data()
         << none << QStringList{"A"} << "OpenAIErrorObject:null";
     QTest::newRow("undecodable event") << Pieces{"data: {\"id\": 1}\n\n", "data: " + openAIChunk("never") + "\n\n"}
                                        << none << QStringList{} << "DecodingError:typeMismatch";
+    QTest::newRow("null content, refusal and usage as sent today") << Pieces{
+        R"(data: {"id":"c","object":"chat.completion.chunk","created":1,"model":"gpt-4o-mini","service_tier":"default",)"
+        R"("system_fingerprint":null,"choices":[{"index":0,"delta":{"role":"assistant","content":null,"refusal":null},)"
+        R"("logprobs":null,"finish_reason":null}],"usage":null})"
+        "\n\n"} << none << QStringList{"-"} << "none";
     QTest::newRow("chunk without choices")
         << Pieces{"data: {\"id\":\"c\",\"object\":\"o\",\"created\":1,\"model\":\"m\"}\n\n"} << none << QStringList{}
         << "DecodingError:missingMember";
