@@ -3,6 +3,7 @@
 #include "settings/KeychainStorage.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
 #include <future>
@@ -28,7 +29,11 @@ private Q_SLOTS:
         Platform::install(services);
     }
 
-    void cleanup() { m_keychain->releaseWrites(); }
+    void cleanup()
+    {
+        m_keychain->releaseWrites();
+        m_keychain->releaseReads();
+    }
 
     void absentItemReadsAsEmptyText()
     {
@@ -61,6 +66,38 @@ private Q_SLOTS:
         const QString read = gemini.wrappedValue();
         m_keychain->releaseWrites();
         QCOMPARE(read, QStringLiteral("g"));
+    }
+
+    void readsOfOneItemRunSideBySide()
+    {
+        const KeychainStorage storage(QStringLiteral("openAIAPIKey"));
+        m_keychain->store(QStringLiteral("openAIAPIKey"), QStringLiteral("sk-1"));
+        m_keychain->holdReads();
+        std::future<QString> first = std::async(std::launch::async, [&storage] { return storage.wrappedValue(); });
+        std::future<QString> second = std::async(std::launch::async, [&storage] { return storage.wrappedValue(); });
+        const auto release = qScopeGuard([this] { m_keychain->releaseReads(); });
+        // Both are inside the keychain at once, neither waiting for the other.
+        QVERIFY(m_keychain->waitUntilReadsAreHeld(2));
+        m_keychain->releaseReads();
+        QCOMPARE(first.get(), QStringLiteral("sk-1"));
+        QCOMPARE(second.get(), QStringLiteral("sk-1"));
+    }
+
+    void writeWaitsForTheReadBeforeItWhichSeesTheOldText()
+    {
+        const KeychainStorage storage(QStringLiteral("openAIAPIKey"));
+        m_keychain->store(QStringLiteral("openAIAPIKey"), QStringLiteral("old"));
+        m_keychain->holdReads();
+        std::future<QString> earlier = std::async(std::launch::async, [&storage] { return storage.wrappedValue(); });
+        const auto release = qScopeGuard([this] { m_keychain->releaseReads(); });
+        QVERIFY(m_keychain->waitUntilReadsAreHeld(1));
+        // Returns at once although a read is in flight, and is not stored while that read runs.
+        storage.setWrappedValue(QStringLiteral("new"));
+        QCOMPARE(earlier.wait_for(50ms), std::future_status::timeout);
+        QCOMPARE(m_keychain->items().value(QStringLiteral("openAIAPIKey")), QStringLiteral("old"));
+        m_keychain->releaseReads();
+        QCOMPARE(earlier.get(), QStringLiteral("old"));
+        QCOMPARE(storage.wrappedValue(), QStringLiteral("new"));
     }
 
     void onlyTheNewestPendingWriteIsStored()

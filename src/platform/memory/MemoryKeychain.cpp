@@ -2,7 +2,13 @@
 
 std::optional<QString> MemoryKeychain::read(const QString& key) const
 {
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    if (m_readsHeld) {
+        ++m_heldReaders;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_readsHeld; });
+        --m_heldReaders;
+    }
     if (!m_available || !m_items.contains(key))
         return std::nullopt;
     return m_items.value(key);
@@ -53,6 +59,27 @@ void MemoryKeychain::waitUntilWriteIsHeld() const
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_heldWriters > 0; });
+}
+
+void MemoryKeychain::holdReads()
+{
+    const std::lock_guard lock(m_mutex);
+    m_readsHeld = true;
+}
+
+void MemoryKeychain::releaseReads()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_readsHeld = false;
+    }
+    m_changed.notify_all();
+}
+
+bool MemoryKeychain::waitUntilReadsAreHeld(int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [this, count] { return m_heldReaders >= count; });
 }
 
 void MemoryKeychain::waitWhileHeld(std::unique_lock<std::mutex>& lock)

@@ -3,6 +3,7 @@
 #include "platform/Keychain.h"
 
 #include <QHash>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -21,6 +22,12 @@ public:
     void releaseWrites();
     // Blocks until a write is waiting on the hold.
     void waitUntilWriteIsHeld() const;
+    // While held, read blocks (on the caller's thread) until released.
+    void holdReads();
+    void releaseReads();
+    // Blocks until that many reads are waiting on the hold at the same time; false when they are not
+    // within the timeout.
+    bool waitUntilReadsAreHeld(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     // What reached the store, in order: "store key" / "remove key" (no texts: they are secrets).
     QStringList operations() const;
@@ -36,4 +43,6 @@ private:
     bool m_available = true;
     bool m_held = false;
     int m_heldWriters = 0;
+    bool m_readsHeld = false;
+    mutable int m_heldReaders = 0;
 };
