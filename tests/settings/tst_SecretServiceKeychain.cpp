@@ -7,8 +7,11 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QTest>
+#include <atomic>
 #include <cstdlib>
 #include <libsecret/secret.h>
+#include <thread>
+#include <vector>
 
 // Against the gnome-keyring of a private D-Bus session (the test runs inside headless-desktop.sh
 // --keyring-only).
@@ -156,6 +159,45 @@ private Q_SLOTS:
         defaults.setOpenAIAPIKey(QString());
         QCOMPARE(defaults.openAIAPIKey(), QString());
         QVERIFY(itemsWithKey(QStringLiteral("openAIAPIKey")).isEmpty());
+    }
+
+    void everyItemTypedAndReadBackAtOnceOnItsOwnThread()
+    {
+        // The four keys typed at the same time, each read back after every keystroke: each item has its
+        // own worker, so the Secret Service is used from several threads at once.
+        PlatformServices services;
+        services.keychain = std::make_shared<SecretServiceKeychain>(identifier);
+        Platform::install(services);
+        const QList<std::pair<void (Defaults::*)(QString), QString (Defaults::*)() const>> items{
+            {&Defaults::setOpenAIAPIKey, &Defaults::openAIAPIKey},
+            {&Defaults::setOllamaAPIKey, &Defaults::ollamaAPIKey},
+            {&Defaults::setAnthropicAPIKey, &Defaults::anthropicAPIKey},
+            {&Defaults::setGeminiAPIKey, &Defaults::geminiAPIKey}};
+        std::atomic<int> stale{0};
+        std::vector<std::thread> threads;
+        for (const auto& [set, get] : items) {
+            threads.emplace_back([set = set, get = get, &stale] {
+                Defaults& defaults = Defaults::shared();
+                QString typed;
+                for (int i = 0; i < 12; ++i) {
+                    typed.append(QChar(u'a' + i));
+                    (defaults.*set)(typed);
+                    if ((defaults.*get)() != typed)
+                        ++stale;
+                }
+                (defaults.*set)(QString());
+                if (!(defaults.*get)().isEmpty())
+                    ++stale;
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        QCOMPARE(stale.load(), 0);
+        for (const QString& key : {QStringLiteral("openAIAPIKey"),
+                                   QStringLiteral("ollamaAPIKey"),
+                                   QStringLiteral("anthropicAPIKey"),
+                                   QStringLiteral("geminiAPIKey")})
+            QVERIFY2(itemsWithKey(key).isEmpty(), qPrintable(key));
     }
 
     void keyTypedJustBeforeQuitIsStored_data()
