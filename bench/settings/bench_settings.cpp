@@ -1,5 +1,6 @@
 // The cost of one settings read at the moment of use: a user-defaults value from the settings file,
-// and an API key from the Secret Service (skipped when none answers).
+// and an API key from the Secret Service (skipped when none answers). And what typing a key costs the
+// caller per keystroke while the keychain takes as long as a Secret Service store.
 #include "platform/Platform.h"
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/linux/SecretServiceKeychain.h"
@@ -8,6 +9,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -45,6 +48,30 @@ void keychainRead(benchmark::State& state)
     keychain->remove(QStringLiteral("openAIAPIKey"));
 }
 BENCHMARK(keychainRead)->Unit(benchmark::kMillisecond);
+
+// Stores as slowly as gnome-keyring does (about 15 ms).
+class SlowKeychain : public Keychain
+{
+public:
+    std::optional<QString> read(const QString&) const override { return std::nullopt; }
+    void store(const QString&, const QString&) override { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
+    void remove(const QString&) override { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
+};
+
+void keychainWriteFromTheCaller(benchmark::State& state)
+{
+    PlatformServices services;
+    services.keychain = std::make_shared<SlowKeychain>();
+    Platform::install(services);
+    QString typed = QStringLiteral("sk-");
+    for (auto _ : state) {
+        typed.append(QLatin1Char('x'));
+        Defaults::shared().setOllamaAPIKey(typed);
+    }
+    // Outside the timed loop: the stores themselves are not the caller's cost.
+    Defaults::shared().waitForPendingKeychainWrites();
+}
+BENCHMARK(keychainWriteFromTheCaller)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
