@@ -40,6 +40,7 @@ private Q_SLOTS:
     void unregisterFreesTheCombination();
     void rebindingMovesTheGrab();
     void keyFollowsTheLayout();
+    void layoutChangeMovesTheGrab();
     void xdotoolPress();
 
 private:
@@ -195,6 +196,18 @@ void TestX11HotkeyFacility::keyFollowsTheLayout()
     QTRY_COMPARE_WITH_TIMEOUT(released.size(), 1, timeout);
     QTest::qWait(100);
     QCOMPARE(released.size(), 1);
+}
+
+void TestX11HotkeyFacility::layoutChangeMovesTheGrab()
+{
+    QVERIFY(m_facility->registerHotkey(3, 6, commandOption)); // Z, on the us layout at keyZ
+    QSignalSpy released(m_facility.get(), &HotkeyFacility::hotkeyReleased);
+    QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
+    // The grab follows the key labelled Z to its German place.
+    XTestInput other;
+    QTRY_VERIFY_WITH_TIMEOUT(other.grabKey(keyZ, x11ControlAlt), timeout);
+    press({keyControl, keyAlt, keyY});
+    QTRY_COMPARE_WITH_TIMEOUT(released.size(), 1, timeout);
 }
 
 void TestX11HotkeyFacility::xdotoolPress()

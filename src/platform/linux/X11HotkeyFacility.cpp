@@ -111,6 +111,9 @@ X11HotkeyFacility::X11HotkeyFacility(QObject* parent)
                              0,
                              0,
                              0);
+    // Qt follows the keymap through XKB events on this connection; they tell us to move our grabs too.
+    if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id); xkb && xkb->present)
+        m_xkbFirstEvent = xkb->first_event;
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -235,9 +238,13 @@ bool X11HotkeyFacility::nativeEventFilter(const QByteArray& eventType, void* mes
 {
     if (eventType != "xcb_generic_event_t" || m_hotkeys.isEmpty())
         return false;
+    // (the XKB event kind sits where other events have their first pad byte)
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const quint8 type = event->response_type & 0x7f;
-    if (type == XCB_MAPPING_NOTIFY) {
+    const bool keymapChanged = type == XCB_MAPPING_NOTIFY
+        || (m_xkbFirstEvent && type == m_xkbFirstEvent
+            && (event->pad0 == XCB_XKB_NEW_KEYBOARD_NOTIFY || event->pad0 == XCB_XKB_MAP_NOTIFY));
+    if (keymapChanged) {
         // Another layout may put the keys elsewhere; grab them where they are now, once Qt has seen it too.
         QMetaObject::invokeMethod(this, &X11HotkeyFacility::regrabAll, Qt::QueuedConnection);
         return false;
@@ -271,7 +278,13 @@ bool X11HotkeyFacility::nativeEventFilter(const QByteArray& eventType, void* mes
 
 void X11HotkeyFacility::regrabAll()
 {
+    // XKB also announces a "new keyboard" whenever input switches between devices (a real keyboard,
+    // XTest): only a hotkey whose key really moved is grabbed again.
     const QHash<int, Hotkey> hotkeys = m_hotkeys;
-    for (auto it = hotkeys.cbegin(); it != hotkeys.cend(); ++it)
+    for (auto it = hotkeys.cbegin(); it != hotkeys.cend(); ++it) {
+        const std::optional<Grab> wanted = grabFor(it->carbonKeyCode, it->carbonModifiers);
+        if (wanted && *wanted == it->grab)
+            continue;
         registerHotkey(it.key(), it->carbonKeyCode, it->carbonModifiers);
+    }
 }

@@ -55,6 +55,7 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
+    quint8 m_xkbFirstEvent = 0;
     QHash<int, Hotkey> m_hotkeys;
     QSet<QString> m_reportedTaken;
 };
