@@ -238,9 +238,9 @@ bool X11HotkeyFacility::nativeEventFilter(const QByteArray& eventType, void* mes
 {
     if (eventType != "xcb_generic_event_t" || m_hotkeys.isEmpty())
         return false;
-    // (the XKB event kind sits where other events have their first pad byte)
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const quint8 type = event->response_type & 0x7f;
+    // An XKB event keeps its kind in the byte after the response type.
     const bool keymapChanged = type == XCB_MAPPING_NOTIFY
         || (m_xkbFirstEvent && type == m_xkbFirstEvent
             && (event->pad0 == XCB_XKB_NEW_KEYBOARD_NOTIFY || event->pad0 == XCB_XKB_MAP_NOTIFY));
