@@ -10,7 +10,9 @@ typedef struct _AtspiAccessible AtspiAccessible;
 
 // The Accessibility interface over AT-SPI 2. Elements of other processes are AT-SPI objects; the
 // attributes the system reads are answered from their roles, states, text, selections, extents and
-// object attributes. This process's own application and windows are answered from Qt. The
+// object attributes. This process's own application and windows are answered from Qt: "AXWindows" are
+// its visible top-level windows, a window's "AXIdentifier" is the object name of its widget (else of the
+// QWindow), and setting "AXPosition" moves its frame's top-left corner there. The
 // system-wide focused element is followed through focus events and checked to be still focused when
 // read. Needs a running Qt event loop (GLib-based, as on every desktop build of Qt) for the events.
 class AtspiAccessibility : public Accessibility
