@@ -212,6 +212,15 @@ void StreamDecodersTest::openAIEvents_data()
     QTest::newRow("reset after a partial event")
         << Pieces{"data: " + openAIChunk("kept") + "\n\ndata: {\"id\":\"cut"} << std::optional(connectionReset)
         << QStringList{"kept"} << "TransportError";
+    QTest::newRow("reset after a whole data line, before its empty line")
+        << Pieces{"data: " + openAIChunk("A") + "\n\ndata: " + openAIChunk("B") + "\n"}
+        << std::optional(connectionReset) << QStringList{"A", "B"} << "TransportError";
+    QTest::newRow("reset after an error event's data line")
+        << Pieces{"data: {\"error\":{\"message\":\"m\",\"type\":\"server_error\",\"code\":\"c\"}}\n"}
+        << std::optional(connectionReset) << QStringList{} << "OpenAIErrorObject:c";
+    QTest::newRow("reset inside an event of two data lines")
+        << Pieces{"data: {\"id\":\"c\",\"object\":\"o\",\n"} << std::optional(connectionReset) << QStringList{}
+        << "TransportError";
     QTest::newRow("bare error body on one line")
         << Pieces{R"({"error":{"message":"Invalid","type":"invalid_request_error","param":null,"code":"invalid_api_key"}})"}
         << none << QStringList{} << "OpenAIErrorObject:invalid_api_key";

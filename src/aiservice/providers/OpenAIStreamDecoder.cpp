@@ -18,10 +18,16 @@ std::optional<ProviderError> OpenAIStreamDecoder::finish(const std::optional<Tra
                                                          const Yield& yield)
 {
     // An event not closed by an empty line is still delivered: the last one may come without it.
-    // A transfer that broke off leaves a truncated tail: drop it.
+    // A transfer that broke off leaves a truncated tail: drop the line cut short, but data lines that
+    // arrived whole are what the provider sent. An event that does not decode without its missing lines
+    // was cut short too, and the connection's failure tells that better.
     const bool complete = !failure || !failure->isConnectionFailure();
-    if (complete && m_lines.finish([&](QByteArrayView text) { return line(text, yield); }) && !m_error)
-        dispatch(yield);
+    if (complete) {
+        if (m_lines.finish([&](QByteArrayView text) { return line(text, yield); }) && !m_error)
+            dispatch(yield);
+    } else if (!dispatch(yield) && m_error && std::holds_alternative<DecodingError>(*m_error)) {
+        m_error.reset();
+    }
     if (m_error)
         return std::exchange(m_error, std::nullopt);
     if (!m_unframed.isEmpty()) {
