@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QLocale>
 #include <QPixmap>
 #include <QProcess>
 #include <QSignalSpy>
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void frontmostFromTheDesktopEntry();
     void frontmostFallsBackToTheWindowClass();
     void iconFromTheWindowWithoutAnEntry();
+    void entryMatchedByStartupWMClass_data();
     void entryMatchedByStartupWMClass();
     void activationIsAnnouncedOnSwitch();
     void ownWindowIsThisApplication();
@@ -47,6 +49,8 @@ private:
 
 void TestX11Workspace::initTestCase()
 {
+    // Names are compared in English whatever the machine's language.
+    QLocale::setDefault(QLocale::c());
     m_workspace = std::make_unique<X11Workspace>(ownIdentifier);
 }
 
@@ -132,8 +136,25 @@ void TestX11Workspace::iconFromTheWindowWithoutAnEntry()
     QCOMPARE(icon.pixelColor(16, 16), QColor(Qt::red));
 }
 
+void TestX11Workspace::entryMatchedByStartupWMClass_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << QStringLiteral("Form Filler");
+    QTest::newRow("German: the translated name")
+        << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral("Formular");
+    QTest::newRow("Austrian German: the language's name")
+        << QLocale(QLocale::German, QLocale::Austria) << QStringLiteral("Formular");
+}
+
 void TestX11Workspace::entryMatchedByStartupWMClass()
 {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, name);
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    X11Workspace workspace(ownIdentifier);
+
     const QString dir = QDir::homePath() + QStringLiteral("/.local/share/applications");
     QVERIFY(QDir().mkpath(dir));
     QFile entry(dir + QStringLiteral("/tav-zenity.desktop"));
@@ -145,13 +166,10 @@ void TestX11Workspace::entryMatchedByStartupWMClass()
     QProcess* zenity = launch(QStringLiteral("zenity"), {QStringLiteral("--entry")});
     QVERIFY(zenity);
     QVERIFY(waitForFrontmost(zenity->processId()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_workspace->frontmostApplication()->localizedName,
-                              std::optional<QString>(QStringLiteral("Form Filler")),
-                              timeout);
-    QCOMPARE(m_workspace->frontmostApplication()->bundleIdentifier,
-             std::optional<QString>(QStringLiteral("tav-zenity")));
+    QCOMPARE(workspace.frontmostApplication()->localizedName, std::optional<QString>(name));
+    QCOMPARE(workspace.frontmostApplication()->bundleIdentifier, std::optional<QString>(QStringLiteral("tav-zenity")));
     // An icon that cannot be found still gives an image: the generic one.
-    QVERIFY(!m_workspace->iconForFile(entry.fileName()).isNull());
+    QVERIFY(!workspace.iconForFile(entry.fileName()).isNull());
 }
 
 void TestX11Workspace::activationIsAnnouncedOnSwitch()
