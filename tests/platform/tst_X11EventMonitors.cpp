@@ -253,8 +253,8 @@ void TestX11EventMonitors::ownWindowsAreNotReported()
     m_input.movePointer(250, 200);
     m_input.chord({keyA});
     m_input.click(1);
-    // The check looks at the focus when the event is read: let it be read before the window goes.
-    QTest::qWait(300);
+    // The check looks at the focus and the pointer when the events are read: read them before the window goes.
+    m_monitors->processPendingEvents();
 
     // Then the same outside our window: only these arrive.
     window.hide();

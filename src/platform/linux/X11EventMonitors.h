@@ -31,6 +31,10 @@ public:
     std::optional<MonitorToken> addGlobalMonitorForEvents(quint64 mask, Handler handler) override;
     void removeMonitor(MonitorToken token) override;
 
+    // Delivers now every event the server had sent before this call, instead of on a later turn of the
+    // event loop.
+    void processPendingEvents();
+
 private:
     struct ConnectionDeleter
     {
