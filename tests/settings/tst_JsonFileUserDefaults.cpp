@@ -1,5 +1,7 @@
 #include "WarningCounter.h"
+#include "platform/Platform.h"
 #include "platform/linux/JsonFileUserDefaults.h"
+#include "settings/Defaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 // The settings file: typed round trips, atomic replacement, broken files set aside, several writers.
 class TestJsonFileUserDefaults : public QObject
@@ -189,6 +192,55 @@ private Q_SLOTS:
         QCOMPARE(contents.value(QStringLiteral("ollamaServerURL")).toString(), QStringLiteral("http://mine:11434"));
         QCOMPARE(contents.value(QStringLiteral("foreign")), QJsonValue(true));
         QCOMPARE(contents.value(QStringLiteral("autoInsertInAppEnabled")), QJsonValue(true));
+    }
+
+    void handEditedFileReadThroughTheSettings_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text \"true\" under a Bool key")
+            << QByteArray(R"("autoInsertInAppEnabled": "true")") << "autoInsertInAppEnabled"
+            << "false";
+        QTest::newRow("number under a Bool key") << QByteArray(R"("autoCompleteEnabled": 0)") << "autoCompleteEnabled"
+                                                 << "true";
+        QTest::newRow("Bool under a Bool key") << QByteArray(R"("autoCompleteEnabled": false)") << "autoCompleteEnabled"
+                                               << "false";
+        QTest::newRow("number under a text key") << QByteArray(R"("openAISelectedModel": 4)") << "openAISelectedModel"
+                                                 << "gpt-4o";
+        QTest::newRow("null under a text key") << QByteArray(R"("ollamaServerURL": null)") << "ollamaServerURL"
+                                               << "http://localhost:11434";
+        QTest::newRow("provider in lower case")
+            << QByteArray(R"("activeAIProvider": "anthropic")") << "activeAIProvider"
+            << "OpenAI";
+        QTest::newRow("provider by its raw value")
+            << QByteArray(R"("activeAIProvider": "Gemini")") << "activeAIProvider"
+            << "Gemini";
+    }
+
+    void handEditedFileReadThroughTheSettings()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        writeFile("{" + line + "}");
+        PlatformServices services;
+        services.userDefaults = std::make_shared<JsonFileUserDefaults>(path());
+        Platform::install(services);
+        const Defaults& defaults = Defaults::shared();
+        const QHash<QString, std::function<QString()>> readers{
+            {QStringLiteral("autoInsertInAppEnabled"),
+             [&] { return QVariant(defaults.autoInsertInAppEnabled()).toString(); }},
+            {QStringLiteral("autoCompleteEnabled"),
+             [&] { return QVariant(defaults.autoCompleteEnabled()).toString(); }},
+            {QStringLiteral("openAISelectedModel"), [&] { return defaults.openAISelectedModel(); }},
+            {QStringLiteral("ollamaServerURL"), [&] { return defaults.ollamaServerURL(); }},
+            {QStringLiteral("activeAIProvider"), [&] { return AIProviders::rawValue(defaults.activeAIProvider()); }}};
+        QCOMPARE(readers.value(read)(), expected);
+        // Reading never rewrites the file, nor sets it aside.
+        QCOMPARE(fileContents(), QJsonDocument::fromJson("{" + line + "}").object());
+        QVERIFY(setAsideFiles().isEmpty());
+        Platform::install({});
     }
 
     void brokenFileFoundAtWriteTimeIsKeptAsideToo()
