@@ -1,5 +1,6 @@
 #include "WarningCounter.h"
 #include "platform/Platform.h"
+#include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "settings/Defaults.h"
 
@@ -240,6 +241,37 @@ private Q_SLOTS:
         // The keyring keeps its collection under the private HOME: there was something to search.
         QVERIFY(files > 0);
         keychain.remove(QStringLiteral("geminiAPIKey"));
+    }
+
+    void keyTypedThroughTheSettingsStoreStaysOutOfTheSettingsFile()
+    {
+        const QByteArray secret = "sk-settings-canary-51c9";
+        const auto userDefaults = std::make_shared<JsonFileUserDefaults>();
+        PlatformServices services;
+        services.userDefaults = userDefaults;
+        services.keychain = std::make_shared<SecretServiceKeychain>(identifier);
+        Platform::install(services);
+        Defaults& defaults = Defaults::shared();
+        defaults.setOpenAISelectedModel(QStringLiteral("gpt-4o-mini"));
+        defaults.setOpenAIAPIKey(QString::fromLatin1(secret));
+        defaults.setActiveAIProvider(AIProvider::gemini);
+        QCOMPARE(defaults.openAIAPIKey(), QString::fromLatin1(secret));
+
+        QFile settings(userDefaults->filePath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QByteArray contents = settings.readAll();
+        QVERIFY(contents.contains("gpt-4o-mini"));
+        QVERIFY(!contents.contains(secret));
+        QVERIFY(!contents.contains("openAIAPIKey"));
+        QDirIterator it(QFileInfo(userDefaults->filePath()).absolutePath(), QDir::Files | QDir::Hidden);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(secret), qPrintable(file.fileName()));
+        }
+        defaults.setOpenAIAPIKey(QString());
+        defaults.waitForPendingKeychainWrites();
+        Platform::install({});
     }
 
     // Last: a locked keyring cannot be unlocked again without a prompt.
