@@ -66,6 +66,7 @@ private Q_SLOTS:
     void ollamaObjects();
     void internetDateTimes_data();
     void internetDateTimes();
+    void undecodableDateNamesTheText();
     void lineSplitter_data();
     void lineSplitter();
     void stopsWhenConsumerIsGone_data();
@@ -459,6 +460,14 @@ void StreamDecodersTest::internetDateTimes()
     QFETCH(QString, utc);
     const auto parsed = parseInternetDateTime(text);
     QCOMPARE(parsed ? parsed->toString(Qt::ISODateWithMs) : QString(), utc);
+}
+
+void StreamDecodersTest::undecodableDateNamesTheText()
+{
+    const auto chunk = OllamaChatChunk::decode(ollamaObject("x", "2024-05-21 14:03"));
+    const auto* error = std::get_if<DecodingError>(&chunk);
+    QVERIFY(error);
+    QCOMPARE(error->description, QStringLiteral("Cannot decode date string 2024-05-21 14:03"));
 }
 
 void StreamDecodersTest::lineSplitter_data()
