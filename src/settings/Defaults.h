@@ -12,10 +12,9 @@
 class Defaults
 {
 public:
-    // The one instance: a second one would have queues of its own, and a read through it would not wait
-    // for a write through this one.
     static Defaults& shared();
 
+    Defaults();
     ~Defaults();
     Defaults(const Defaults&) = delete;
     Defaults& operator=(const Defaults&) = delete;
@@ -58,8 +57,6 @@ public:
     void waitForPendingKeychainWrites() const;
 
 private:
-    Defaults();
-
     KeychainStorage m_openAIAPIKey;
     KeychainStorage m_ollamaAPIKey;
     KeychainStorage m_anthropicAPIKey;
