@@ -14,6 +14,8 @@ class Defaults
 public:
     static Defaults& shared();
 
+    // For shared() (and harnesses that touch no API key): another instance has keychain queues of its
+    // own, so a read through it does not wait for a write through the shared one.
     Defaults();
     ~Defaults();
     Defaults(const Defaults&) = delete;
