@@ -263,7 +263,11 @@ void TestX11EventMonitors::ownWindowsAreNotReported()
     m_input.chord({keyReturn});
     m_input.click(1);
     QTRY_COMPARE_WITH_TIMEOUT(clicks.events.size(), 1, timeout);
-    QTRY_COMPARE_WITH_TIMEOUT(keys.events.size(), 1, timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!keys.events.isEmpty(), timeout);
+    QStringList codes;
+    for (const MonitoredEvent& event : std::as_const(keys.events))
+        codes << QString::number(event.keyCode);
+    QVERIFY2(keys.events.size() == 1, qPrintable(codes.join(u',')));
     QCOMPARE(keys.events.first().keyCode, 36);
     m_monitors->removeMonitor(*keyToken);
     m_monitors->removeMonitor(*clickToken);

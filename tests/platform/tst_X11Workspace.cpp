@@ -112,8 +112,9 @@ void TestX11Workspace::frontmostFallsBackToTheWindowClass()
     QCOMPARE(front->localizedName, std::optional<QString>(QStringLiteral("Zenity")));
     QCOMPARE(front->bundleIdentifier, std::optional<QString>(QStringLiteral("Zenity")));
     // Its file is its program while a window of it is open.
-    const auto path = m_workspace->urlForApplicationWithBundleIdentifier(QStringLiteral("Zenity"));
-    QVERIFY(path);
+    std::optional<QString> path;
+    QTRY_VERIFY_WITH_TIMEOUT((path = m_workspace->urlForApplicationWithBundleIdentifier(QStringLiteral("Zenity"))),
+                             timeout);
     QCOMPARE(QFileInfo(*path).fileName(), QStringLiteral("zenity"));
     QVERIFY(m_workspace->fileExistsAtPath(*path));
 }

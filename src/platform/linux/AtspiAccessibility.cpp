@@ -317,8 +317,11 @@ AXUIElement AtspiAccessibility::searchFocusedElement()
             if (!window || !hasState(window.get(), ATSPI_STATE_ACTIVE))
                 continue;
             GObjectPtr<AtspiAccessible> found(search(window.get()));
-            if (found)
-                return AtspiElement::accessible(found.get(), pid);
+            if (found) {
+                const AXUIElement element = AtspiElement::accessible(found.get(), pid);
+                m_hub->rememberFocused(element, pid);
+                return element;
+            }
         }
     }
     return {};

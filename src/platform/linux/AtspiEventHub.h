@@ -28,6 +28,14 @@ public:
     AXUIElement lastFocused() const { return m_focused; }
     qint32 lastFocusedPid() const { return m_focusedPid; }
 
+    // An element found focused without a focus event (we started after it got the focus, or its event is
+    // still on its way): followed from now on as if the event had come.
+    void rememberFocused(const AXUIElement& element, qint32 pid)
+    {
+        m_focused = element;
+        m_focusedPid = pid;
+    }
+
     // The process id of an AT-SPI object's application, cached by bus name; 0 when unknown.
     qint32 pidOf(AtspiAccessible* object);
 
