@@ -66,6 +66,14 @@ bool XTestInput::grabKey(int x11KeyCode, unsigned modifiers)
     return !refused;
 }
 
+unsigned long XTestInput::inputFocus() const
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus;
+}
+
 void XTestInput::sync()
 {
     XSync(m_display, False);

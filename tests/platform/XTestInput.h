@@ -23,6 +23,8 @@ public:
     // A passive grab on the root window held by this connection, as another application would hold it;
     // false when the server refused it.
     bool grabKey(int x11KeyCode, unsigned modifiers);
+    // The window holding the keyboard focus now, as the server sees it.
+    unsigned long inputFocus() const;
     // Waits until the server has processed everything sent so far.
     void sync();
 

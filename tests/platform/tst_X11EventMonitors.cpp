@@ -250,6 +250,7 @@ void TestX11EventMonitors::ownWindowsAreNotReported()
     window.raise();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window, timeout));
+    QTRY_COMPARE_WITH_TIMEOUT(m_input.inputFocus(), static_cast<unsigned long>(window.winId()), timeout);
     m_input.movePointer(250, 200);
     m_input.chord({keyA});
     m_input.click(1);
