@@ -1,4 +1,4 @@
-#include "app/signals/XCEnvironment.h"
+#include "app/TerminationSignals.h"
 #include "platform/Platform.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/FeedUpdater.h"
@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -23,7 +24,9 @@ PlatformServices linuxServices()
     PlatformServices services;
     const auto bundle = std::make_shared<QtResourceBundle>();
     const QVariantMap info = bundle->infoDictionary().value_or(QVariantMap());
-    const QString identifier = info.value(QStringLiteral("CFBundleIdentifier")).toString();
+    // An identifier that is not a string counts as none, here as everywhere else.
+    const QVariant identifierValue = info.value(QStringLiteral("CFBundleIdentifier"));
+    const QString identifier = identifierValue.typeId() == QMetaType::QString ? identifierValue.toString() : QString();
     const QString version = info.value(QStringLiteral("CFBundleShortVersionString")).toString();
 
     services.bundle = bundle;
@@ -50,12 +53,17 @@ int main(int argc, char* argv[])
         QTextStream(stderr) << "tavolinai: no X11 display (DISPLAY is not set); start it inside an X11 session.\n";
         return 1;
     }
+    // API keys pass through this process's memory: keep them out of core dumps and debuggers of other users.
+    ::prctl(PR_SET_DUMPABLE, 0);
     qputenv("QT_QPA_PLATFORM", "xcb");
     qSetMessagePattern(QStringLiteral("%{message}"));
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("TavolinAI"));
     app.setQuitOnLastWindowClosed(false);
+
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
     Platform::install(linuxServices());
     Platform::services().updater->startUpdater();
