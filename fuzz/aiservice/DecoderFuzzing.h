@@ -9,7 +9,8 @@
 
 // Feeds a fuzz input to a decoder twice, whole and cut into pieces, and traps when the two disagree:
 // where the network cuts a reply must never change what comes out of it.
-// Input: byte 0 the piece size, byte 1 the reply status, the rest the body.
+// Input: byte 0 the piece size (low six bits) and how the transfer ends (normally, connection broken,
+// transport error after a whole reply), byte 1 the reply status, the rest the body.
 template <typename Decoder>
 int fuzzDecoder(const uint8_t* data, size_t size)
 {
@@ -17,6 +18,11 @@ int fuzzDecoder(const uint8_t* data, size_t size)
         return 0;
     const int pieceSize = 1 + data[0] % 64;
     const int status = data[1] < 200 ? 200 : 400 + data[1] % 200;
+    std::optional<TransportError> failure;
+    if (data[0] & 0x40)
+        failure = TransportError{2, status, QStringLiteral("Connection closed")};
+    else if (data[0] & 0x80)
+        failure = TransportError{203, status, QStringLiteral("Not found")};
     const QByteArrayView body(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2));
 
     struct Outcome
@@ -36,7 +42,7 @@ int fuzzDecoder(const uint8_t* data, size_t size)
         for (qsizetype at = 0; at < body.size() && !error; at += step)
             error = decoder.feed(body.sliced(at, std::min(step, body.size() - at)), yield);
         if (!error)
-            error = decoder.finish(std::nullopt, yield);
+            error = decoder.finish(failure, yield);
         outcome.error = error ? describe(*error) : QString();
         return outcome;
     };
