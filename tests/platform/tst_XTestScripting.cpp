@@ -37,6 +37,7 @@ private Q_SLOTS:
     void pasteScriptPastesAndClearingWaitsForTheTarget();
     void pasteWaitsForHeldModifiers();
     void pasteFromAnotherThread();
+    void pasteWithANonLatinLayout();
     void refusedScriptsTypeNothing_data();
     void refusedScriptsTypeNothing();
     void transientTextIsMarkedForClipboardManagers();
@@ -166,6 +167,18 @@ void TestXTestScripting::pasteFromAnotherThread()
     QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), timeout);
     QVERIFY(!run.result().errorDescription);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("from a worker"), timeout);
+    m_pasteboard->clearContents();
+}
+
+void TestXTestScripting::pasteWithANonLatinLayout()
+{
+    // Russian first, US second: "v" is not on the active layout; Ctrl and the key at the V place still paste.
+    QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("ru,us")}), 0);
+    const auto restore = qScopeGuard([] { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); });
+    m_pasteboard->setTransientString(QStringLiteral("латиница? no: pasted"));
+    const ScriptResult result = m_scripting->run(pasteScript);
+    QVERIFY(!result.errorDescription);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("латиница? no: pasted"), timeout);
     m_pasteboard->clearContents();
 }
 

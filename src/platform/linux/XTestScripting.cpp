@@ -1,6 +1,8 @@
 #include "XTestScripting.h"
 
 #include "SystemEventsScript.h"
+#include "X11KeyCodes.h"
+#include "app/signals/KeyCodes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -180,6 +182,16 @@ bool XTestScripting::type(QChar character, int modifiers)
         keysym = character.toLower().unicode();
         keycode = keycodeFor(keysym, nullptr);
         needsShift = character.isUpper();
+    }
+    if (!keycode && modifiers) {
+        // A layout without this character (Cyrillic, Greek ...): the key at its place on a US keyboard,
+        // which is where applications look for their shortcuts in such layouts too.
+        const std::optional<int> virtualKey = KeyCodes::carbonKeyCode(character.toUpper().unicode());
+        const std::optional<int> physical = virtualKey ? X11KeyCodes::x11KeyCode(*virtualKey) : std::nullopt;
+        if (physical) {
+            keycode = quint8(*physical);
+            needsShift = false;
+        }
     }
     if (!keycode)
         return false;
