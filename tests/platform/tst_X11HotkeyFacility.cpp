@@ -1,6 +1,9 @@
 #include "XTestInput.h"
+#include "app/signals/GlobalHotkeys.h"
 #include "app/signals/KeyCodes.h"
+#include "platform/Platform.h"
 #include "platform/linux/X11HotkeyFacility.h"
+#include "platform/memory/MemoryUserDefaults.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -42,6 +45,7 @@ private Q_SLOTS:
     void keyFollowsTheLayout();
     void layoutChangeMovesTheGrab();
     void xdotoolPress();
+    void bindingLogicDrivesTheGrab();
 
 private:
     void press(std::initializer_list<int> keys);
@@ -217,6 +221,35 @@ void TestX11HotkeyFacility::xdotoolPress()
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+Return")}),
              0);
     QTRY_COMPARE_WITH_TIMEOUT(released.size(), 1, timeout);
+}
+
+void TestX11HotkeyFacility::bindingLogicDrivesTheGrab()
+{
+    // The name with its stored binding, the action on release, and a rebinding: through the real grab.
+    auto facility = std::make_shared<X11HotkeyFacility>();
+    PlatformServices services;
+    services.userDefaults = std::make_shared<MemoryUserDefaults>();
+    services.hotkeys = facility;
+    Platform::install(services);
+    const auto uninstall = qScopeGuard([] { Platform::install({}); });
+    GlobalHotkeys hotkeys;
+    const QString name = HotkeyName::showFloatingPromptPanel();
+    hotkeys.registerName(name, HotkeyName::showFloatingPromptPanelDefault());
+    int fired = 0;
+    hotkeys.onKeyUp(name, [&fired] { ++fired; });
+
+    const auto xdotool = [](const char* keys) {
+        return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
+    };
+    QCOMPARE(xdotool("ctrl+alt+Return"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(fired, 1, timeout);
+
+    hotkeys.setBinding(name, KeyCodes::space, KeyCodes::ModifierFlag::command | KeyCodes::ModifierFlag::shift);
+    QCOMPARE(xdotool("ctrl+alt+Return"), 0);
+    QCOMPARE(xdotool("ctrl+shift+space"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(fired, 2, timeout);
+    QTest::qWait(100);
+    QCOMPARE(fired, 2);
 }
 
 QTEST_MAIN(TestX11HotkeyFacility)
