@@ -419,6 +419,16 @@ void AIVendorServiceTest::replies_data()
                 "\n\n"})
         << "Hel"
         << "An Anthropic error occurred";
+    QTest::newRow("gemini overloaded mid-stream")
+        << AIProvider::gemini
+        << Reply::stream(
+               "text/event-stream",
+               {R"(data: {"candidates": [{"content": {"parts": [{"text": "Bonjour"}], "role": "model"}, "index": 0}]})"
+                "\r\n\r\n",
+                R"(data: {"error": {"code": 503, "message": "The model is overloaded.", "status": "UNAVAILABLE"}})"
+                "\r\n\r\n"})
+        << "Bonjour"
+        << "An internal error occurred";
     QTest::newRow("gemini 400 invalid key") << AIProvider::gemini << body(400, "gemini-error-400-key.json") << ""
                                             << "Invalid API Key";
     QTest::newRow("gemini 400 location") << AIProvider::gemini << body(400, "gemini-error-400-location.json") << ""

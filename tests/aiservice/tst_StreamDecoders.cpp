@@ -349,6 +349,21 @@ void StreamDecodersTest::geminiResponses_data()
     QTest::newRow("invalid UTF-8")
         << Pieces{"data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"\xED\xA0\x80\"}]}}]}\n"} << none
         << QStringList{} << "GeminiError:internalError";
+    // Once the stream has begun, the provider can only report a failure as an event.
+    QTest::newRow("error object as an event")
+        << Pieces{"data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"ok\"}]}}]}\r\n\r\n",
+                  "data: {\"error\": {\"code\": 503, \"message\": \"The model is overloaded. Please try again "
+                  "later.\", "
+                  "\"status\": \"UNAVAILABLE\"}}\r\n\r\n",
+                  "data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"never\"}]}}]}\r\n\r\n"}
+        << none << QStringList{"ok"} << "GeminiError:internalError";
+    QTest::newRow("invalid key as an event") << Pieces{
+        R"(data: {"error":{"code":400,"message":"API key not valid.","status":"INVALID_ARGUMENT","details":[{"@type":"type.googleapis.com/google.rpc.ErrorInfo","reason":"API_KEY_INVALID"}]}})"
+        "\n\n"} << none << QStringList{} << "GeminiError:invalidAPIKey";
+    QTest::newRow("answer text quoting \"error\"")
+        << Pieces{R"(data: {"candidates":[{"content":{"parts":[{"text":"the \"error\": key"}]}}]})"
+                  "\n\n"}
+        << none << QStringList{"the \"error\": key"} << "none";
     QTest::newRow("connection lost")
         << Pieces{"data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"ok\"}]}}]}\n\ndata: {\"cand"}
         << std::optional(connectionReset) << QStringList{"ok"} << "GeminiError:internalError";

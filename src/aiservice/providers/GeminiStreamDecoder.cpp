@@ -58,6 +58,16 @@ bool GeminiStreamDecoder::line(QByteArrayView text, const Yield& yield)
             m_collected.append(text.data(), text.size());
         return true;
     }
+    // Once the stream has begun, a failure can only come as an event holding the error object; read as a
+    // response it would be an empty one, and the stream would end as if the answer were whole. The cheap
+    // test spares a second parse of every ordinary event.
+    if (text.contains("\"error\"")) {
+        auto object = decodeGeminiErrorObject(text.sliced(5));
+        if (const auto* decoded = std::get_if<GeminiErrorObject>(&object)) {
+            m_error = classify(*decoded);
+            return false;
+        }
+    }
     auto response = GeminiContentResponse::decode(text.sliced(5));
     auto* decoded = std::get_if<GeminiContentResponse>(&response);
     if (!decoded) {
