@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <glib.h>
 
 class TestXdgAutostartLoginItems : public QObject
 {
@@ -23,22 +24,8 @@ private Q_SLOTS:
     void unwritableFolderReportsFailure();
 
 private:
-    static QString readExec(const QString& path);
-
     std::unique_ptr<QTemporaryDir> m_dir;
 };
-
-QString TestXdgAutostartLoginItems::readExec(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("Exec="))
-            return QString::fromUtf8(line.mid(5));
-    }
-    return {};
-}
 
 void TestXdgAutostartLoginItems::init()
 {
@@ -62,7 +49,6 @@ void TestXdgAutostartLoginItems::roundTrip()
     entry.beginGroup(QStringLiteral("Desktop Entry"));
     QCOMPARE(entry.value(QStringLiteral("Type")).toString(), QStringLiteral("Application"));
     QCOMPARE(entry.value(QStringLiteral("Name")).toString(), QStringLiteral("App"));
-    QCOMPARE(readExec(path), QStringLiteral("\"/opt/app/bin/app\""));
     // No temporary file is left beside the entry.
     QCOMPARE(QDir(m_dir->path() + QStringLiteral("/config/autostart")).entryList(QDir::Files),
              QStringList{QStringLiteral("com.example.app.desktop")});
@@ -77,24 +63,46 @@ void TestXdgAutostartLoginItems::roundTrip()
 
 void TestXdgAutostartLoginItems::execIsQuoted_data()
 {
-    QTest::addColumn<QString>("executable");
-    QTest::addColumn<QString>("exec");
-    QTest::newRow("space") << QStringLiteral("/opt/my app/app") << QStringLiteral("\"/opt/my app/app\"");
-    QTest::newRow("shell characters") << QStringLiteral("/opt/$HOME`x`/a\"b\\c")
-                                      << QStringLiteral("\"/opt/\\$HOME\\`x\\`/a\\\"b\\\\c\"");
-    QTest::newRow("field code") << QStringLiteral("/opt/100%u/app") << QStringLiteral("\"/opt/100%%u/app\"");
-    QTest::newRow("newline stays on one line")
-        << QStringLiteral("/opt/a\nHidden=true") << QStringLiteral("\"/opt/a Hidden=true\"");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("space") << QStringLiteral("my app") << QStringLiteral("App");
+    QTest::newRow("shell characters") << QStringLiteral("$HOME`x`a\"b\\c") << QStringLiteral("A\\pp");
+    QTest::newRow("field code") << QStringLiteral("100%u") << QStringLiteral("100%");
+    QTest::newRow("line break stays inside the value")
+        << QStringLiteral("a\nHidden=true") << QStringLiteral("Two\nLines");
 }
 
 void TestXdgAutostartLoginItems::execIsQuoted()
 {
-    QFETCH(QString, executable);
-    QFETCH(QString, exec);
-    XdgAutostartLoginItems items(QStringLiteral("app"), executable, QStringLiteral("App"));
+    QFETCH(QString, fileName);
+    QFETCH(QString, name);
+    const QString executable = m_dir->filePath(QStringLiteral("bin/")) + fileName;
+    XdgAutostartLoginItems items(QStringLiteral("app"), executable, name);
     QVERIFY(items.setEnabled(true));
-    QCOMPARE(readExec(items.entryPath()), exec);
     QVERIFY(items.isEnabled());
+
+    // Read back as a session does: GLib's key-file reader (string escapes), then the Exec rules
+    // (field codes, then quoting as a shell would).
+    std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> file(g_key_file_new(), &g_key_file_free);
+    QVERIFY(g_key_file_load_from_file(
+        file.get(), QFile::encodeName(items.entryPath()).constData(), G_KEY_FILE_NONE, nullptr));
+    const auto value = [&](const char* key) {
+        gchar* raw = g_key_file_get_string(file.get(), "Desktop Entry", key, nullptr);
+        const QString text = QString::fromUtf8(raw);
+        g_free(raw);
+        return text;
+    };
+    QCOMPARE(value("Name"), name);
+    QString exec = value("Exec");
+    QVERIFY(!exec.isEmpty());
+    exec.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    gchar** argv = nullptr;
+    QVERIFY(g_shell_parse_argv(exec.toUtf8().constData(), nullptr, &argv, nullptr));
+    const QString program = QString::fromUtf8(argv[0]);
+    const bool single = argv[1] == nullptr;
+    g_strfreev(argv);
+    QCOMPARE(program, executable);
+    QVERIFY(single);
 }
 
 void TestXdgAutostartLoginItems::configHomeFallsBackToHome_data()

@@ -27,7 +27,7 @@ bool isSafeDesktopId(const QString& id)
     return pattern.match(id).hasMatch();
 }
 
-// Quoting of the Exec key: reserved characters in double quotes, with ", `, $ and \ escaped; % doubled.
+// Exec quoting: the program in double quotes, with ", `, $ and \ escaped by a backslash; % doubled.
 QString quotedExec(const QString& program)
 {
     QString escaped;
@@ -40,11 +40,24 @@ QString quotedExec(const QString& program)
     return u'"' + escaped + u'"';
 }
 
-// Values of the desktop entry are one line each; a stray newline would start a new key.
-QString oneLine(QString value)
+// The escapes of every string value, applied on top of the Exec quoting: a backslash doubled, line
+// breaks and tabs as escapes (so a value stays on its line).
+QString escapedValue(const QString& value)
 {
-    value.replace(u'\n', u' ').replace(u'\r', u' ');
-    return value;
+    QString escaped;
+    for (const QChar c : value) {
+        if (c == u'\\')
+            escaped += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            escaped += QStringLiteral("\\n");
+        else if (c == u'\r')
+            escaped += QStringLiteral("\\r");
+        else if (c == u'\t')
+            escaped += QStringLiteral("\\t");
+        else
+            escaped += c;
+    }
+    return escaped;
 }
 
 } // namespace
@@ -98,7 +111,7 @@ bool XdgAutostartLoginItems::setEnabled(bool enabled)
                                            "Exec=%2\n"
                                            "Terminal=false\n"
                                            "X-GNOME-Autostart-enabled=true\n")
-                                .arg(oneLine(m_applicationName), oneLine(quotedExec(m_executable)));
+                                .arg(escapedValue(m_applicationName), escapedValue(quotedExec(m_executable)));
     file.write(content.toUtf8());
     return file.commit();
 }
