@@ -402,9 +402,14 @@ QString AtspiAccessibility::roleOf(AtspiAccessible* object)
     switch (role) {
     case ATSPI_ROLE_TEXT:
     case ATSPI_ROLE_ENTRY:
+        return hasState(object, ATSPI_STATE_MULTI_LINE) ? QStringLiteral("AXTextArea") : QStringLiteral("AXTextField");
     case ATSPI_ROLE_PARAGRAPH:
     case ATSPI_ROLE_DOCUMENT_TEXT:
-        return hasState(object, ATSPI_STATE_MULTI_LINE) ? QStringLiteral("AXTextArea") : QStringLiteral("AXTextField");
+        // Web pages and documents: text one can type into is a text area, other text only text.
+        if (hasState(object, ATSPI_STATE_EDITABLE))
+            return hasState(object, ATSPI_STATE_SINGLE_LINE) ? QStringLiteral("AXTextField")
+                                                             : QStringLiteral("AXTextArea");
+        return QStringLiteral("AXStaticText");
     case ATSPI_ROLE_PASSWORD_TEXT:
         return QStringLiteral("AXTextField");
     case ATSPI_ROLE_LABEL:
