@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/EventMonitorRegistry.h"
 #include "platform/EventMonitors.h"
 
 #include <QObject>
 #include <bitset>
-#include <map>
 #include <memory>
 
 struct xcb_connection_t;
@@ -46,11 +46,6 @@ private:
         void operator()(xkb_keymap* keymap) const;
         void operator()(xkb_state* state) const;
     };
-    struct Monitor
-    {
-        quint64 mask;
-        Handler handler;
-    };
 
     bool setUp();
     bool reloadKeymap();
@@ -58,7 +53,6 @@ private:
     void handleEvent(const void* event);
     void handleXkbEvent(const void* event);
     void handleRawEvent(const void* event);
-    void deliver(const MonitoredEvent& event);
     quint64 modifierFlags() const;
     QString charactersIgnoringModifiers(int x11KeyCode) const;
     bool keyboardFocusIsOurs() const;
@@ -75,6 +69,5 @@ private:
     quint8 m_xinputOpcode = 0;
     bool m_valid = false;
     std::bitset<256> m_pressedKeys;
-    std::map<MonitorToken, Monitor> m_monitors;
-    MonitorToken m_nextToken = 1;
+    EventMonitorRegistry m_monitors;
 };

@@ -2,40 +2,22 @@
 
 std::optional<EventMonitors::MonitorToken> MemoryEventMonitors::addGlobalMonitorForEvents(quint64 mask, Handler handler)
 {
-    if (m_refuses || !handler)
+    if (m_refuses)
         return std::nullopt;
-    const MonitorToken token = m_nextToken++;
-    m_monitors.emplace(token, Monitor{mask, std::move(handler)});
-    return token;
+    return m_monitors.add(mask, std::move(handler));
 }
 
 void MemoryEventMonitors::removeMonitor(MonitorToken token)
 {
-    m_monitors.erase(token);
+    m_monitors.remove(token);
 }
 
 void MemoryEventMonitors::send(const MonitoredEvent& event)
 {
-    // Tokens grow with installation, so the map order is the installation order. A handler may remove
-    // monitors (itself included): look each one up again before calling it.
-    QList<MonitorToken> tokens;
-    for (const auto& [token, monitor] : m_monitors) {
-        if (monitor.mask & EventMask::of(event.type))
-            tokens.append(token);
-    }
-    for (const MonitorToken token : tokens) {
-        const auto it = m_monitors.find(token);
-        if (it == m_monitors.end())
-            continue;
-        const Handler handler = it->second.handler;
-        handler(event);
-    }
+    m_monitors.deliver(event);
 }
 
 QList<quint64> MemoryEventMonitors::installedMasks() const
 {
-    QList<quint64> masks;
-    for (const auto& [token, monitor] : m_monitors)
-        masks.append(monitor.mask);
-    return masks;
+    return m_monitors.masks();
 }

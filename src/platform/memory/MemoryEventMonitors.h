@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/EventMonitorRegistry.h"
 #include "platform/EventMonitors.h"
 
 #include <QList>
-#include <map>
 
 // Global monitors driven by the test: send() plays an event to every installed monitor whose mask matches.
 class MemoryEventMonitors : public EventMonitors
@@ -20,12 +20,6 @@ public:
     QList<quint64> installedMasks() const;
 
 private:
-    struct Monitor
-    {
-        quint64 mask;
-        Handler handler;
-    };
-    std::map<MonitorToken, Monitor> m_monitors;
-    MonitorToken m_nextToken = 1;
+    EventMonitorRegistry m_monitors;
     bool m_refuses = false;
 };
