@@ -84,17 +84,7 @@ void AutocompleteViewModel::fetchAutocompleteSuggestion(const AXUIElement& eleme
 
 QString AutocompleteViewModel::selectedModel() const
 {
-    switch (m_activeAIProvider.wrappedValue()) {
-    case AIProvider::ollama:
-        return m_ollamaSelectedModel.wrappedValue();
-    case AIProvider::openAI:
-        return m_openAISelectedModel.wrappedValue();
-    case AIProvider::gemini:
-        return m_geminiSelectedModel.wrappedValue();
-    case AIProvider::anthropic:
-        break;
-    }
-    return m_anthropicSelectedModel.wrappedValue();
+    return Default<QString>(DefaultsKeyPath::selectedModel(m_activeAIProvider.wrappedValue())).wrappedValue();
 }
 
 void AutocompleteViewModel::requestCompletion(const QString& model, const QList<ChatStreamRequest::Message>& messages)

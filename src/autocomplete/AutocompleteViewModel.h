@@ -62,10 +62,6 @@ private:
     std::optional<ViewState> m_sendViewState;
     QString m_autocompleteResponse;
     const Default<AIProvider> m_activeAIProvider{DefaultsKeyPath::activeAIProvider};
-    const Default<QString> m_openAISelectedModel{DefaultsKeyPath::openAISelectedModel};
-    const Default<QString> m_ollamaSelectedModel{DefaultsKeyPath::ollamaSelectedModel};
-    const Default<QString> m_anthropicSelectedModel{DefaultsKeyPath::anthropicSelectedModel};
-    const Default<QString> m_geminiSelectedModel{DefaultsKeyPath::geminiSelectedModel};
     // Each request lives until it has reported (a cancelled one reports the empty text), then goes.
     QPointer<AICompletion> m_autocompleteTask;
     AIVendorService* const m_aiService;

@@ -343,36 +343,14 @@ void PromptViewModel::updateViewModeForPrompt(const QString& prompt)
 
 QString PromptViewModel::selectedModel() const
 {
-    switch (m_activeAIProvider.wrappedValue()) {
-    case AIProvider::ollama:
-        return m_ollamaSelectedModel.wrappedValue();
-    case AIProvider::openAI:
-        return m_openAISelectedModel.wrappedValue();
-    case AIProvider::gemini:
-        return m_geminiSelectedModel.wrappedValue();
-    case AIProvider::anthropic:
-        break;
-    }
-    return m_anthropicSelectedModel.wrappedValue();
+    return Default<QString>(DefaultsKeyPath::selectedModel(m_activeAIProvider.wrappedValue())).wrappedValue();
 }
 
 void PromptViewModel::selectNextModel()
 {
-    const QString next = AIVendorService::nextModel(selectedModel(), m_activeAIProvider.wrappedValue());
-    switch (m_activeAIProvider.wrappedValue()) {
-    case AIProvider::ollama:
-        m_ollamaSelectedModel.setWrappedValue(next);
-        return;
-    case AIProvider::openAI:
-        m_openAISelectedModel.setWrappedValue(next);
-        return;
-    case AIProvider::gemini:
-        m_geminiSelectedModel.setWrappedValue(next);
-        return;
-    case AIProvider::anthropic:
-        break;
-    }
-    m_anthropicSelectedModel.setWrappedValue(next);
+    const AIProvider provider = m_activeAIProvider.wrappedValue();
+    const Default<QString> model(DefaultsKeyPath::selectedModel(provider));
+    model.setWrappedValue(AIVendorService::nextModel(model.wrappedValue(), provider));
 }
 
 // Answer generation

@@ -263,10 +263,6 @@ private:
     const QuickActionMenuTable m_menuHiearchy;
     std::optional<QuickActionMenuHiearchyLevel> m_activeMenuHierarchyLevel;
     const Default<AIProvider> m_activeAIProvider{DefaultsKeyPath::activeAIProvider};
-    const Default<QString> m_openAISelectedModel{DefaultsKeyPath::openAISelectedModel};
-    const Default<QString> m_ollamaSelectedModel{DefaultsKeyPath::ollamaSelectedModel};
-    const Default<QString> m_anthropicSelectedModel{DefaultsKeyPath::anthropicSelectedModel};
-    const Default<QString> m_geminiSelectedModel{DefaultsKeyPath::geminiSelectedModel};
     const Default<bool> m_autoInsertInAppEnabled{DefaultsKeyPath::autoInsertInAppEnabled};
     bool m_firstChunkReceived = false;
     std::shared_ptr<GenerationTask> m_generateTask;

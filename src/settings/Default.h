@@ -23,6 +23,21 @@ inline constexpr KeyPath<QString> geminiSelectedModel{&Defaults::geminiSelectedM
                                                       &Defaults::setGeminiSelectedModel};
 inline constexpr KeyPath<QString> ollamaSelectedModel{&Defaults::ollamaSelectedModel,
                                                       &Defaults::setOllamaSelectedModel};
+// The setting that holds the model chosen for provider; anthropic's for any value outside the four.
+constexpr KeyPath<QString> selectedModel(AIProvider provider)
+{
+    switch (provider) {
+    case AIProvider::ollama:
+        return ollamaSelectedModel;
+    case AIProvider::openAI:
+        return openAISelectedModel;
+    case AIProvider::gemini:
+        return geminiSelectedModel;
+    case AIProvider::anthropic:
+        break;
+    }
+    return anthropicSelectedModel;
+}
 inline constexpr KeyPath<QString> ollamaServerURL{&Defaults::ollamaServerURL, &Defaults::setOllamaServerURL};
 inline constexpr KeyPath<bool> autoCompleteEnabled{&Defaults::autoCompleteEnabled, &Defaults::setAutoCompleteEnabled};
 inline constexpr KeyPath<bool> autoInsertInAppEnabled{&Defaults::autoInsertInAppEnabled,
