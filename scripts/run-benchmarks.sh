@@ -4,7 +4,10 @@ set -euo pipefail
 dir=${1:-build/bench}
 mapfile -t benches < <(find "$dir/bench" -type f -executable -name 'bench_*' 2>/dev/null | sort)
 [[ ${#benches[@]} -gt 0 ]] || { echo "no benchmarks built"; exit 0; }
+here=$(cd "$(dirname "$0")" && pwd)
 for b in "${benches[@]}"; do
     echo "== $(basename "$b")"
-    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b" --benchmark_min_time=0.2
+    # A private D-Bus session with a real keyring, so the keychain benchmarks measure the real thing.
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$here/../tests/support/headless-desktop.sh" --keyring-only \
+        "$b" --benchmark_min_time=0.5
 done

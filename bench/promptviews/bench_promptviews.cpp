@@ -36,11 +36,7 @@ void BM_AppendChunkAndPaint(benchmark::State& state)
     view.resize(700, 460);
     view.setText(base);
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
-    const QString chunk = QStringLiteral(" and one more streamed piece");
-    QString text = base;
-    for (auto _ : state) {
-        text += chunk;
-        view.setText(text);
+    const auto paintBottom = [&] {
         // Where the user watches the answer grow.
         QScrollBar* bar = view.textView()->verticalScrollBar();
         bar->setValue(bar->maximum());
@@ -48,6 +44,15 @@ void BM_AppendChunkAndPaint(benchmark::State& state)
         view.render(&painter);
         painter.end();
         benchmark::DoNotOptimize(frame.constBits());
+    };
+    // The answer so far is already on screen when the next chunk arrives: lay it out once, untimed.
+    paintBottom();
+    const QString chunk = QStringLiteral(" and one more streamed piece");
+    QString text = base;
+    for (auto _ : state) {
+        text += chunk;
+        view.setText(text);
+        paintBottom();
         if (text.size() > base.size() + 4096) {
             state.PauseTiming();
             text = base;
