@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EventMonitors.h"
+
 #include <Qt>
 #include <QtGlobal>
 #include <optional>
@@ -20,13 +22,8 @@ inline constexpr int rightArrow = 124;
 inline constexpr int downArrow = 125;
 inline constexpr int upArrow = 126;
 
-// Device-independent modifier-flag bits.
-namespace ModifierFlag {
-inline constexpr quint64 shift = 0x20000;
-inline constexpr quint64 control = 0x40000;
-inline constexpr quint64 option = 0x80000;
-inline constexpr quint64 command = 0x100000;
-} // namespace ModifierFlag
+// Device-independent modifier-flag bits: those of the events the platform reports.
+namespace ModifierFlag = ::ModifierFlag;
 
 // The Carbon modifier mask, as stored with a hotkey binding.
 namespace CarbonModifier {
