@@ -9,4 +9,5 @@ endif()
 if(TAV_FUZZ)
     # Instrument the libraries too, so the fuzzer sees coverage inside the decoders.
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
 endif()
