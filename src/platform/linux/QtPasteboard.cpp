@@ -1,5 +1,7 @@
 #include "QtPasteboard.h"
 
+#include "XcbOwnership.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -30,8 +32,8 @@ QtPasteboard::QtPasteboard(QObject* parent)
 {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr), &std::free);
+        const auto reply =
+            Xcb::own(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr));
         if (reply)
             m_clipboardAtom = reply->atom;
         QCoreApplication::instance()->installNativeEventFilter(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "XcbOwnership.h"
 #include "platform/EventMonitorRegistry.h"
 #include "platform/EventMonitors.h"
 
@@ -7,7 +8,6 @@
 #include <bitset>
 #include <memory>
 
-struct xcb_connection_t;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -36,10 +36,6 @@ public:
     void processPendingEvents();
 
 private:
-    struct ConnectionDeleter
-    {
-        void operator()(xcb_connection_t* connection) const;
-    };
     struct XkbDeleter
     {
         void operator()(xkb_context* context) const;
@@ -58,7 +54,7 @@ private:
     bool keyboardFocusIsOurs() const;
     bool pointerIsOverOurWindow() const;
 
-    std::unique_ptr<xcb_connection_t, ConnectionDeleter> m_connection;
+    Xcb::Connection m_connection;
     std::unique_ptr<xkb_context, XkbDeleter> m_xkbContext;
     std::unique_ptr<xkb_keymap, XkbDeleter> m_keymap;
     std::unique_ptr<xkb_state, XkbDeleter> m_state;

@@ -1,6 +1,7 @@
 #include "X11HotkeyFacility.h"
 
 #include "X11KeyCodes.h"
+#include "XcbOwnership.h"
 #include "app/signals/HotkeyBinding.h"
 #include "app/signals/KeyCodes.h"
 #include "platform/Log.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> own(Reply* reply)
-{
-    return {reply, &std::free};
-}
+using Xcb::own;
 
 constexpr quint16 lockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 constexpr quint16 ignoredModifiers = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;

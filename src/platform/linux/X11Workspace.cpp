@@ -1,6 +1,7 @@
 #include "X11Workspace.h"
 
 #include "AccessibilityBus.h"
+#include "XcbOwnership.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -20,11 +21,7 @@
 
 namespace {
 
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> own(Reply* reply)
-{
-    return {reply, &std::free};
-}
+using Xcb::own;
 
 constexpr int iconSize = 128;
 

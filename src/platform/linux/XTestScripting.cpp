@@ -2,6 +2,7 @@
 
 #include "SystemEventsScript.h"
 #include "X11KeyCodes.h"
+#include "XcbOwnership.h"
 #include "app/signals/KeyCodes.h"
 
 #include <QCoreApplication>
@@ -16,11 +17,7 @@
 
 namespace {
 
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> own(Reply* reply)
-{
-    return {reply, &std::free};
-}
+using Xcb::own;
 
 constexpr int modifierReleaseTimeoutMs = 1500;
 constexpr int pollMs = 10;
@@ -36,14 +33,9 @@ bool onGuiThread()
 
 } // namespace
 
-void XTestScripting::ConnectionDeleter::operator()(xcb_connection_t* connection) const
-{
-    xcb_disconnect(connection);
-}
-
 XTestScripting::XTestScripting()
 {
-    std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection(xcb_connect(nullptr, nullptr));
+    Xcb::Connection connection(xcb_connect(nullptr, nullptr));
     if (xcb_connection_has_error(connection.get()))
         return;
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);

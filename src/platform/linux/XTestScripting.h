@@ -1,11 +1,10 @@
 #pragma once
 
+#include "XcbOwnership.h"
 #include "platform/Scripting.h"
 
 #include <QMutex>
 #include <memory>
-
-struct xcb_connection_t;
 
 // Runs the System Events keystroke scripts (see SystemEventsScript) by typing through XTest on an X
 // connection of its own: Command = Ctrl, Option = Alt, Control = Super. Before each keystroke it waits
@@ -26,11 +25,6 @@ public:
     static QString unsupportedScriptDescription();
 
 private:
-    struct ConnectionDeleter
-    {
-        void operator()(xcb_connection_t* connection) const;
-    };
-
     void wait(int milliseconds);
     void waitForModifierRelease();
     bool type(QChar character, int modifiers);
@@ -38,6 +32,6 @@ private:
     void fakeKey(quint8 keycode, bool press);
     void sync();
 
-    std::unique_ptr<xcb_connection_t, ConnectionDeleter> m_connection;
+    Xcb::Connection m_connection;
     QMutex m_mutex;
 };
