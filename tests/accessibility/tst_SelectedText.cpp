@@ -2,22 +2,15 @@
 #include "MemoryDesktop.h"
 #include "accessibility/ActiveApp.h"
 #include "accessibility/AppleScript.h"
+#include "support/KeystrokeScripts.h"
 
 #include <QTest>
 #include <QThread>
 
 namespace {
 
-const QString kCopyScript = QStringLiteral("    tell application \"System Events\"\n"
-                                           "        delay 0.1\n"
-                                           "        keystroke \"c\" using command down\n"
-                                           "        delay 0.1\n"
-                                           "    end tell");
-const QString kPasteScript = QStringLiteral("tell application \"System Events\"\n"
-                                            "    delay 0.1\n"
-                                            "    keystroke \"v\" using {command down}\n"
-                                            "    delay 0.1\n"
-                                            "end tell");
+using KeystrokeScripts::copyScript;
+using KeystrokeScripts::pasteScript;
 const QString kNoString = QStringLiteral("Script executed, but did not return a string value.");
 
 using Clip = std::optional<QString>;
@@ -45,9 +38,9 @@ private Q_SLOTS:
 
 void TestSelectedText::scriptsAreSentExactly()
 {
-    QCOMPARE(AppleScript::copyScript(), kCopyScript);
+    QCOMPARE(AppleScript::copyScript(), copyScript);
     QCOMPARE(AppleScript::copyScript().size(), 126);
-    QCOMPARE(AppleScript::pasteScript(), kPasteScript);
+    QCOMPARE(AppleScript::pasteScript(), pasteScript);
     QCOMPARE(AppleScript::pasteScript().size(), 108);
 
     MemoryDesktop desktop;
@@ -56,7 +49,7 @@ void TestSelectedText::scriptsAreSentExactly()
     LogCapture log;
     copySelectionWithAppleScript();
     pasteWithAppleScript();
-    QCOMPARE(desktop.scripting->scripts(), (QList<QString>{kCopyScript, kPasteScript}));
+    QCOMPARE(desktop.scripting->scripts(), (QList<QString>{copyScript, pasteScript}));
     QCOMPARE(log.lines(),
              (QStringList{QStringLiteral("🟡 AppleScript: COPY result: ") + kNoString,
                           QStringLiteral("🟡 AppleScript: PASTE result: ") + kNoString}));
@@ -170,7 +163,7 @@ void TestSelectedText::selectedText()
     desktop.pasteboard->setUserContent(QStringLiteral("mine"));
 
     QCOMPARE(ActiveApp::getSelectedText(), expected);
-    QCOMPARE(desktop.scripting->scripts(), copies ? QList<QString>{kCopyScript} : QList<QString>{});
+    QCOMPARE(desktop.scripting->scripts(), copies ? QList<QString>{copyScript} : QList<QString>{});
     if (selectedText)
         QCOMPARE(ax.readCount(field, QStringLiteral("AXSelectedTextMarkerRange")), 0);
     QCOMPARE(desktop.pasteboard->string(), Clip(QStringLiteral("mine")));
@@ -181,7 +174,7 @@ void TestSelectedText::selectedTextWithoutFocusedElementCopies()
     MemoryDesktop desktop;
     desktop.accessibility->failSystemWideFocus(AXError::cannotComplete);
     QCOMPARE(ActiveApp::getSelectedText(), QString());
-    QCOMPARE(desktop.scripting->scripts(), QList<QString>{kCopyScript});
+    QCOMPARE(desktop.scripting->scripts(), QList<QString>{copyScript});
 }
 
 void TestSelectedText::copyKeepsTheUsersClipboard_data()
@@ -265,7 +258,7 @@ void TestSelectedText::insertTextPastesAndEmptiesTheClipboard()
 
     QCOMPARE(desktop.accessibility->storedAttribute(field, QStringLiteral("AXValue")),
              std::optional(AXAttributeValue::fromString(expectedValue)));
-    QCOMPARE(desktop.scripting->scripts(), QList<QString>{kPasteScript});
+    QCOMPARE(desktop.scripting->scripts(), QList<QString>{pasteScript});
     QCOMPARE(desktop.pasteboard->string(), Clip());
     QVERIFY(!desktop.pasteboard->holdsOtherContent());
     // The answer went onto the clipboard (marked transient) just for the paste.

@@ -1,4 +1,5 @@
 #include "platform/linux/SystemEventsScript.h"
+#include "support/KeystrokeScripts.h"
 
 #include <QtTest>
 
@@ -8,16 +9,8 @@ Q_DECLARE_METATYPE(QList<SystemEventsScript::Step>)
 
 namespace {
 
-const QString copyScript = QStringLiteral("    tell application \"System Events\"\n"
-                                          "        delay 0.1\n"
-                                          "        keystroke \"c\" using command down\n"
-                                          "        delay 0.1\n"
-                                          "    end tell");
-const QString pasteScript = QStringLiteral("tell application \"System Events\"\n"
-                                           "    delay 0.1\n"
-                                           "    keystroke \"v\" using {command down}\n"
-                                           "    delay 0.1\n"
-                                           "end tell");
+using KeystrokeScripts::copyScript;
+using KeystrokeScripts::pasteScript;
 
 QString wrap(const QString& body)
 {

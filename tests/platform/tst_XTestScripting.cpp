@@ -2,6 +2,7 @@
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/XTestScripting.h"
+#include "support/KeystrokeScripts.h"
 
 #include <QProcess>
 #include <QtConcurrent/QtConcurrentRun>
@@ -12,16 +13,8 @@ namespace {
 constexpr int timeout = 20000;
 constexpr int keySuper = 133;
 
-const QString copyScript = QStringLiteral("    tell application \"System Events\"\n"
-                                          "        delay 0.1\n"
-                                          "        keystroke \"c\" using command down\n"
-                                          "        delay 0.1\n"
-                                          "    end tell");
-const QString pasteScript = QStringLiteral("tell application \"System Events\"\n"
-                                           "    delay 0.1\n"
-                                           "    keystroke \"v\" using {command down}\n"
-                                           "    delay 0.1\n"
-                                           "end tell");
+using KeystrokeScripts::copyScript;
+using KeystrokeScripts::pasteScript;
 
 } // namespace
 
