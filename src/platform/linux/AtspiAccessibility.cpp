@@ -4,6 +4,7 @@
 #include "AtspiElement.h"
 #include "AtspiEventHub.h"
 #include "AtspiObserver.h"
+#include "GObjectPtr.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -32,24 +33,6 @@ const QString kWindows = QStringLiteral("AXWindows");
 const QString kFocusedWindow = QStringLiteral("AXFocusedWindow");
 const QString kFocusedElement = QStringLiteral("AXFocusedUIElement");
 const QString kIdentifier = QStringLiteral("AXIdentifier");
-
-template <typename T>
-struct GObjectPtr
-{
-    explicit GObjectPtr(T* object = nullptr)
-        : ptr(object)
-    { }
-    ~GObjectPtr()
-    {
-        if (ptr)
-            g_object_unref(ptr);
-    }
-    GObjectPtr(const GObjectPtr&) = delete;
-    GObjectPtr& operator=(const GObjectPtr&) = delete;
-    T* get() const { return ptr; }
-    explicit operator bool() const { return ptr != nullptr; }
-    T* ptr;
-};
 
 // Collects a GError; true when the call failed.
 struct Error
@@ -379,7 +362,7 @@ AXAttributeResult AtspiAccessibility::readApplication(qint32 pid, const QString&
                     break;
                 if (atspi_accessible_get_role(parent.get(), nullptr) == ATSPI_ROLE_APPLICATION)
                     return ok(AXAttributeValue::fromElement(AtspiElement::accessible(current.get(), pid)));
-                std::swap(current.ptr, parent.ptr);
+                current.swap(parent);
             }
         }
         const int count = std::min(atspi_accessible_get_child_count(app.get(), nullptr), maximumChildren);

@@ -1,5 +1,6 @@
 #include "SecretServiceKeychain.h"
 
+#include "GObjectPtr.h"
 #include "platform/Log.h"
 
 #include <libsecret/secret.h>
@@ -47,13 +48,6 @@ struct HashTableUnref
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
-
-struct ObjectUnref
-{
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
 
 AttributesPtr attributesFor(const QByteArray& service, const QByteArray& key)
 {
