@@ -4,6 +4,7 @@
 #include "AtspiElement.h"
 #include "AtspiEventHub.h"
 #include "AtspiObserver.h"
+#include "GErrorSlot.h"
 #include "GObjectPtr.h"
 
 #include <QApplication>
@@ -33,19 +34,6 @@ const QString kWindows = QStringLiteral("AXWindows");
 const QString kFocusedWindow = QStringLiteral("AXFocusedWindow");
 const QString kFocusedElement = QStringLiteral("AXFocusedUIElement");
 const QString kIdentifier = QStringLiteral("AXIdentifier");
-
-// Collects a GError; true when the call failed.
-struct Error
-{
-    ~Error()
-    {
-        if (error)
-            g_error_free(error);
-    }
-    GError** out() { return &error; }
-    bool failed() const { return error != nullptr; }
-    GError* error = nullptr;
-};
 
 struct FreeRect
 {
@@ -79,7 +67,7 @@ std::optional<QRectF> extentsOf(AtspiAccessible* object)
     GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(object));
     if (!component)
         return std::nullopt;
-    Error error;
+    GErrorSlot error;
     std::unique_ptr<AtspiRect, FreeRect> rect(
         atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out()));
     if (error.failed() || !rect)
@@ -89,7 +77,7 @@ std::optional<QRectF> extentsOf(AtspiAccessible* object)
 
 std::optional<QRectF> characterExtents(AtspiText* text, int offset)
 {
-    Error error;
+    GErrorSlot error;
     std::unique_ptr<AtspiRect, FreeRect> rect(
         atspi_text_get_character_extents(text, offset, ATSPI_COORD_TYPE_SCREEN, error.out()));
     if (error.failed() || !rect)
@@ -102,7 +90,7 @@ std::optional<QRectF> characterExtents(AtspiText* text, int offset)
 
 std::optional<QString> textOf(AtspiText* text, int start, int end)
 {
-    Error error;
+    GErrorSlot error;
     gchar* raw = atspi_text_get_text(text, start, end, error.out());
     if (error.failed()) {
         g_free(raw);
@@ -113,10 +101,10 @@ std::optional<QString> textOf(AtspiText* text, int start, int end)
 
 std::optional<CFRange> selectedRange(AtspiText* text)
 {
-    Error error;
+    GErrorSlot error;
     const int selections = atspi_text_get_n_selections(text, error.out());
     if (!error.failed() && selections > 0) {
-        Error selectionError;
+        GErrorSlot selectionError;
         AtspiRange* range = atspi_text_get_selection(text, 0, selectionError.out());
         if (!selectionError.failed() && range && range->end_offset > range->start_offset) {
             const CFRange result{range->start_offset, range->end_offset - range->start_offset};
@@ -125,7 +113,7 @@ std::optional<CFRange> selectedRange(AtspiText* text)
         }
         g_free(range);
     }
-    Error caretError;
+    GErrorSlot caretError;
     const int caret = atspi_text_get_caret_offset(text, caretError.out());
     if (caretError.failed() || caret < 0)
         return std::nullopt;
@@ -274,7 +262,7 @@ AXUIElement AtspiAccessibility::searchFocusedElement()
             return nullptr;
         if (hasState(object, ATSPI_STATE_FOCUSED))
             return static_cast<AtspiAccessible*>(g_object_ref(object));
-        Error error;
+        GErrorSlot error;
         const int count = std::min(atspi_accessible_get_child_count(object, error.out()), maximumChildren);
         for (int i = 0; i < count && budget > 0; ++i) {
             GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(object, i, nullptr));
@@ -285,7 +273,7 @@ AXUIElement AtspiAccessibility::searchFocusedElement()
         }
         return nullptr;
     };
-    Error error;
+    GErrorSlot error;
     const int apps = atspi_accessible_get_child_count(desktop.get(), error.out());
     for (int a = 0; a < apps; ++a) {
         GObjectPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), a, nullptr));
@@ -378,7 +366,7 @@ AXAttributeResult AtspiAccessibility::readApplication(qint32 pid, const QString&
 
 QString AtspiAccessibility::roleOf(AtspiAccessible* object)
 {
-    Error error;
+    GErrorSlot error;
     const AtspiRole role = atspi_accessible_get_role(object, error.out());
     if (error.failed())
         return {};
@@ -458,7 +446,7 @@ AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qi
         return role.isEmpty() ? failure(AXError::invalidUIElement) : ok(AXAttributeValue::fromString(role));
     }
     if (attribute == kTitle) {
-        Error error;
+        GErrorSlot error;
         const QString name = takeString(atspi_accessible_get_name(object, error.out()));
         return error.failed() ? failure(AXError::invalidUIElement) : ok(AXAttributeValue::fromString(name));
     }
@@ -471,7 +459,7 @@ AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qi
     }
     if (attribute == kChildren) {
         QList<AXUIElement> children;
-        Error error;
+        GErrorSlot error;
         const int count = std::min(atspi_accessible_get_child_count(object, error.out()), maximumChildren);
         if (error.failed())
             return failure(AXError::invalidUIElement);
@@ -514,7 +502,7 @@ AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qi
         }
         GObjectPtr<AtspiValue> number(atspi_accessible_get_value_iface(object));
         if (number) {
-            Error error;
+            GErrorSlot error;
             const double value = atspi_value_get_current_value(number.get(), error.out());
             return error.failed() ? failure(AXError::cannotComplete) : ok(AXAttributeValue::fromNumber(value));
         }
@@ -529,7 +517,7 @@ AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qi
         return failure(AXError::attributeUnsupported);
 
     if (attribute == QStringLiteral("AXNumberOfCharacters")) {
-        Error error;
+        GErrorSlot error;
         const int count = atspi_text_get_character_count(text.get(), error.out());
         return error.failed() ? failure(AXError::cannotComplete) : ok(AXAttributeValue::fromNumber(count));
     }
@@ -572,7 +560,7 @@ AXAttributeResult AtspiAccessibility::boundsForRange(AtspiAccessible* object, co
     GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
     if (!text)
         return failure(AXError::parameterizedAttributeUnsupported);
-    Error countError;
+    GErrorSlot countError;
     const int count = atspi_text_get_character_count(text.get(), countError.out());
     if (countError.failed())
         return failure(AXError::cannotComplete);
@@ -580,7 +568,7 @@ AXAttributeResult AtspiAccessibility::boundsForRange(AtspiAccessible* object, co
 
     if (range->length > 0 && location < count) {
         const int end = int(std::min<qint64>(range->location + range->length, count));
-        Error error;
+        GErrorSlot error;
         std::unique_ptr<AtspiRect, FreeRect> rect(
             atspi_text_get_range_extents(text.get(), location, end, ATSPI_COORD_TYPE_SCREEN, error.out()));
         if (!error.failed() && rect && rect->width > 0 && rect->height > 0)
@@ -685,7 +673,7 @@ AXError AtspiAccessibility::setAttributeValue(const AXUIElement& element,
         GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(ref->object()));
         if (!editable)
             return AXError::attributeUnsupported;
-        Error error;
+        GErrorSlot error;
         const bool done =
             atspi_editable_text_set_text_contents(editable.get(), text->toUtf8().constData(), error.out());
         return done && !error.failed() ? AXError::success : AXError::cannotComplete;

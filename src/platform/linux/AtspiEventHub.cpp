@@ -2,6 +2,7 @@
 
 #include "AtspiElement.h"
 #include "AtspiObserver.h"
+#include "GErrorSlot.h"
 
 #include <QCoreApplication>
 #include <atspi/atspi.h>
@@ -22,11 +23,9 @@ AtspiEventHub::AtspiEventHub(QObject* parent)
 {
     m_listener = atspi_event_listener_new(&AtspiEventHub::onEvent, this, nullptr);
     for (const char* type : eventTypes) {
-        GError* error = nullptr;
-        if (atspi_event_listener_register(m_listener, type, &error))
+        GErrorSlot error;
+        if (atspi_event_listener_register(m_listener, type, error.out()))
             m_registered.append(type);
-        if (error)
-            g_error_free(error);
     }
 }
 
@@ -55,12 +54,10 @@ qint32 AtspiEventHub::pidOf(AtspiAccessible* object)
             return *it;
     }
     // Asks the bus daemon, never the application: safe for our own process too.
-    GError* error = nullptr;
-    const qint32 pid = static_cast<qint32>(atspi_accessible_get_process_id(object, &error));
-    if (error) {
-        g_error_free(error);
+    GErrorSlot error;
+    const qint32 pid = static_cast<qint32>(atspi_accessible_get_process_id(object, error.out()));
+    if (error.failed())
         return 0;
-    }
     if (!bus.isEmpty())
         m_pids.insert(bus, pid);
     return pid;

@@ -1,5 +1,6 @@
 #include "SecretServiceKeychain.h"
 
+#include "GErrorSlot.h"
 #include "GObjectPtr.h"
 #include "platform/Log.h"
 
@@ -30,12 +31,6 @@ const SecretSchema* schema()
     return &passwordSchema;
 }
 
-struct ErrorFree
-{
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
 struct ValueUnref
 {
     // The value's memory is wiped when the last reference goes.
@@ -55,11 +50,6 @@ AttributesPtr attributesFor(const QByteArray& service, const QByteArray& key)
         secret_attributes_build(schema(), "service", service.constData(), "key", key.constData(), nullptr));
 }
 
-QString errorText(const GError* error)
-{
-    return error ? QString::fromUtf8(error->message) : QString();
-}
-
 const QString unreachableText =
     QStringLiteral("No Secret Service answers on the session bus (%1): API keys can be neither read nor saved. Start "
                    "gnome-keyring or KWallet and restart TavolinAI.");
@@ -73,11 +63,10 @@ SecretServiceKeychain::SecretServiceKeychain(QString service)
 std::optional<QString> SecretServiceKeychain::read(const QString& key) const
 {
     const AttributesPtr attributes = attributesFor(m_service, key.toUtf8());
-    GError* rawError = nullptr;
-    const ValuePtr value(secret_service_lookup_sync(nullptr, schema(), attributes.get(), nullptr, &rawError));
-    const ErrorPtr error(rawError);
-    if (error) {
-        warnOnce(unreachable, unreachableText.arg(errorText(error.get())));
+    GErrorSlot error;
+    const ValuePtr value(secret_service_lookup_sync(nullptr, schema(), attributes.get(), nullptr, error.out()));
+    if (error.failed()) {
+        warnOnce(unreachable, unreachableText.arg(error.message()));
         return std::nullopt;
     }
     if (!value) {
@@ -100,7 +89,7 @@ void SecretServiceKeychain::store(const QString& key, const QString& text)
     QByteArray secret = text.toUtf8();
     const ValuePtr value(secret_value_new(secret.constData(), secret.size(), "text/plain"));
     secret.fill('\0');
-    GError* rawError = nullptr;
+    GErrorSlot error;
     const gboolean stored = secret_service_store_sync(nullptr,
                                                       schema(),
                                                       attributes.get(),
@@ -108,45 +97,40 @@ void SecretServiceKeychain::store(const QString& key, const QString& text)
                                                       label.constData(),
                                                       value.get(),
                                                       nullptr,
-                                                      &rawError);
-    const ErrorPtr error(rawError);
+                                                      error.out());
     if (!stored && !diagnoseUnusableService()) {
         warnOnce(writeFailed,
                  QStringLiteral("An API key could not be saved in the Secret Service (%1); it is not kept anywhere "
                                 "else.")
-                     .arg(error ? errorText(error.get()) : QStringLiteral("no answer")));
+                     .arg(error.failed() ? error.message() : QStringLiteral("no answer")));
     }
 }
 
 void SecretServiceKeychain::remove(const QString& key)
 {
     const AttributesPtr attributes = attributesFor(m_service, key.toUtf8());
-    GError* rawError = nullptr;
-    secret_service_clear_sync(nullptr, schema(), attributes.get(), nullptr, &rawError);
-    const ErrorPtr error(rawError);
+    GErrorSlot error;
+    secret_service_clear_sync(nullptr, schema(), attributes.get(), nullptr, error.out());
     // A missing item is no error; anything else means the key may still be stored.
-    if (error && !diagnoseUnusableService()) {
+    if (error.failed() && !diagnoseUnusableService()) {
         warnOnce(writeFailed,
-                 QStringLiteral("An API key could not be removed from the Secret Service (%1).")
-                     .arg(errorText(error.get())));
+                 QStringLiteral("An API key could not be removed from the Secret Service (%1).").arg(error.message()));
     }
 }
 
 bool SecretServiceKeychain::diagnoseUnusableService() const
 {
-    GError* rawError = nullptr;
-    const GObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &rawError));
-    const ErrorPtr error(rawError);
+    GErrorSlot error;
+    const GObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, error.out()));
     if (!service) {
-        warnOnce(unreachable, unreachableText.arg(errorText(error.get())));
+        warnOnce(unreachable, unreachableText.arg(error.message()));
         return true;
     }
-    GError* rawCollectionError = nullptr;
+    GErrorSlot collectionError;
     const GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-        service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &rawCollectionError));
-    const ErrorPtr collectionError(rawCollectionError);
-    if (collectionError) {
-        warnOnce(unreachable, unreachableText.arg(errorText(collectionError.get())));
+        service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, collectionError.out()));
+    if (collectionError.failed()) {
+        warnOnce(unreachable, unreachableText.arg(collectionError.message()));
         return true;
     }
     if (!collection) {
