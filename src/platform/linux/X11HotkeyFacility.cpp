@@ -1,6 +1,7 @@
 #include "X11HotkeyFacility.h"
 
 #include "X11KeyCodes.h"
+#include "XcbKeyboardMapping.h"
 #include "XcbOwnership.h"
 #include "app/signals/HotkeyBinding.h"
 #include "app/signals/KeyCodes.h"
@@ -133,23 +134,8 @@ std::optional<X11HotkeyFacility::Grab> X11HotkeyFacility::grabFor(int carbonKeyC
     const std::optional<Qt::Key> key = KeyCodes::qtKey(carbonKeyCode);
     const quint32 sym = key ? keysym(*key) : 0;
     if (sym) {
-        const xcb_setup_t* setup = xcb_get_setup(m_connection);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        auto mapping = own(xcb_get_keyboard_mapping_reply(
-            m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, count), nullptr));
-        if (mapping) {
-            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-            const int perKey = mapping->keysyms_per_keycode;
-            // The unshifted level first, so "1" finds the digit key, not a key where 1 is shifted.
-            for (int level = 0; level < std::min(perKey, 2) && !keycode; ++level) {
-                for (int i = 0; i < count; ++i) {
-                    if (syms[i * perKey + level] == sym) {
-                        keycode = quint8(setup->min_keycode + i);
-                        break;
-                    }
-                }
-            }
-        }
+        if (const auto place = XcbKeyboardMapping::find(m_connection, sym))
+            keycode = place->keycode;
     }
     if (!keycode) {
         // A key the layout does not produce: its position.

@@ -2,6 +2,7 @@
 
 #include "SystemEventsScript.h"
 #include "X11KeyCodes.h"
+#include "XcbKeyboardMapping.h"
 #include "XcbOwnership.h"
 #include "app/signals/KeyCodes.h"
 
@@ -144,24 +145,12 @@ void XTestScripting::waitForModifierRelease()
 
 quint8 XTestScripting::keycodeFor(quint32 keysym, bool* needsShift) const
 {
-    const xcb_setup_t* setup = xcb_get_setup(m_connection.get());
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    auto mapping = own(xcb_get_keyboard_mapping_reply(
-        m_connection.get(), xcb_get_keyboard_mapping(m_connection.get(), setup->min_keycode, count), nullptr));
-    if (!mapping)
+    const std::optional<XcbKeyboardMapping::Place> place = XcbKeyboardMapping::find(m_connection.get(), keysym);
+    if (!place)
         return 0;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-    const int perKey = mapping->keysyms_per_keycode;
-    for (int level = 0; level < std::min(perKey, 2); ++level) {
-        for (int i = 0; i < count; ++i) {
-            if (syms[i * perKey + level] == keysym) {
-                if (needsShift)
-                    *needsShift = level == 1;
-                return quint8(setup->min_keycode + i);
-            }
-        }
-    }
-    return 0;
+    if (needsShift)
+        *needsShift = place->shifted;
+    return place->keycode;
 }
 
 bool XTestScripting::type(QChar character, int modifiers)
