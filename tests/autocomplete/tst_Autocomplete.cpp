@@ -2,6 +2,7 @@
 #include "autocomplete/AutocompleteController.h"
 #include "autocomplete/AutocompleteViewModel.h"
 #include "support/AssistantTestDesktop.h"
+#include "support/OpenAIStreamChunks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,19 +15,8 @@ using Reply = FixtureHttpServer::Reply;
 
 namespace {
 
-QByteArray content(const QString& text)
-{
-    const QJsonObject chunk{
-        {"id", "chatcmpl-1"},
-        {"object", "chat.completion.chunk"},
-        {"created", 1},
-        {"model", "gpt-4o"},
-        {"choices",
-         QJsonArray{
-             QJsonObject{{"index", 0}, {"delta", QJsonObject{{"content", text}}}, {"finish_reason", QJsonValue()}}}}};
-    return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
-}
-const QByteArray done = "data: [DONE]\n\n";
+using OpenAIStreamChunks::content;
+using OpenAIStreamChunks::done;
 
 Reply completion(const QList<QByteArray>& pieces)
 {

@@ -1,6 +1,7 @@
 #include "FixtureHttpServer.h"
 #include "prompt/PromptViewModel.h"
 #include "support/AssistantTestDesktop.h"
+#include "support/OpenAIStreamChunks.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -22,23 +23,11 @@ Q_DECLARE_METATYPE(AIProvider)
 
 namespace {
 
-QByteArray sse(const QJsonObject& delta)
-{
-    const QJsonObject chunk{
-        {"id", "chatcmpl-1"},
-        {"object", "chat.completion.chunk"},
-        {"created", 1716801436},
-        {"model", "gpt-4o"},
-        {"choices", QJsonArray{QJsonObject{{"index", 0}, {"delta", delta}, {"finish_reason", QJsonValue()}}}}};
-    return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
-}
-QByteArray content(const QString& text)
-{
-    return sse({{"content", text}});
-}
+using OpenAIStreamChunks::content;
+using OpenAIStreamChunks::done;
 QByteArray roleOnly()
 {
-    return sse({{"role", "assistant"}});
+    return OpenAIStreamChunks::delta({{"role", "assistant"}});
 }
 QByteArray noChoices()
 {
@@ -51,7 +40,6 @@ QByteArray noChoices()
               .toJson(QJsonDocument::Compact)
         + "\n\n";
 }
-const QByteArray done = "data: [DONE]\n\n";
 
 Reply stream(const QList<QByteArray>& pieces, FixtureHttpServer::Ending ending = FixtureHttpServer::Ending::close)
 {
