@@ -6,53 +6,21 @@
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "prompt/AnswerStream.h"
+#include "prompt/PromptLength.h"
+#include "prompt/QuickActionNavigation.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 #include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 
 using Level = QuickActionMenuHiearchyLevel;
 using Behavior = QuickActionItemBehavior;
-using Message = ChatStreamRequest::Message;
 
 namespace {
-
-// User-perceived characters, as the prompt's length rules count them.
-qsizetype characterCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
-// The answer text of an element that carries an answer; none for an element that carries none.
-std::optional<QString> carriedAnswer(const StreamElement& element)
-{
-    if (const auto* chunk = element.get<OpenAIChatChunk>()) {
-        if (chunk->choices.isEmpty())
-            return std::nullopt;
-        return chunk->choices.first().delta.content.value_or(QString());
-    }
-    if (const auto* event = element.get<AnthropicStreamEvent>()) {
-        if (!event->delta)
-            return std::nullopt;
-        return event->delta->text.value_or(QString());
-    }
-    if (const auto* chunk = element.get<OllamaChatChunk>()) {
-        if (!chunk->message)
-            return std::nullopt;
-        return chunk->message->content;
-    }
-    if (const auto* response = element.get<GeminiContentResponse>())
-        return response->answerText();
-    return std::nullopt;
-}
 
 template <typename T>
 bool assign(T& member, T value)
@@ -309,7 +277,8 @@ void PromptViewModel::promptDidChange(const QString& prompt)
         show = true;
         break;
     case ContextMode::aiAnswer:
-        show = m_resizedToShowFullView || m_activeMenuHierarchyLevel == Level::empty || characterCount(prompt) > 1;
+        show = m_resizedToShowFullView || m_activeMenuHierarchyLevel == Level::empty
+            || PromptLength::characterCount(prompt) > 1;
         break;
     }
     setShowQuickItemsMenuView(show);
@@ -317,7 +286,7 @@ void PromptViewModel::promptDidChange(const QString& prompt)
 
 void PromptViewModel::updateViewModeForPrompt(const QString& prompt)
 {
-    const qsizetype length = characterCount(prompt);
+    const qsizetype length = PromptLength::characterCount(prompt);
     switch (m_viewMode) {
     case ViewMode::full:
         return;
@@ -357,13 +326,7 @@ void PromptViewModel::selectNextModel()
 
 void PromptViewModel::generate(const QString& instructions)
 {
-    QList<Message> messages;
-    QString userContent = QStringLiteral("Prompt: ") + m_prompt;
-    if (!m_promptContext.isEmpty()) {
-        messages.append(Message{Message::Role::system, instructions, {}});
-        userContent += QStringLiteral(", Use this context while replying user's prompt: ") + m_promptContext;
-    }
-    messages.append(Message{Message::Role::user, userContent, {}});
+    const QList<ChatStreamRequest::Message> messages = AnswerStream::messages(m_prompt, m_promptContext, instructions);
     const QString model = selectedModel();
 
     setActionIndicator(std::nullopt);
@@ -377,17 +340,7 @@ void PromptViewModel::generate(const QString& instructions)
     auto task = GenerationTask::start([service, provider, model, messages]() -> AIVendorService::StreamResult {
         if (!service)
             return ServiceError::messageNotAvailable();
-        switch (provider) {
-        case AIProvider::anthropic:
-            return service->anthropicStream(model, messages);
-        case AIProvider::ollama:
-            return service->ollamaStream(model, messages);
-        case AIProvider::openAI:
-            return service->openAIStream(model, messages);
-        case AIProvider::gemini:
-            return service->geminiStream(model, messages);
-        }
-        return service->openAIStream(model, messages);
+        return AnswerStream::open(*service, provider, model, messages);
     });
     connect(task.get(), &GenerationTask::elementReceived, this, &PromptViewModel::handleStreamElement);
     connect(task.get(), &GenerationTask::ended, this, &PromptViewModel::answerDidFinish);
@@ -397,7 +350,7 @@ void PromptViewModel::generate(const QString& instructions)
 
 void PromptViewModel::handleStreamElement(const StreamElement& element)
 {
-    if (const std::optional<QString> text = carriedAnswer(element))
+    if (const std::optional<QString> text = AnswerStream::carriedAnswer(element))
         appendAnswerChunk(*text);
 }
 
@@ -524,7 +477,7 @@ void PromptViewModel::askAI()
 {
     if (generationRunning())
         return;
-    if (characterCount(m_prompt) <= 2)
+    if (PromptLength::characterCount(m_prompt) <= 2)
         return;
     if (m_prompt.trimmed().isEmpty())
         return;
@@ -567,23 +520,7 @@ void PromptViewModel::goBack()
 {
     if (!m_activeMenuHierarchyLevel)
         return;
-    std::optional<Level> parent;
-    switch (*m_activeMenuHierarchyLevel) {
-    case Level::askAI:
-    case Level::askAIWithTextActions:
-        parent = Level::main;
-        break;
-    case Level::translate:
-    case Level::changeTone:
-    case Level::developerUtilities:
-        parent = Level::askAI;
-        break;
-    case Level::empty:
-    case Level::initial:
-    case Level::main:
-    case Level::cancel:
-        break;
-    }
+    const std::optional<Level> parent = QuickActionNavigation::parentLevel(*m_activeMenuHierarchyLevel);
     setActiveMenuHierarchyLevel(parent);
     loadMenuItems(parent);
 }
@@ -595,9 +532,8 @@ void PromptViewModel::handleKeyPress(KeyPress key)
 
 void PromptViewModel::runKeyPress(KeyPress key)
 {
-    const auto selected = std::find_if(
-        m_items.cbegin(), m_items.cend(), [this](const QuickActionItem& item) { return m_selectedItemId == item.id; });
-    if (selected == m_items.cend())
+    const std::optional<QuickActionItem> selected = QuickActionNavigation::itemWithId(m_items, m_selectedItemId);
+    if (!selected)
         return;
     const QuickActionItem item = *selected;
     const bool loading = m_sendViewState == ViewState::loading();
@@ -628,15 +564,9 @@ void PromptViewModel::actOnKey(KeyPress key, const QuickActionItem& item)
         break;
     }
     // The selection may have moved while the key waited: look it up again.
-    const auto position = std::find_if(m_items.cbegin(), m_items.cend(), [this](const QuickActionItem& entry) {
-        return m_selectedItemId == entry.id;
-    });
-    if (position == m_items.cend())
-        return;
-    if (key == KeyPress::upArrow && position != m_items.cbegin())
-        setSelectedItemId(std::prev(position)->id);
-    else if (key == KeyPress::downArrow && std::next(position) != m_items.cend())
-        setSelectedItemId(std::next(position)->id);
+    const int step = key == KeyPress::upArrow ? -1 : 1;
+    if (const std::optional<QUuid> next = QuickActionNavigation::neighbourId(m_items, m_selectedItemId, step))
+        setSelectedItemId(next);
 }
 
 void PromptViewModel::clearPrompt()
