@@ -1,17 +1,18 @@
 #include "AtspiAccessibility.h"
 
 #include "AccessibilityBus.h"
+#include "AtspiCalls.h"
 #include "AtspiElement.h"
 #include "AtspiEventHub.h"
 #include "AtspiObserver.h"
+#include "AtspiRoles.h"
+#include "AtspiTextAttributes.h"
 #include "GErrorSlot.h"
 #include "GObjectPtr.h"
+#include "OwnWindowAttributes.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QWidget>
-#include <QWindow>
 #include <atspi/atspi.h>
 #include <functional>
 
@@ -33,127 +34,13 @@ const QString kChildren = QStringLiteral("AXChildren");
 const QString kWindows = QStringLiteral("AXWindows");
 const QString kFocusedWindow = QStringLiteral("AXFocusedWindow");
 const QString kFocusedElement = QStringLiteral("AXFocusedUIElement");
-const QString kIdentifier = QStringLiteral("AXIdentifier");
-
-struct FreeRect
-{
-    void operator()(AtspiRect* rect) const { g_free(rect); }
-};
-
-QString takeString(gchar* text)
-{
-    const QString result = QString::fromUtf8(text);
-    g_free(text);
-    return result;
-}
-
-AXAttributeResult ok(AXAttributeValue value)
-{
-    return {AXError::success, std::move(value)};
-}
-AXAttributeResult failure(AXError error)
-{
-    return {error, std::nullopt};
-}
-
-bool hasState(AtspiAccessible* object, AtspiStateType state)
-{
-    GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(object));
-    return states && atspi_state_set_contains(states.get(), state);
-}
-
-std::optional<QRectF> extentsOf(AtspiAccessible* object)
-{
-    GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(object));
-    if (!component)
-        return std::nullopt;
-    GErrorSlot error;
-    std::unique_ptr<AtspiRect, FreeRect> rect(
-        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out()));
-    if (error.failed() || !rect)
-        return std::nullopt;
-    return QRectF(rect->x, rect->y, rect->width, rect->height);
-}
-
-std::optional<QRectF> characterExtents(AtspiText* text, int offset)
-{
-    GErrorSlot error;
-    std::unique_ptr<AtspiRect, FreeRect> rect(
-        atspi_text_get_character_extents(text, offset, ATSPI_COORD_TYPE_SCREEN, error.out()));
-    if (error.failed() || !rect)
-        return std::nullopt;
-    // Some toolkits answer 0x0 at 0,0 for what they cannot place (an empty Qt field): that is no answer.
-    if (rect->x == 0 && rect->y == 0 && rect->width == 0 && rect->height == 0)
-        return std::nullopt;
-    return QRectF(rect->x, rect->y, rect->width, rect->height);
-}
-
-std::optional<QString> textOf(AtspiText* text, int start, int end)
-{
-    GErrorSlot error;
-    gchar* raw = atspi_text_get_text(text, start, end, error.out());
-    if (error.failed()) {
-        g_free(raw);
-        return std::nullopt;
-    }
-    return takeString(raw);
-}
-
-std::optional<CFRange> selectedRange(AtspiText* text)
-{
-    GErrorSlot error;
-    const int selections = atspi_text_get_n_selections(text, error.out());
-    if (!error.failed() && selections > 0) {
-        GErrorSlot selectionError;
-        AtspiRange* range = atspi_text_get_selection(text, 0, selectionError.out());
-        if (!selectionError.failed() && range && range->end_offset > range->start_offset) {
-            const CFRange result{range->start_offset, range->end_offset - range->start_offset};
-            g_free(range);
-            return result;
-        }
-        g_free(range);
-    }
-    GErrorSlot caretError;
-    const int caret = atspi_text_get_caret_offset(text, caretError.out());
-    if (caretError.failed() || caret < 0)
-        return std::nullopt;
-    return CFRange{caret, 0};
-}
-
-QWindow* topLevelOf(QWindow* window)
-{
-    while (window && window->parent())
-        window = window->parent();
-    return window;
-}
-
-// A window's identifier is the object name of its top-level widget, or of the window itself.
-QString identifierOf(QWindow* window)
-{
-    if (!window)
-        return {};
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        const QWidgetList widgets = QApplication::topLevelWidgets();
-        for (const QWidget* widget : widgets) {
-            if (widget->windowHandle() == window && !widget->objectName().isEmpty())
-                return widget->objectName();
-        }
-    }
-    return window->objectName();
-}
-
-QList<QWindow*> ownTopLevelWindows()
-{
-    QList<QWindow*> windows;
-    const QWindowList all = QGuiApplication::topLevelWindows();
-    for (QWindow* window : all) {
-        if (window->isVisible())
-            windows.append(window);
-    }
-    return windows;
-}
 
 } // namespace
+
+using AtspiCalls::failure;
+using AtspiCalls::hasState;
+using AtspiCalls::ok;
+using AtspiCalls::takeString;
 
 AtspiAccessibility::AtspiAccessibility()
 {
@@ -205,9 +92,10 @@ AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXUIElement& elem
         return failure(AXError::invalidUIElement);
     switch (ref->kind()) {
     case AtspiElement::Kind::ownApplication:
-        return readOwnApplication(attribute);
+        return OwnWindowAttributes::readApplication(attribute);
     case AtspiElement::Kind::ownWindow:
-        return ref->window() ? readOwnWindow(ref->window(), attribute) : failure(AXError::invalidUIElement);
+        return ref->window() ? OwnWindowAttributes::readWindow(ref->window(), attribute)
+                             : failure(AXError::invalidUIElement);
     case AtspiElement::Kind::systemWide:
         return m_available ? readSystemWide(attribute) : failure(AXError::apiDisabled);
     case AtspiElement::Kind::application:
@@ -366,75 +254,7 @@ AXAttributeResult AtspiAccessibility::readApplication(qint32 pid, const QString&
 
 QString AtspiAccessibility::roleOf(AtspiAccessible* object)
 {
-    GErrorSlot error;
-    const AtspiRole role = atspi_accessible_get_role(object, error.out());
-    if (error.failed())
-        return {};
-    switch (role) {
-    case ATSPI_ROLE_TEXT:
-    case ATSPI_ROLE_ENTRY:
-        return hasState(object, ATSPI_STATE_MULTI_LINE) ? QStringLiteral("AXTextArea") : QStringLiteral("AXTextField");
-    case ATSPI_ROLE_PARAGRAPH:
-    case ATSPI_ROLE_DOCUMENT_TEXT:
-        // Web pages and documents: text one can type into is a text area, other text only text.
-        if (hasState(object, ATSPI_STATE_EDITABLE))
-            return hasState(object, ATSPI_STATE_SINGLE_LINE) ? QStringLiteral("AXTextField")
-                                                             : QStringLiteral("AXTextArea");
-        return QStringLiteral("AXStaticText");
-    case ATSPI_ROLE_PASSWORD_TEXT:
-        return QStringLiteral("AXTextField");
-    case ATSPI_ROLE_LABEL:
-    case ATSPI_ROLE_STATIC:
-        return QStringLiteral("AXStaticText");
-    case ATSPI_ROLE_HEADER:
-    case ATSPI_ROLE_COLUMN_HEADER:
-    case ATSPI_ROLE_ROW_HEADER:
-        return QStringLiteral("AXHeader");
-    case ATSPI_ROLE_PANEL:
-    case ATSPI_ROLE_GROUPING:
-    case ATSPI_ROLE_SECTION:
-        return QStringLiteral("AXGroup");
-    case ATSPI_ROLE_TREE:
-    case ATSPI_ROLE_TREE_TABLE:
-        return QStringLiteral("AXOutline");
-    case ATSPI_ROLE_TABLE:
-        return QStringLiteral("AXTable");
-    case ATSPI_ROLE_LIST:
-    case ATSPI_ROLE_LIST_BOX:
-        return QStringLiteral("AXList");
-    case ATSPI_ROLE_FRAME:
-    case ATSPI_ROLE_WINDOW:
-    case ATSPI_ROLE_DIALOG:
-        return QStringLiteral("AXWindow");
-    case ATSPI_ROLE_APPLICATION:
-        return QStringLiteral("AXApplication");
-    case ATSPI_ROLE_PUSH_BUTTON:
-        return QStringLiteral("AXButton");
-    case ATSPI_ROLE_CHECK_BOX:
-        return QStringLiteral("AXCheckBox");
-    case ATSPI_ROLE_RADIO_BUTTON:
-        return QStringLiteral("AXRadioButton");
-    case ATSPI_ROLE_COMBO_BOX:
-        return QStringLiteral("AXComboBox");
-    case ATSPI_ROLE_MENU:
-        return QStringLiteral("AXMenu");
-    case ATSPI_ROLE_MENU_ITEM:
-        return QStringLiteral("AXMenuItem");
-    case ATSPI_ROLE_MENU_BAR:
-        return QStringLiteral("AXMenuBar");
-    case ATSPI_ROLE_SCROLL_PANE:
-        return QStringLiteral("AXScrollArea");
-    case ATSPI_ROLE_DOCUMENT_WEB:
-        return QStringLiteral("AXWebArea");
-    case ATSPI_ROLE_LINK:
-        return QStringLiteral("AXLink");
-    case ATSPI_ROLE_IMAGE:
-        return QStringLiteral("AXImage");
-    case ATSPI_ROLE_SLIDER:
-        return QStringLiteral("AXSlider");
-    default:
-        return takeString(atspi_accessible_get_role_name(object, nullptr));
-    }
+    return AtspiRoles::roleOf(object);
 }
 
 AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qint32 pid, const QString& attribute)
@@ -451,7 +271,7 @@ AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qi
         return error.failed() ? failure(AXError::invalidUIElement) : ok(AXAttributeValue::fromString(name));
     }
     if (attribute == kPosition || attribute == kSize) {
-        const std::optional<QRectF> rect = extentsOf(object);
+        const std::optional<QRectF> rect = AtspiCalls::extentsOf(object);
         if (!rect)
             return failure(AXError::attributeUnsupported);
         return ok(attribute == kPosition ? AXAttributeValue::fromPoint(rect->topLeft())
@@ -494,50 +314,7 @@ AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qi
     if (attribute.contains(QStringLiteral("TextMarker")))
         return failure(AXError::attributeUnsupported);
 
-    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
-    if (attribute == kValue) {
-        if (text) {
-            const std::optional<QString> value = textOf(text.get(), 0, -1);
-            return value ? ok(AXAttributeValue::fromString(*value)) : failure(AXError::cannotComplete);
-        }
-        GObjectPtr<AtspiValue> number(atspi_accessible_get_value_iface(object));
-        if (number) {
-            GErrorSlot error;
-            const double value = atspi_value_get_current_value(number.get(), error.out());
-            return error.failed() ? failure(AXError::cannotComplete) : ok(AXAttributeValue::fromNumber(value));
-        }
-        return failure(AXError::attributeUnsupported);
-    }
-    const bool textAttribute = attribute == QStringLiteral("AXSelectedText")
-        || attribute == QStringLiteral("AXSelectedTextRange") || attribute == QStringLiteral("AXNumberOfCharacters")
-        || attribute == QStringLiteral("AXInsertionPointLineNumber");
-    if (!textAttribute)
-        return failure(AXError::attributeUnsupported);
-    if (!text)
-        return failure(AXError::attributeUnsupported);
-
-    if (attribute == QStringLiteral("AXNumberOfCharacters")) {
-        GErrorSlot error;
-        const int count = atspi_text_get_character_count(text.get(), error.out());
-        return error.failed() ? failure(AXError::cannotComplete) : ok(AXAttributeValue::fromNumber(count));
-    }
-    const std::optional<CFRange> range = selectedRange(text.get());
-    if (attribute == QStringLiteral("AXSelectedTextRange"))
-        return range ? ok(AXAttributeValue::fromRange(*range)) : failure(AXError::noValue);
-    if (attribute == QStringLiteral("AXSelectedText")) {
-        if (!range || range->length == 0)
-            return ok(AXAttributeValue::fromString(QString()));
-        const std::optional<QString> selected =
-            textOf(text.get(), int(range->location), int(range->location + range->length));
-        return selected ? ok(AXAttributeValue::fromString(*selected)) : failure(AXError::cannotComplete);
-    }
-    // AXInsertionPointLineNumber: lines before the caret, counted from 0.
-    if (!range)
-        return failure(AXError::noValue);
-    const std::optional<QString> before = textOf(text.get(), 0, int(range->location));
-    if (!before)
-        return failure(AXError::cannotComplete);
-    return ok(AXAttributeValue::fromNumber(before->count(u'\n')));
+    return AtspiTextAttributes::read(object, attribute);
 }
 
 AXAttributeResult AtspiAccessibility::copyParameterizedAttributeValue(const AXUIElement& element,
@@ -549,90 +326,7 @@ AXAttributeResult AtspiAccessibility::copyParameterizedAttributeValue(const AXUI
         return failure(AXError::invalidUIElement);
     if (attribute != QStringLiteral("AXBoundsForRange") || ref->kind() != AtspiElement::Kind::accessible)
         return failure(AXError::parameterizedAttributeUnsupported);
-    return boundsForRange(ref->object(), parameter);
-}
-
-AXAttributeResult AtspiAccessibility::boundsForRange(AtspiAccessible* object, const AXAttributeValue& parameter)
-{
-    const std::optional<CFRange> range = parameter.rangeValue();
-    if (!range || range->location < 0 || range->length < 0)
-        return failure(AXError::illegalArgument);
-    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
-    if (!text)
-        return failure(AXError::parameterizedAttributeUnsupported);
-    GErrorSlot countError;
-    const int count = atspi_text_get_character_count(text.get(), countError.out());
-    if (countError.failed())
-        return failure(AXError::cannotComplete);
-    const int location = int(range->location);
-
-    if (range->length > 0 && location < count) {
-        const int end = int(std::min<qint64>(range->location + range->length, count));
-        GErrorSlot error;
-        std::unique_ptr<AtspiRect, FreeRect> rect(
-            atspi_text_get_range_extents(text.get(), location, end, ATSPI_COORD_TYPE_SCREEN, error.out()));
-        if (!error.failed() && rect && rect->width > 0 && rect->height > 0)
-            return ok(AXAttributeValue::fromRect(QRectF(rect->x, rect->y, rect->width, rect->height)));
-        if (const auto first = characterExtents(text.get(), location))
-            return ok(AXAttributeValue::fromRect(*first));
-    }
-    // A caret: a zero-wide rectangle at the left edge of the character after it; at the end of the text,
-    // after the last character (at the start of the next line after a line break); in an empty field,
-    // at the field's own top-left corner, as tall as the field.
-    if (location < count) {
-        if (const auto next = characterExtents(text.get(), location))
-            return ok(AXAttributeValue::fromRect(QRectF(next->x(), next->y(), 0, next->height())));
-    } else if (count > 0) {
-        if (const auto last = characterExtents(text.get(), count - 1)) {
-            const std::optional<QString> lastCharacter = textOf(text.get(), count - 1, count);
-            if (lastCharacter == QStringLiteral("\n")) {
-                const auto first = characterExtents(text.get(), 0);
-                const qreal x = first ? first->x() : last->x();
-                return ok(AXAttributeValue::fromRect(QRectF(x, last->bottom(), 0, last->height())));
-            }
-            return ok(AXAttributeValue::fromRect(QRectF(last->right(), last->y(), 0, last->height())));
-        }
-    }
-    const std::optional<QRectF> field = extentsOf(object);
-    if (!field)
-        return failure(AXError::cannotComplete);
-    return ok(AXAttributeValue::fromRect(QRectF(field->topLeft(), QSizeF(0, field->height()))));
-}
-
-AXAttributeResult AtspiAccessibility::readOwnApplication(const QString& attribute)
-{
-    if (attribute == kRole)
-        return ok(AXAttributeValue::fromString(QStringLiteral("AXApplication")));
-    if (attribute == kWindows) {
-        QList<AXUIElement> windows;
-        for (QWindow* window : ownTopLevelWindows())
-            windows.append(AtspiElement::ownWindow(window));
-        return ok(AXAttributeValue::fromElements(windows));
-    }
-    if (attribute == kFocusedWindow) {
-        QWindow* window = topLevelOf(QGuiApplication::focusWindow());
-        return window ? ok(AXAttributeValue::fromElement(AtspiElement::ownWindow(window))) : failure(AXError::noValue);
-    }
-    if (attribute == kTitle)
-        return ok(AXAttributeValue::fromString(QGuiApplication::applicationDisplayName()));
-    return failure(AXError::attributeUnsupported);
-}
-
-AXAttributeResult AtspiAccessibility::readOwnWindow(QWindow* window, const QString& attribute)
-{
-    if (attribute == kRole)
-        return ok(AXAttributeValue::fromString(QStringLiteral("AXWindow")));
-    if (attribute == kIdentifier) {
-        const QString identifier = identifierOf(window);
-        return identifier.isEmpty() ? failure(AXError::noValue) : ok(AXAttributeValue::fromString(identifier));
-    }
-    if (attribute == kTitle)
-        return ok(AXAttributeValue::fromString(window->title()));
-    if (attribute == kPosition)
-        return ok(AXAttributeValue::fromPoint(window->framePosition()));
-    if (attribute == kSize)
-        return ok(AXAttributeValue::fromSize(window->frameGeometry().size()));
-    return failure(AXError::attributeUnsupported);
+    return AtspiTextAttributes::boundsForRange(ref->object(), parameter);
 }
 
 AXError AtspiAccessibility::setAttributeValue(const AXUIElement& element,
@@ -643,15 +337,8 @@ AXError AtspiAccessibility::setAttributeValue(const AXUIElement& element,
     if (!ref)
         return AXError::invalidUIElement;
     switch (ref->kind()) {
-    case AtspiElement::Kind::ownWindow: {
-        if (attribute != kPosition)
-            return AXError::attributeUnsupported;
-        const std::optional<QPointF> point = value.pointValue();
-        if (!point || !ref->window())
-            return AXError::illegalArgument;
-        ref->window()->setFramePosition(point->toPoint());
-        return AXError::success;
-    }
+    case AtspiElement::Kind::ownWindow:
+        return OwnWindowAttributes::setWindowAttribute(ref->window(), attribute, value);
     case AtspiElement::Kind::application:
     case AtspiElement::Kind::ownApplication: {
         if (attribute != QStringLiteral("AXManualAccessibility"))

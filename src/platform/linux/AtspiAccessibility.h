@@ -5,7 +5,6 @@
 #include <QPointer>
 
 class AtspiEventHub;
-class QWindow;
 typedef struct _AtspiAccessible AtspiAccessible;
 
 // The Accessibility interface over AT-SPI 2. Elements of other processes are AT-SPI objects; the
@@ -41,9 +40,6 @@ private:
     AXAttributeResult readSystemWide(const QString& attribute);
     AXAttributeResult readApplication(qint32 pid, const QString& attribute);
     AXAttributeResult readAccessible(AtspiAccessible* object, qint32 pid, const QString& attribute);
-    AXAttributeResult readOwnApplication(const QString& attribute);
-    AXAttributeResult readOwnWindow(QWindow* window, const QString& attribute);
-    AXAttributeResult boundsForRange(AtspiAccessible* object, const AXAttributeValue& parameter);
     AXUIElement focusedElement();
     AXUIElement searchFocusedElement();
     AtspiAccessible* applicationObject(qint32 pid);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/AXTypes.h"
+
+#include <QRectF>
+#include <QString>
+#include <atspi/atspi.h>
+#include <memory>
+#include <optional>
+
+// Small helpers the AT-SPI backend reads attributes with: owned results of AT-SPI calls and the replies.
+namespace AtspiCalls {
+
+inline AXAttributeResult ok(AXAttributeValue value)
+{
+    return {AXError::success, std::move(value)};
+}
+inline AXAttributeResult failure(AXError error)
+{
+    return {error, std::nullopt};
+}
+
+// Takes ownership of a string AT-SPI returns.
+QString takeString(gchar* text);
+bool hasState(AtspiAccessible* object, AtspiStateType state);
+// On the screen; none without a component interface or on failure.
+std::optional<QRectF> extentsOf(AtspiAccessible* object);
+
+struct FreeRect
+{
+    void operator()(AtspiRect* rect) const { g_free(rect); }
+};
+using RectPtr = std::unique_ptr<AtspiRect, FreeRect>;
+
+} // namespace AtspiCalls
