@@ -1,6 +1,7 @@
 #include "AXTextCursor.h"
 
 #include "accessibility/AXUIElementAttributes.h"
+#include "platform/AXNames.h"
 
 AXTextCursor& AXTextCursor::shared()
 {
@@ -34,7 +35,7 @@ std::optional<QPointF> AXTextCursor::estimateCursorPosition(const AXUIElement& e
         const std::optional<QPointF> position = AX::position(element);
         if (!position || !AX::size(element))
             return std::nullopt;
-        const qint64 line = AX::intAttribute(element, QStringLiteral("AXInsertionPointLineNumber")).valueOr(0);
+        const qint64 line = AX::intAttribute(element, AXNames::insertionPointLineNumberAttribute()).valueOr(0);
         const QPointF p = cursorPoint(range->location, line, *position, characterWidth, height);
         return QPointF(p.x(), p.y() - yAdjust);
     }

@@ -3,6 +3,7 @@
 #include "accessibility/ActiveApp.h"
 #include "app/signals/NotificationCenter.h"
 #include "app/signals/NotificationName.h"
+#include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -37,9 +38,9 @@ std::unique_ptr<AXTextObserver> AXTextObserver::create(qint32 pid)
                      });
 
     // Registration results are not looked at: an application may not support one of them.
-    textObserver->m_observer->addNotification(appElement, QStringLiteral("AXValueChanged"));
-    textObserver->m_observer->addNotification(appElement, QStringLiteral("AXSelectedTextChanged"));
-    textObserver->m_observer->addNotification(appElement, QStringLiteral("AXFocusedUIElementChanged"));
+    textObserver->m_observer->addNotification(appElement, AXNames::valueChangedNotification());
+    textObserver->m_observer->addNotification(appElement, AXNames::selectedTextChangedNotification());
+    textObserver->m_observer->addNotification(appElement, AXNames::focusedUIElementChangedNotification());
     return textObserver;
 }
 
@@ -53,11 +54,11 @@ void AXTextObserver::enableManualAccessibility(qint32 pid)
     Accessibility& accessibility = Platform::accessibility();
     const AXUIElement appElement = accessibility.createApplication(pid);
     const AXError error = accessibility.setAttributeValue(
-        appElement, QStringLiteral("AXManualAccessibility"), AXAttributeValue::fromBool(true));
+        appElement, AXNames::manualAccessibilityAttribute(), AXAttributeValue::fromBool(true));
     const bool succeeded = error == AXError::success;
     Log::line(lcAccessibility(),
               (succeeded ? QStringLiteral("🟢 Setting '") : QStringLiteral("🔴 Setting '"))
-                  + QStringLiteral("AXManualAccessibility") + QStringLiteral("' for ")
+                  + AXNames::manualAccessibilityAttribute() + QStringLiteral("' for ")
                   + frontmost->localizedName.value_or(QString())
                   + (succeeded ? QStringLiteral(" succeeded") : QStringLiteral(" failed")));
 }
@@ -69,11 +70,11 @@ void AXTextObserver::observerCallback(const AXUIElement& element, const QString&
 
 void AXTextObserver::handleNotification(const AXUIElement& element, const QString& notification)
 {
-    if (notification == QLatin1String("AXValueChanged"))
+    if (notification == AXNames::valueChangedNotification())
         updateCursorLocation(element, false);
-    else if (notification == QLatin1String("AXFocusedUIElementChanged"))
+    else if (notification == AXNames::focusedUIElementChangedNotification())
         updateCursorLocation(element, true);
-    else if (notification == QLatin1String("AXSelectedTextChanged"))
+    else if (notification == AXNames::selectedTextChangedNotification())
         return;
     else
         Log::line(lcAccessibility(), QStringLiteral("🔴 Unhandled notification: ") + notification);

@@ -3,6 +3,7 @@
 #include "AXTextObserver.h"
 #include "accessibility/AXTextCursor.h"
 #include "accessibility/AXUIElementAttributes.h"
+#include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -12,17 +13,17 @@ namespace {
 
 QString role(const AXUIElement& element)
 {
-    return AX::stringAttribute(element, QStringLiteral("AXRole")).valueOr({});
+    return AX::stringAttribute(element, AXNames::roleAttribute()).valueOr({});
 }
 
 QString value(const AXUIElement& element)
 {
-    return AX::stringAttribute(element, QStringLiteral("AXValue")).valueOr({});
+    return AX::stringAttribute(element, AXNames::valueAttribute()).valueOr({});
 }
 
 QString placeholder(const AXUIElement& element)
 {
-    return AX::stringAttribute(element, QStringLiteral("AXPlaceholderValue")).valueOr({});
+    return AX::stringAttribute(element, AXNames::placeholderValueAttribute()).valueOr({});
 }
 
 bool isCaretAtStart(const std::optional<CFRange>& range)
@@ -59,11 +60,11 @@ std::optional<CursorLocation> AXTextObserver::selectionBoundsLocation(const AXUI
         return std::nullopt;
 
     Accessibility& accessibility = Platform::accessibility();
-    const auto range = boxed(accessibility.copyAttributeValue(*target, QStringLiteral("AXSelectedTextRange")));
+    const auto range = boxed(accessibility.copyAttributeValue(*target, AXNames::selectedTextRangeAttribute()));
     if (!range)
         return std::nullopt;
-    const auto bounds =
-        boxed(accessibility.copyParameterizedAttributeValue(*target, QStringLiteral("AXBoundsForRange"), *range));
+    const auto bounds = boxed(accessibility.copyParameterizedAttributeValue(
+        *target, AXNames::boundsForRangeParameterizedAttribute(), *range));
     if (!bounds)
         return std::nullopt;
     const QRectF rect = bounds->rectValue().value_or(QRectF());
@@ -73,8 +74,8 @@ std::optional<CursorLocation> AXTextObserver::selectionBoundsLocation(const AXUI
 std::optional<QRectF> AXTextObserver::characterBounds(const AXUIElement& element, qint64 location)
 {
     const AXAttributeValue range = AXAttributeValue::fromRange({location, 1});
-    const auto bounds = boxed(
-        Platform::accessibility().copyParameterizedAttributeValue(element, QStringLiteral("AXBoundsForRange"), range));
+    const auto bounds = boxed(Platform::accessibility().copyParameterizedAttributeValue(
+        element, AXNames::boundsForRangeParameterizedAttribute(), range));
     if (!bounds)
         return std::nullopt;
     return bounds->rectValue().value_or(QRectF());
@@ -143,9 +144,9 @@ std::optional<CursorLocation> AXTextObserver::emptyFieldLocation(const AXUIEleme
     Accessibility& accessibility = Platform::accessibility();
     const QString kept = value(element);
     accessibility.setAttributeValue(
-        element, QStringLiteral("AXValue"), AXAttributeValue::fromString(QStringLiteral(" ")));
+        element, AXNames::valueAttribute(), AXAttributeValue::fromString(QStringLiteral(" ")));
     const std::optional<QRectF> bounds = characterBounds(element, 0);
-    accessibility.setAttributeValue(element, QStringLiteral("AXValue"), AXAttributeValue::fromString(kept));
+    accessibility.setAttributeValue(element, AXNames::valueAttribute(), AXAttributeValue::fromString(kept));
 
     if (!bounds) {
         cache.unmeasurableField = element;
@@ -210,7 +211,7 @@ std::optional<CursorLocation> AXTextObserver::sparkDesktopCursorLocation(const A
 
     const QString subject = QStringLiteral("Subject");
     const double lh = AX::firstChildHeight(element).value_or(22);
-    const qint64 lineNumber = AX::intAttribute(element, QStringLiteral("AXInsertionPointLineNumber")).valueOr(0);
+    const qint64 lineNumber = AX::intAttribute(element, AXNames::insertionPointLineNumberAttribute()).valueOr(0);
     const qint64 n = lineNumber >= 2 ? lineNumber : 1;
     const double w = static_cast<double>(AX::characterCount(subject)) * 10;
     const QString elementPlaceholder = placeholder(element);
@@ -219,7 +220,7 @@ std::optional<CursorLocation> AXTextObserver::sparkDesktopCursorLocation(const A
     const std::optional<CFRange> range = AX::selectedTextRange(element);
 
     if (isCaretAtStart(range)) {
-        const qint64 characters = AX::intAttribute(element, QStringLiteral("AXNumberOfCharacters")).valueOr(0);
+        const qint64 characters = AX::intAttribute(element, AXNames::numberOfCharactersAttribute()).valueOr(0);
         const qint64 c = characters > 0 ? 1 : 0;
         const auto position = AX::position(element);
         if (!position || !AX::size(element))

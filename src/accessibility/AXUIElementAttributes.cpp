@@ -1,5 +1,6 @@
 #include "AXUIElementAttributes.h"
 
+#include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -27,13 +28,13 @@ AXReadResult<T> typed(const AXUIElement& element, const QString& name, Extract e
 // The index of the insertion point's line among the children: the line number less one when positive.
 qint64 currentLineIndex(const AXUIElement& element)
 {
-    const qint64 lineNumber = intAttribute(element, QStringLiteral("AXInsertionPointLineNumber")).valueOr(0);
+    const qint64 lineNumber = intAttribute(element, AXNames::insertionPointLineNumberAttribute()).valueOr(0);
     return lineNumber > 0 ? lineNumber - 1 : lineNumber;
 }
 
 QList<AXUIElement> children(const AXUIElement& element)
 {
-    return elementsAttribute(element, QStringLiteral("AXChildren")).valueOr({});
+    return elementsAttribute(element, AXNames::childrenAttribute()).valueOr({});
 }
 
 } // namespace
@@ -76,19 +77,19 @@ AXReadResult<QString> requiredStringAttribute(const AXUIElement& element, const 
 
 std::optional<QPointF> position(const AXUIElement& element)
 {
-    const auto value = attribute(element, QStringLiteral("AXPosition")).valueOrAbsent();
+    const auto value = attribute(element, AXNames::positionAttribute()).valueOrAbsent();
     return value ? value->pointValue() : std::nullopt;
 }
 
 std::optional<QSizeF> size(const AXUIElement& element)
 {
-    const auto value = attribute(element, QStringLiteral("AXSize")).valueOrAbsent();
+    const auto value = attribute(element, AXNames::sizeAttribute()).valueOrAbsent();
     return value ? value->sizeValue() : std::nullopt;
 }
 
 std::optional<CFRange> selectedTextRange(const AXUIElement& element)
 {
-    const auto value = attribute(element, QStringLiteral("AXSelectedTextRange")).valueOrAbsent();
+    const auto value = attribute(element, AXNames::selectedTextRangeAttribute()).valueOrAbsent();
     return value ? value->rangeValue() : std::nullopt;
 }
 
@@ -109,7 +110,7 @@ QString currentLineText(const AXUIElement& element)
     const qint64 index = currentLineIndex(element);
     if (index >= lines.size() || index < 0)
         return {};
-    return stringAttribute(lines.at(index), QStringLiteral("AXValue")).valueOr({});
+    return stringAttribute(lines.at(index), AXNames::valueAttribute()).valueOr({});
 }
 
 std::optional<qint64> currentLineCharacterCount(const AXUIElement& element)
@@ -125,9 +126,9 @@ std::optional<qint64> currentLineCharacterCount(const AXUIElement& element)
     if (parts.isEmpty())
         return std::nullopt;
     const AXUIElement& first = parts.first();
-    if (stringAttribute(first, QStringLiteral("AXRole")).valueOr({}) != QLatin1String("AXStaticText"))
+    if (stringAttribute(first, AXNames::roleAttribute()).valueOr({}) != QLatin1String("AXStaticText"))
         return std::nullopt;
-    const QString value = stringAttribute(first, QStringLiteral("AXValue")).valueOr({});
+    const QString value = stringAttribute(first, AXNames::valueAttribute()).valueOr({});
     if (value.isEmpty())
         return std::nullopt;
     return characterCount(value);
@@ -142,7 +143,7 @@ AXUIElement systemWide()
 std::optional<AXUIElement> focusedElement()
 {
     const AXAttributeResult result =
-        Platform::accessibility().copyAttributeValue(systemWide(), QStringLiteral("AXFocusedUIElement"));
+        Platform::accessibility().copyAttributeValue(systemWide(), AXNames::focusedUIElementAttribute());
     if (result.error != AXError::success) {
         Log::line(lcAccessibility(),
                   QStringLiteral("🔴 Error: Couldn't get the focused element. Error code: %1")

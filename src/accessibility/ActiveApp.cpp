@@ -4,6 +4,7 @@
 #include "accessibility/AppleScript.h"
 #include "accessibility/GuiThread.h"
 #include "app/signals/XCEnvironment.h"
+#include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
@@ -12,12 +13,11 @@
 
 namespace {
 
-const QString kAXFocusedUIElement = QStringLiteral("AXFocusedUIElement");
-
 // The focused element of the system-wide element, as a read that fails unless it gives an element.
 std::optional<AXUIElement> focusedElementOf(const AXUIElement& systemWide)
 {
-    const AXAttributeResult result = Platform::accessibility().copyAttributeValue(systemWide, kAXFocusedUIElement);
+    const AXAttributeResult result =
+        Platform::accessibility().copyAttributeValue(systemWide, AXNames::focusedUIElementAttribute());
     if (result.error != AXError::success || !result.value)
         return std::nullopt;
     return result.value->asElement();
@@ -48,10 +48,10 @@ FrontmostApplicationInfo ActiveApp::frontmostApplicationInfo()
 
     Accessibility& accessibility = Platform::accessibility();
     const AXUIElement appElement = accessibility.createApplication(application->processIdentifier);
-    const AXAttributeResult window = accessibility.copyAttributeValue(appElement, QStringLiteral("AXFocusedWindow"));
+    const AXAttributeResult window = accessibility.copyAttributeValue(appElement, AXNames::focusedWindowAttribute());
     if (window.error == AXError::success && window.value && window.value->asElement()) {
         const AXAttributeResult title =
-            accessibility.copyAttributeValue(*window.value->asElement(), QStringLiteral("AXTitle"));
+            accessibility.copyAttributeValue(*window.value->asElement(), AXNames::titleAttribute());
         if (title.error == AXError::success && title.value)
             info.windowTitle = title.value->asString();
     }
@@ -97,14 +97,15 @@ QString ActiveApp::getSelectedText()
     if (auto text = selectedTextFromTextMarkers(systemWide))
         return *text;
 
-    const std::optional<AXUIElement> focused = AX::elementAttribute(systemWide, kAXFocusedUIElement).valueOrAbsent();
+    const std::optional<AXUIElement> focused =
+        AX::elementAttribute(systemWide, AXNames::focusedUIElementAttribute()).valueOrAbsent();
     if (!focused)
         return selectedTextByCopying();
 
     const std::optional<CFRange> range = AX::selectedTextRange(*focused);
     if (range && range->length == 0)
         return {};
-    const QString role = AX::stringAttribute(*focused, QStringLiteral("AXRole")).valueOr({});
+    const QString role = AX::stringAttribute(*focused, AXNames::roleAttribute()).valueOr({});
     if (copyFallbackExcludedRoles.contains(role))
         return {};
     return selectedTextByCopying();
@@ -115,7 +116,7 @@ std::optional<QString> ActiveApp::selectedTextFromAttribute(const AXUIElement& s
     const std::optional<AXUIElement> focused = focusedElementOf(systemWide);
     if (!focused)
         return std::nullopt;
-    return AX::requiredStringAttribute(*focused, QStringLiteral("AXSelectedText")).valueOrAbsent();
+    return AX::requiredStringAttribute(*focused, AXNames::selectedTextAttribute()).valueOrAbsent();
 }
 
 std::optional<QString> ActiveApp::selectedTextFromTextMarkers(const AXUIElement& systemWide)
@@ -125,11 +126,11 @@ std::optional<QString> ActiveApp::selectedTextFromTextMarkers(const AXUIElement&
         return std::nullopt;
     Accessibility& accessibility = Platform::accessibility();
     const AXAttributeResult markers =
-        accessibility.copyAttributeValue(*focused, QStringLiteral("AXSelectedTextMarkerRange"));
+        accessibility.copyAttributeValue(*focused, AXNames::selectedTextMarkerRangeAttribute());
     if (markers.error != AXError::success || !markers.value)
         return std::nullopt;
     const AXAttributeResult string = accessibility.copyParameterizedAttributeValue(
-        *focused, QStringLiteral("AXStringForTextMarkerRange"), *markers.value);
+        *focused, AXNames::stringForTextMarkerRangeParameterizedAttribute(), *markers.value);
     if (string.error != AXError::success || !string.value || !string.value->asString())
         return std::nullopt;
     const QString text = *string.value->asString();

@@ -2,6 +2,7 @@
 
 #include "accessibility/AXUIElementAttributes.h"
 #include "accessibility/ActiveApp.h"
+#include "platform/AXNames.h"
 #include "platform/Log.h"
 
 using Message = ChatStreamRequest::Message;
@@ -68,7 +69,7 @@ void AutocompleteViewModel::getAutocompleteSuggestion(const QVariantHash& userIn
 
 void AutocompleteViewModel::fetchAutocompleteSuggestion(const AXUIElement& element)
 {
-    const QString value = AX::stringAttribute(element, QStringLiteral("AXValue")).valueOr(QString());
+    const QString value = AX::stringAttribute(element, AXNames::valueAttribute()).valueOr(QString());
     if (value.isEmpty())
         return;
     if (AX::currentLineText(element).isEmpty() && !AX::selectedTextRange(element))

@@ -10,6 +10,7 @@
 #include "GErrorSlot.h"
 #include "GObjectPtr.h"
 #include "OwnWindowAttributes.h"
+#include "platform/AXNames.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -24,16 +25,6 @@ constexpr int startupTimeoutMs = 15000;
 // The fallback search for the focused element looks at no more objects than this.
 constexpr int searchBudget = 3000;
 constexpr int maximumChildren = 2000;
-
-const QString kRole = QStringLiteral("AXRole");
-const QString kValue = QStringLiteral("AXValue");
-const QString kTitle = QStringLiteral("AXTitle");
-const QString kPosition = QStringLiteral("AXPosition");
-const QString kSize = QStringLiteral("AXSize");
-const QString kChildren = QStringLiteral("AXChildren");
-const QString kWindows = QStringLiteral("AXWindows");
-const QString kFocusedWindow = QStringLiteral("AXFocusedWindow");
-const QString kFocusedElement = QStringLiteral("AXFocusedUIElement");
 
 } // namespace
 
@@ -108,11 +99,11 @@ AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXUIElement& elem
 
 AXAttributeResult AtspiAccessibility::readSystemWide(const QString& attribute)
 {
-    if (attribute == kFocusedElement) {
+    if (attribute == AXNames::focusedUIElementAttribute()) {
         const AXUIElement focused = focusedElement();
         return focused ? ok(AXAttributeValue::fromElement(focused)) : failure(AXError::noValue);
     }
-    if (attribute == kRole)
+    if (attribute == AXNames::roleAttribute())
         return ok(AXAttributeValue::fromString(QStringLiteral("AXSystemWide")));
     return failure(AXError::attributeUnsupported);
 }
@@ -204,9 +195,9 @@ AtspiAccessible* AtspiAccessibility::applicationObject(qint32 pid)
 
 AXAttributeResult AtspiAccessibility::readApplication(qint32 pid, const QString& attribute)
 {
-    if (attribute == kRole)
+    if (attribute == AXNames::roleAttribute())
         return ok(AXAttributeValue::fromString(QStringLiteral("AXApplication")));
-    if (attribute == kFocusedElement) {
+    if (attribute == AXNames::focusedUIElementAttribute()) {
         const AXUIElement focused = focusedElement();
         const auto* ref = focused.ref<AtspiElement>();
         return ref && ref->pid() == pid ? ok(AXAttributeValue::fromElement(focused)) : failure(AXError::noValue);
@@ -214,9 +205,9 @@ AXAttributeResult AtspiAccessibility::readApplication(qint32 pid, const QString&
     GObjectPtr<AtspiAccessible> app(applicationObject(pid));
     if (!app)
         return failure(AXError::cannotComplete);
-    if (attribute == kTitle)
+    if (attribute == AXNames::titleAttribute())
         return ok(AXAttributeValue::fromString(takeString(atspi_accessible_get_name(app.get(), nullptr))));
-    if (attribute == kWindows || attribute == kChildren) {
+    if (attribute == AXNames::windowsAttribute() || attribute == AXNames::childrenAttribute()) {
         QList<AXUIElement> windows;
         const int count = std::min(atspi_accessible_get_child_count(app.get(), nullptr), maximumChildren);
         for (int i = 0; i < count; ++i) {
@@ -226,7 +217,7 @@ AXAttributeResult AtspiAccessibility::readApplication(qint32 pid, const QString&
         }
         return ok(AXAttributeValue::fromElements(windows));
     }
-    if (attribute == kFocusedWindow) {
+    if (attribute == AXNames::focusedWindowAttribute()) {
         // The window holding the focused element: its ancestor right below the application.
         const AXUIElement focused = focusedElement();
         const auto* ref = focused.ref<AtspiElement>();
@@ -261,23 +252,23 @@ AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qi
 {
     if (!object)
         return failure(AXError::invalidUIElement);
-    if (attribute == kRole) {
+    if (attribute == AXNames::roleAttribute()) {
         const QString role = roleOf(object);
         return role.isEmpty() ? failure(AXError::invalidUIElement) : ok(AXAttributeValue::fromString(role));
     }
-    if (attribute == kTitle) {
+    if (attribute == AXNames::titleAttribute()) {
         GErrorSlot error;
         const QString name = takeString(atspi_accessible_get_name(object, error.out()));
         return error.failed() ? failure(AXError::invalidUIElement) : ok(AXAttributeValue::fromString(name));
     }
-    if (attribute == kPosition || attribute == kSize) {
+    if (attribute == AXNames::positionAttribute() || attribute == AXNames::sizeAttribute()) {
         const std::optional<QRectF> rect = AtspiCalls::extentsOf(object);
         if (!rect)
             return failure(AXError::attributeUnsupported);
-        return ok(attribute == kPosition ? AXAttributeValue::fromPoint(rect->topLeft())
-                                         : AXAttributeValue::fromSize(rect->size()));
+        return ok(attribute == AXNames::positionAttribute() ? AXAttributeValue::fromPoint(rect->topLeft())
+                                                            : AXAttributeValue::fromSize(rect->size()));
     }
-    if (attribute == kChildren) {
+    if (attribute == AXNames::childrenAttribute()) {
         QList<AXUIElement> children;
         GErrorSlot error;
         const int count = std::min(atspi_accessible_get_child_count(object, error.out()), maximumChildren);
@@ -290,7 +281,7 @@ AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qi
         }
         return ok(AXAttributeValue::fromElements(children));
     }
-    if (attribute == QStringLiteral("AXPlaceholderValue")) {
+    if (attribute == AXNames::placeholderValueAttribute()) {
         // GTK names it in an object attribute; Qt gives a line edit's placeholder as its description.
         GHashTable* attributes = atspi_accessible_get_attributes(object, nullptr);
         if (attributes) {
@@ -324,7 +315,7 @@ AXAttributeResult AtspiAccessibility::copyParameterizedAttributeValue(const AXUI
     const auto* ref = element.ref<AtspiElement>();
     if (!ref)
         return failure(AXError::invalidUIElement);
-    if (attribute != QStringLiteral("AXBoundsForRange") || ref->kind() != AtspiElement::Kind::accessible)
+    if (attribute != AXNames::boundsForRangeParameterizedAttribute() || ref->kind() != AtspiElement::Kind::accessible)
         return failure(AXError::parameterizedAttributeUnsupported);
     return AtspiTextAttributes::boundsForRange(ref->object(), parameter);
 }
@@ -341,7 +332,7 @@ AXError AtspiAccessibility::setAttributeValue(const AXUIElement& element,
         return OwnWindowAttributes::setWindowAttribute(ref->window(), attribute, value);
     case AtspiElement::Kind::application:
     case AtspiElement::Kind::ownApplication: {
-        if (attribute != QStringLiteral("AXManualAccessibility"))
+        if (attribute != AXNames::manualAccessibilityAttribute())
             return AXError::attributeUnsupported;
         if (!value.asBool())
             return AXError::illegalArgument;
@@ -352,7 +343,7 @@ AXError AtspiAccessibility::setAttributeValue(const AXUIElement& element,
                                                                                  : AXError::cannotComplete;
     }
     case AtspiElement::Kind::accessible: {
-        if (attribute != kValue)
+        if (attribute != AXNames::valueAttribute())
             return AXError::attributeUnsupported;
         const std::optional<QString> text = value.asString();
         if (!text)

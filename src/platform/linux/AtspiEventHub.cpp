@@ -3,6 +3,7 @@
 #include "AtspiElement.h"
 #include "AtspiObserver.h"
 #include "GErrorSlot.h"
+#include "platform/AXNames.h"
 
 #include <QCoreApplication>
 #include <atspi/atspi.h>
@@ -93,15 +94,15 @@ void AtspiEventHub::handle(const AtspiEvent* event)
         if (element == m_lastFocusNotified)
             return;
         m_lastFocusNotified = element;
-        dispatch(pid, element, QStringLiteral("AXFocusedUIElementChanged"));
+        dispatch(pid, element, AXNames::focusedUIElementChangedNotification());
         return;
     }
     if (ours || pid == 0)
         return;
     if (type.startsWith("object:text-changed"))
-        dispatch(pid, AtspiElement::accessible(event->source, pid), QStringLiteral("AXValueChanged"));
+        dispatch(pid, AtspiElement::accessible(event->source, pid), AXNames::valueChangedNotification());
     else if (type.startsWith("object:text-caret-moved") || type.startsWith("object:text-selection-changed"))
-        dispatch(pid, AtspiElement::accessible(event->source, pid), QStringLiteral("AXSelectedTextChanged"));
+        dispatch(pid, AtspiElement::accessible(event->source, pid), AXNames::selectedTextChangedNotification());
 }
 
 void AtspiEventHub::dispatch(qint32 pid, const AXUIElement& element, const QString& notification)

@@ -1,11 +1,14 @@
 #include "AtspiObserver.h"
 
+#include "platform/AXNames.h"
+
 namespace {
 
 bool isSupported(const QString& notification)
 {
-    return notification == QStringLiteral("AXValueChanged") || notification == QStringLiteral("AXSelectedTextChanged")
-        || notification == QStringLiteral("AXFocusedUIElementChanged");
+    return notification == AXNames::valueChangedNotification()
+        || notification == AXNames::selectedTextChangedNotification()
+        || notification == AXNames::focusedUIElementChangedNotification();
 }
 
 } // namespace

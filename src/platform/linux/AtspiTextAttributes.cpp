@@ -3,6 +3,7 @@
 #include "AtspiCalls.h"
 #include "GErrorSlot.h"
 #include "GObjectPtr.h"
+#include "platform/AXNames.h"
 
 using AtspiCalls::failure;
 using AtspiCalls::ok;
@@ -61,7 +62,7 @@ namespace AtspiTextAttributes {
 AXAttributeResult read(AtspiAccessible* object, const QString& attribute)
 {
     GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
-    if (attribute == QStringLiteral("AXValue")) {
+    if (attribute == AXNames::valueAttribute()) {
         if (text) {
             const std::optional<QString> value = textOf(text.get(), 0, -1);
             return value ? ok(AXAttributeValue::fromString(*value)) : failure(AXError::cannotComplete);
@@ -74,23 +75,23 @@ AXAttributeResult read(AtspiAccessible* object, const QString& attribute)
         }
         return failure(AXError::attributeUnsupported);
     }
-    const bool textAttribute = attribute == QStringLiteral("AXSelectedText")
-        || attribute == QStringLiteral("AXSelectedTextRange") || attribute == QStringLiteral("AXNumberOfCharacters")
-        || attribute == QStringLiteral("AXInsertionPointLineNumber");
+    const bool textAttribute = attribute == AXNames::selectedTextAttribute()
+        || attribute == AXNames::selectedTextRangeAttribute() || attribute == AXNames::numberOfCharactersAttribute()
+        || attribute == AXNames::insertionPointLineNumberAttribute();
     if (!textAttribute)
         return failure(AXError::attributeUnsupported);
     if (!text)
         return failure(AXError::attributeUnsupported);
 
-    if (attribute == QStringLiteral("AXNumberOfCharacters")) {
+    if (attribute == AXNames::numberOfCharactersAttribute()) {
         GErrorSlot error;
         const int count = atspi_text_get_character_count(text.get(), error.out());
         return error.failed() ? failure(AXError::cannotComplete) : ok(AXAttributeValue::fromNumber(count));
     }
     const std::optional<CFRange> range = selectedRange(text.get());
-    if (attribute == QStringLiteral("AXSelectedTextRange"))
+    if (attribute == AXNames::selectedTextRangeAttribute())
         return range ? ok(AXAttributeValue::fromRange(*range)) : failure(AXError::noValue);
-    if (attribute == QStringLiteral("AXSelectedText")) {
+    if (attribute == AXNames::selectedTextAttribute()) {
         if (!range || range->length == 0)
             return ok(AXAttributeValue::fromString(QString()));
         const std::optional<QString> selected =

@@ -2,6 +2,7 @@
 
 #include "AtspiCalls.h"
 #include "AtspiElement.h"
+#include "platform/AXNames.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,14 +14,6 @@ using AtspiCalls::failure;
 using AtspiCalls::ok;
 
 namespace {
-
-const QString kRole = QStringLiteral("AXRole");
-const QString kTitle = QStringLiteral("AXTitle");
-const QString kPosition = QStringLiteral("AXPosition");
-const QString kSize = QStringLiteral("AXSize");
-const QString kWindows = QStringLiteral("AXWindows");
-const QString kFocusedWindow = QStringLiteral("AXFocusedWindow");
-const QString kIdentifier = QStringLiteral("AXIdentifier");
 
 QWindow* topLevelOf(QWindow* window)
 {
@@ -61,43 +54,43 @@ namespace OwnWindowAttributes {
 
 AXAttributeResult readApplication(const QString& attribute)
 {
-    if (attribute == kRole)
+    if (attribute == AXNames::roleAttribute())
         return ok(AXAttributeValue::fromString(QStringLiteral("AXApplication")));
-    if (attribute == kWindows) {
+    if (attribute == AXNames::windowsAttribute()) {
         QList<AXUIElement> windows;
         for (QWindow* window : ownTopLevelWindows())
             windows.append(AtspiElement::ownWindow(window));
         return ok(AXAttributeValue::fromElements(windows));
     }
-    if (attribute == kFocusedWindow) {
+    if (attribute == AXNames::focusedWindowAttribute()) {
         QWindow* window = topLevelOf(QGuiApplication::focusWindow());
         return window ? ok(AXAttributeValue::fromElement(AtspiElement::ownWindow(window))) : failure(AXError::noValue);
     }
-    if (attribute == kTitle)
+    if (attribute == AXNames::titleAttribute())
         return ok(AXAttributeValue::fromString(QGuiApplication::applicationDisplayName()));
     return failure(AXError::attributeUnsupported);
 }
 
 AXAttributeResult readWindow(QWindow* window, const QString& attribute)
 {
-    if (attribute == kRole)
+    if (attribute == AXNames::roleAttribute())
         return ok(AXAttributeValue::fromString(QStringLiteral("AXWindow")));
-    if (attribute == kIdentifier) {
+    if (attribute == AXNames::identifierAttribute()) {
         const QString identifier = identifierOf(window);
         return identifier.isEmpty() ? failure(AXError::noValue) : ok(AXAttributeValue::fromString(identifier));
     }
-    if (attribute == kTitle)
+    if (attribute == AXNames::titleAttribute())
         return ok(AXAttributeValue::fromString(window->title()));
-    if (attribute == kPosition)
+    if (attribute == AXNames::positionAttribute())
         return ok(AXAttributeValue::fromPoint(window->framePosition()));
-    if (attribute == kSize)
+    if (attribute == AXNames::sizeAttribute())
         return ok(AXAttributeValue::fromSize(window->frameGeometry().size()));
     return failure(AXError::attributeUnsupported);
 }
 
 AXError setWindowAttribute(QWindow* window, const QString& attribute, const AXAttributeValue& value)
 {
-    if (attribute != kPosition)
+    if (attribute != AXNames::positionAttribute())
         return AXError::attributeUnsupported;
     const std::optional<QPointF> point = value.pointValue();
     if (!point || !window)

@@ -1,5 +1,7 @@
 #include "MemoryAccessibility.h"
 
+#include "platform/AXNames.h"
+
 #include <QMetaObject>
 #include <algorithm>
 
@@ -14,14 +16,6 @@ public:
         return dynamic_cast<const MemorySystemWideRef*>(&other) != nullptr;
     }
 };
-
-const QString kAXChildren = QStringLiteral("AXChildren");
-const QString kAXFocusedUIElement = QStringLiteral("AXFocusedUIElement");
-const QString kAXValue = QStringLiteral("AXValue");
-const QString kAXRole = QStringLiteral("AXRole");
-const QString kAXSelectedTextRange = QStringLiteral("AXSelectedTextRange");
-const QString kAXValueChanged = QStringLiteral("AXValueChanged");
-const QString kAXFocusedUIElementChanged = QStringLiteral("AXFocusedUIElementChanged");
 
 } // namespace
 
@@ -56,7 +50,7 @@ AXUIElement MemoryAccessibility::addApplication(qint32 pid)
     auto app = std::make_shared<Node>();
     app->pid = pid;
     app->application = true;
-    app->attributes.insert(kAXRole, AXAttributeValue::fromString(QStringLiteral("AXApplication")));
+    app->attributes.insert(AXNames::roleAttribute(), AXAttributeValue::fromString(QStringLiteral("AXApplication")));
     m_nodes.insert(app.get(), app);
     m_applications.insert(pid, app);
     return handle(app);
@@ -75,7 +69,7 @@ AXUIElement MemoryAccessibility::addElement(const AXUIElement& parent, const QSt
     child->pid = parentNode->pid;
     child->parent = parentNode;
     if (!role.isEmpty())
-        child->attributes.insert(kAXRole, AXAttributeValue::fromString(role));
+        child->attributes.insert(AXNames::roleAttribute(), AXAttributeValue::fromString(role));
     parentNode->children.append(child);
     m_nodes.insert(child.get(), child);
     return handle(child);
@@ -134,8 +128,8 @@ void MemoryAccessibility::focus(const AXUIElement& element)
     if (!m_focused)
         return;
     if (const auto app = m_applications.value(m_focused->pid))
-        app->attributes.insert(kAXFocusedUIElement, AXAttributeValue::fromElement(element));
-    post(element, kAXFocusedUIElementChanged);
+        app->attributes.insert(AXNames::focusedUIElementAttribute(), AXAttributeValue::fromElement(element));
+    post(element, AXNames::focusedUIElementChangedNotification());
 }
 
 AXUIElement MemoryAccessibility::focusedElement() const
@@ -150,8 +144,8 @@ void MemoryAccessibility::failSystemWideFocus(std::optional<AXError> error)
 
 void MemoryAccessibility::changeValue(const AXUIElement& element, const QString& value)
 {
-    setAttribute(element, kAXValue, AXAttributeValue::fromString(value));
-    post(element, kAXValueChanged);
+    setAttribute(element, AXNames::valueAttribute(), AXAttributeValue::fromString(value));
+    post(element, AXNames::valueChangedNotification());
 }
 
 void MemoryAccessibility::post(const AXUIElement& element, const QString& notification)
@@ -195,9 +189,9 @@ std::optional<QString> MemoryAccessibility::copyText(const AXUIElement& element)
         return std::nullopt;
     if (n->hasCopyText)
         return n->copyText;
-    const auto stored = n->attribute(kAXValue);
+    const auto stored = n->attribute(AXNames::valueAttribute());
     const auto value = stored ? stored->asString() : std::nullopt;
-    const auto storedRange = n->attribute(kAXSelectedTextRange);
+    const auto storedRange = n->attribute(AXNames::selectedTextRangeAttribute());
     const auto range = storedRange ? storedRange->rangeValue() : std::nullopt;
     if (!value || !range || range->length <= 0)
         return std::nullopt;
@@ -209,17 +203,18 @@ void MemoryAccessibility::pasteText(const AXUIElement& element, const QString& t
     const auto n = node(element);
     if (!n)
         return;
-    const auto storedValue = n->attribute(kAXValue);
+    const auto storedValue = n->attribute(AXNames::valueAttribute());
     const QString value = storedValue ? storedValue->asString().value_or(QString()) : QString();
-    const auto storedRange = n->attribute(kAXSelectedTextRange);
+    const auto storedRange = n->attribute(AXNames::selectedTextRangeAttribute());
     const CFRange range =
         storedRange ? storedRange->rangeValue().value_or(CFRange{value.size(), 0}) : CFRange{value.size(), 0};
     const qint64 location = std::clamp<qint64>(range.location, 0, value.size());
     const qint64 length = std::clamp<qint64>(range.length, 0, value.size() - location);
     const QString updated = value.left(location) + text + value.mid(location + length);
-    n->attributes.insert(kAXValue, AXAttributeValue::fromString(updated));
-    n->attributes.insert(kAXSelectedTextRange, AXAttributeValue::fromRange({location + text.size(), 0}));
-    post(element, kAXValueChanged);
+    n->attributes.insert(AXNames::valueAttribute(), AXAttributeValue::fromString(updated));
+    n->attributes.insert(AXNames::selectedTextRangeAttribute(),
+                         AXAttributeValue::fromRange({location + text.size(), 0}));
+    post(element, AXNames::valueChangedNotification());
 }
 
 void MemoryAccessibility::setObserverCreateError(AXError error)
@@ -274,7 +269,7 @@ AXAttributeResult MemoryAccessibility::copyAttributeValue(const AXUIElement& ele
 {
     m_reads.append({element, attribute, false});
     if (isSystemWide(element)) {
-        if (attribute != kAXFocusedUIElement)
+        if (attribute != AXNames::focusedUIElementAttribute())
             return {AXError::attributeUnsupported, std::nullopt};
         if (m_systemWideFocusError)
             return {*m_systemWideFocusError, std::nullopt};
@@ -315,8 +310,8 @@ AXError MemoryAccessibility::setAttributeValue(const AXUIElement& element,
     if (n->setFailures.contains(attribute))
         return n->setFailures.value(attribute);
     setAttribute(element, attribute, value);
-    if (attribute == kAXValue)
-        post(element, kAXValueChanged);
+    if (attribute == AXNames::valueAttribute())
+        post(element, AXNames::valueChangedNotification());
     return AXError::success;
 }
 
@@ -359,7 +354,7 @@ AXAttributeResult MemoryAccessibility::read(const std::shared_ptr<Node>& n, cons
         return {AXError::success, std::nullopt};
     if (const auto value = n->attribute(attribute))
         return {AXError::success, value};
-    if (attribute == kAXChildren) {
+    if (attribute == AXNames::childrenAttribute()) {
         QList<AXUIElement> children;
         for (const auto& child : n->children)
             children.append(handle(child));
