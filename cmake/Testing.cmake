@@ -7,7 +7,9 @@ function(tav_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test tav_testsupport ${T_LIBS})
     set(support ${PROJECT_SOURCE_DIR}/tests/support)
+    set(platform offscreen)
     if(T_DESKTOP)
+        set(platform xcb)
         add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh $<TARGET_FILE:${T_NAME}>)
     elseif(T_KEYRING)
         add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh --keyring-only $<TARGET_FILE:${T_NAME}>)
@@ -18,11 +20,7 @@ function(tav_add_test)
         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
         "LSAN_OPTIONS=suppressions=${support}/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-        "QT_QPA_PLATFORM=offscreen"
+        "QT_QPA_PLATFORM=${platform}"
         "TAV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-    if(T_DESKTOP)
-        list(REMOVE_ITEM env "QT_QPA_PLATFORM=offscreen")
-        list(APPEND env "QT_QPA_PLATFORM=xcb")
-    endif()
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
