@@ -113,9 +113,8 @@ std::unique_ptr<AIStream> AIVendorService::makeStream(AIProvider provider,
                                                       std::unique_ptr<ExchangeDecoder> decoder,
                                                       std::chrono::milliseconds timeout)
 {
-    request.request.setTransferTimeout(int(timeout.count()));
     // The service parents the exchange so a stream dropped without an event loop still gets it freed.
-    auto* exchange = new ProviderExchange(m_network, std::move(request), std::move(decoder), this);
+    auto* exchange = new ProviderExchange(m_network, std::move(request), std::move(decoder), timeout, this);
     auto stream = std::make_unique<AIStream>(provider, exchange);
     QMetaObject::invokeMethod(exchange, &ProviderExchange::start, Qt::QueuedConnection);
     return stream;

@@ -21,6 +21,7 @@ std::optional<QByteArray> brokenHeader(const QNetworkRequest& request)
 ProviderExchange::ProviderExchange(QNetworkAccessManager* manager,
                                    ProviderRequest request,
                                    std::unique_ptr<ExchangeDecoder> decoder,
+                                   std::chrono::milliseconds idleTimeout,
                                    QObject* parent)
     : QObject(parent)
     , m_manager(manager)
@@ -28,8 +29,7 @@ ProviderExchange::ProviderExchange(QNetworkAccessManager* manager,
     , m_decoder(std::move(decoder))
 {
     m_idleTimer.setSingleShot(true);
-    m_idleTimer.setInterval(m_request.request.transferTimeout());
-    m_request.request.setTransferTimeout(0);
+    m_idleTimer.setInterval(idleTimeout);
     connect(&m_idleTimer, &QTimer::timeout, this, &ProviderExchange::onTimeout);
     m_yield = [this](StreamElement&& element) {
         if (m_done)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,10 +17,10 @@
 class QNetworkAccessManager;
 
 // One HTTP exchange with a provider: posts the request, feeds each piece of the reply to the decoder as
-// it arrives, and ends once. The request's transfer timeout is an idle limit: the exchange fails when no
-// byte arrives for that long (zero: no limit). A reply status outside 200-299 that the transport does not
-// count as an error (a redirect, never followed) ends the exchange as a transport error; so does a header
-// value holding a line break, which is never sent. Transport error texts never carry the address's password.
+// it arrives, and ends once. The exchange fails when no byte arrives for idleTimeout (zero: no limit).
+// A reply status outside 200-299 that the transport does not count as an error (a redirect, never
+// followed) ends the exchange as a transport error; so does a header value holding a line break, which
+// is never sent. Transport error texts never carry the address's password.
 class ProviderExchange : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     ProviderExchange(QNetworkAccessManager* manager,
                      ProviderRequest request,
                      std::unique_ptr<ExchangeDecoder> decoder,
+                     std::chrono::milliseconds idleTimeout,
                      QObject* parent = nullptr);
     ~ProviderExchange() override;
 

@@ -27,7 +27,7 @@ QUrl withPath(QUrl base, const QString& relative)
     return base;
 }
 
-QNetworkRequest jsonRequest(const QUrl& url, int timeoutMs)
+QNetworkRequest jsonRequest(const QUrl& url)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -35,7 +35,6 @@ QNetworkRequest jsonRequest(const QUrl& url, int timeoutMs)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(timeoutMs);
     return request;
 }
 
@@ -94,7 +93,7 @@ ProviderRequest openAI(const QUrl& baseURL,
                        const QString& model,
                        const QList<ChatStreamRequest::Message>& messages)
 {
-    QNetworkRequest request = jsonRequest(withPath(baseURL, QStringLiteral("chat/completions")), 60'000);
+    QNetworkRequest request = jsonRequest(withPath(baseURL, QStringLiteral("chat/completions")));
     request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8());
     const QJsonObject body{{QStringLiteral("messages"), chatMessages(messages, false)},
                            {QStringLiteral("model"), model},
@@ -108,7 +107,7 @@ ProviderRequest anthropic(const QUrl& baseURL,
                           const QString& system,
                           const QList<ChatStreamRequest::Message>& messages)
 {
-    QNetworkRequest request = jsonRequest(withPath(baseURL, QStringLiteral("v1/messages")), 60'000);
+    QNetworkRequest request = jsonRequest(withPath(baseURL, QStringLiteral("v1/messages")));
     request.setRawHeader(QByteArrayLiteral("x-api-key"), key.toUtf8());
     request.setRawHeader(QByteArrayLiteral("anthropic-version"), QByteArrayLiteral("2023-06-01"));
     request.setRawHeader(QByteArrayLiteral("anthropic-beta"), QByteArrayLiteral("tools-2024-04-04"));
@@ -135,7 +134,7 @@ ProviderRequest gemini(const QUrl& baseURL,
     QUrl url =
         withPath(baseURL, QStringLiteral("v1beta/") + encodedPath(name) + QStringLiteral(":streamGenerateContent"));
     url.setQuery(QStringLiteral("alt=sse"));
-    QNetworkRequest request = jsonRequest(url, 300'000);
+    QNetworkRequest request = jsonRequest(url);
     request.setRawHeader(QByteArrayLiteral("x-goog-api-key"), key.toUtf8());
     request.setRawHeader(QByteArrayLiteral("x-goog-api-client"), QByteArrayLiteral("genai-tavolinai/1.0.0"));
     const auto content = [](const QString& role, const QString& text) {
@@ -156,7 +155,7 @@ ProviderRequest ollama(const QUrl& serverURL, const QString& model, const QList<
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     url.setPath(path + QStringLiteral("api/chat"));
-    QNetworkRequest request = jsonRequest(url, 60'000);
+    QNetworkRequest request = jsonRequest(url);
     const QJsonObject body{{QStringLiteral("stream"), true},
                            {QStringLiteral("model"), model},
                            {QStringLiteral("messages"), chatMessages(messages, true)}};
