@@ -27,9 +27,6 @@ public:
     // The body ended, normally (failure absent) or with the transport's failure.
     virtual std::optional<ProviderError> finish(const std::optional<TransportError>& failure, const Yield& yield) = 0;
 
-protected:
-    bool successful() const { return m_status >= 200 && m_status <= 299; }
-
 private:
     int m_status = 0;
 };
