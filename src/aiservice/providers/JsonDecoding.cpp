@@ -6,49 +6,6 @@
 
 namespace JsonDecoding {
 
-bool isValidUtf8(QByteArrayView bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0; // overlong
-            else if (c == 0xED)
-                high = 0x9F; // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90; // overlong
-            else if (c == 0xF4)
-                high = 0x8F; // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (end - p < length)
-            return false;
-        if (p[1] < low || p[1] > high)
-            return false;
-        for (int i = 2; i < length; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                return false;
-        }
-        p += length;
-    }
-    return true;
-}
-
 void fail(DecodingError::Kind kind, const QString& description)
 {
     throw Failure{DecodingError{kind, description}};
@@ -101,7 +58,8 @@ qint64 asInteger(const QJsonValue& value, QLatin1StringView member)
 
 QJsonObject parseObject(QByteArrayView utf8)
 {
-    if (!isValidUtf8(utf8))
+    // Qt's check is as strict as the replies need: no overlong forms, no surrogates, nothing above U+10FFFF.
+    if (!utf8.isValidUtf8())
         fail(DecodingError::Kind::invalidUtf8, QStringLiteral("The data is not valid UTF-8"));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(utf8.toByteArray(), &parseError);

@@ -23,9 +23,6 @@ struct Failure
 template <typename Value>
 using Decoded = std::variant<Value, DecodingError>;
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(QByteArrayView bytes);
-
 // Parses one JSON object from UTF-8 bytes; throws on invalid UTF-8, invalid JSON or a non-object.
 QJsonObject parseObject(QByteArrayView utf8);
 
