@@ -63,11 +63,6 @@ KeychainStorage::~KeychainStorage()
     m_worker->waitForDone();
 }
 
-const QString& KeychainStorage::key() const
-{
-    return m_state->key;
-}
-
 QString KeychainStorage::wrappedValue() const
 {
     State& state = *m_state;

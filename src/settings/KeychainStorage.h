@@ -25,8 +25,6 @@ public:
     // Blocks until every write submitted so far has reached the keychain.
     void waitForPendingWrites() const;
 
-    const QString& key() const;
-
 private:
     struct State;
     std::unique_ptr<State> m_state;
