@@ -89,18 +89,12 @@ void FeedUpdater::finishCheck(QNetworkReply* reply)
     reply->deleteLater();
     setCanCheck(true);
     if (reply->error() != QNetworkReply::NoError) {
-        const QString reason = reply->errorString();
-        Log::warning(lcPlatform(), QStringLiteral("Update check failed: ") + reason);
-        Q_EMIT checkFailed(reason);
-        present(QStringLiteral("Update check failed"), reason, {});
+        fail(reply->errorString());
         return;
     }
     const std::optional<Release> newest = newestRelease(reply->readAll());
     if (!newest) {
-        const QString reason = QStringLiteral("The update feed lists no release.");
-        Log::warning(lcPlatform(), QStringLiteral("Update check failed: ") + reason);
-        Q_EMIT checkFailed(reason);
-        present(QStringLiteral("Update check failed"), reason, {});
+        fail(QStringLiteral("The update feed lists no release."));
         return;
     }
     if (compareVersions(newest->version, m_currentVersion) > 0) {
@@ -116,6 +110,13 @@ void FeedUpdater::finishCheck(QNetworkReply* reply)
     present(QStringLiteral("You're up to date"),
             QStringLiteral("Version %1 is the newest version available.").arg(m_currentVersion),
             {});
+}
+
+void FeedUpdater::fail(const QString& reason)
+{
+    Log::warning(lcPlatform(), QStringLiteral("Update check failed: ") + reason);
+    Q_EMIT checkFailed(reason);
+    present(QStringLiteral("Update check failed"), reason, {});
 }
 
 void FeedUpdater::present(const QString& title, const QString& text, const QUrl& link)

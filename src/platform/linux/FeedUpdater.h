@@ -52,6 +52,7 @@ Q_SIGNALS:
 private:
     void setCanCheck(bool canCheck);
     void finishCheck(QNetworkReply* reply);
+    void fail(const QString& reason);
     void present(const QString& title, const QString& text, const QUrl& link);
 
     const QString m_feedUrl;
