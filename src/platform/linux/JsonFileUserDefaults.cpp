@@ -127,22 +127,15 @@ void JsonFileUserDefaults::write()
     // hung process), writing anyway keeps this process's settings.
     QLockFile fileLock(m_filePath + QStringLiteral(".lock"));
     fileLock.setStaleLockTime(10000);
-    const bool locked = fileLock.tryLock(2000);
+    fileLock.tryLock(2000);
 
+    // A missing or broken file leaves merged empty.
     QJsonObject merged;
     QString problem;
-    switch (readFile(merged, problem)) {
-    case FileState::readable:
-        break;
-    case FileState::missing:
-        merged = QJsonObject();
-        break;
-    case FileState::broken:
+    if (readFile(merged, problem) == FileState::broken) {
         setAside(problem);
-        merged = QJsonObject();
         if (m_writesDisabled)
             return;
-        break;
     }
     for (auto it = m_ownChanges.cbegin(); it != m_ownChanges.cend(); ++it) {
         if (it.value())
@@ -164,8 +157,6 @@ void JsonFileUserDefaults::write()
         return;
     }
     m_values = merged;
-    if (locked)
-        fileLock.unlock();
 }
 
 void JsonFileUserDefaults::warnOnce(bool& warned, const QString& text) const
