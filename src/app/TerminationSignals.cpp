@@ -5,7 +5,6 @@
 #include <QSocketNotifier>
 #include <array>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
