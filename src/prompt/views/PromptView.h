@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prompt/FocusedField.h"
+#include "ui/SystemColors.h"
 
 #include <QColor>
 #include <QHash>
@@ -35,7 +36,7 @@ class PromptView : public QWidget
 public:
     PromptView(AppState* appState,
                PromptViewModel* vm,
-               QColor appColor = QColor::fromRgb(158, 132, 248),
+               QColor appColor = SystemColors::appColor(),
                QWidget* parent = nullptr);
     ~PromptView() override;
 
