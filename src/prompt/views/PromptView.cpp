@@ -2,6 +2,7 @@
 
 #include "app/signals/AppState.h"
 #include "prompt/PromptViewModel.h"
+#include "prompt/QuickActionNavigation.h"
 #include "prompt/views/FooterView.h"
 #include "prompt/views/MarkdownView.h"
 #include "prompt/views/QuickActionItemRow.h"
@@ -32,8 +33,7 @@ constexpr int kRowHeight = 30;
 
 bool hasBackButton(std::optional<Level> level)
 {
-    return level == Level::askAI || level == Level::askAIWithTextActions || level == Level::translate
-        || level == Level::changeTone || level == Level::developerUtilities;
+    return level && QuickActionNavigation::parentLevel(*level);
 }
 
 void setTextColor(QLabel* label, const QColor& color)
@@ -84,16 +84,7 @@ PromptView::PromptView(AppState* appState, PromptViewModel* vm, QColor appColor,
     m_back->labelStack()->addWidget(new ImageContainerView(
         QStringLiteral("arrow.backward"), 16, 20, SystemColors::color(SystemColor::gray), m_back));
     connect(m_back, &QAbstractButton::clicked, this, [this] {
-        QTimer::singleShot(0, m_vm, [vm = m_vm] {
-            const std::optional<Level> level = vm->activeMenuHierarchyLevel();
-            std::optional<Level> next = level;
-            if (level == Level::askAI || level == Level::askAIWithTextActions)
-                next = Level::main;
-            else if (level == Level::translate || level == Level::changeTone || level == Level::developerUtilities)
-                next = Level::askAI;
-            vm->setActiveMenuHierarchyLevel(next);
-            vm->loadMenuItems(next);
-        });
+        QTimer::singleShot(0, m_vm, [vm = m_vm] { vm->goBack(); });
     });
     row->addWidget(m_back);
     m_stateIcon = new ImageContainerView(QStringLiteral("wand.and.stars.inverse"), 16, 20, m_appColor, promptRow);
