@@ -136,24 +136,14 @@ PromptView::PromptView(AppState* appState, PromptViewModel* vm, QColor appColor,
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
     listLayout->addWidget(new Divider(m_listArea));
-    m_list = new QuickActionListView(
-        [this](QuickActionListView::Key key) {
-            static const QHash<QuickActionListView::Key, PromptViewModel::KeyPress> keys{
-                {QuickActionListView::Key::returnKey, PromptViewModel::KeyPress::returnKey},
-                {QuickActionListView::Key::upArrow, PromptViewModel::KeyPress::upArrow},
-                {QuickActionListView::Key::downArrow, PromptViewModel::KeyPress::downArrow},
-                {QuickActionListView::Key::leftArrow, PromptViewModel::KeyPress::leftArrow},
-                {QuickActionListView::Key::rightArrow, PromptViewModel::KeyPress::rightArrow},
-            };
-            m_vm->handleKeyPress(keys.value(key));
-        },
-        [this] {
-            for (QuickActionItemRow* row : std::as_const(m_rows)) {
-                if (row->selected() && row->tabButton())
-                    row->tabButton()->click();
-            }
-        },
-        m_listArea);
+    m_list = new QuickActionListView([this](PromptViewModel::KeyPress key) { m_vm->handleKeyPress(key); },
+                                     [this] {
+                                         for (QuickActionItemRow* row : std::as_const(m_rows)) {
+                                             if (row->selected() && row->tabButton())
+                                                 row->tabButton()->click();
+                                         }
+                                     },
+                                     m_listArea);
     m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_rowsContainer = new QWidget;
     m_rowsContainer->setAutoFillBackground(false);

@@ -4,8 +4,6 @@
 #include "ui/SystemColors.h"
 
 #include <QColor>
-#include <QHash>
-#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prompt/PromptViewModel.h"
+
 #include <QScrollArea>
 #include <functional>
 
@@ -11,14 +13,7 @@ class QuickActionListView : public QScrollArea
     Q_OBJECT
 
 public:
-    enum class Key
-    {
-        returnKey,
-        upArrow,
-        downArrow,
-        leftArrow,
-        rightArrow,
-    };
+    using Key = PromptViewModel::KeyPress;
 
     // onTab runs for Tab; the list keeps the focus either way.
     QuickActionListView(std::function<void(Key)> onKey, std::function<void()> onTab, QWidget* parent = nullptr);
