@@ -160,9 +160,14 @@ void FooterView::rebuild(const Inputs& inputs)
     }
     show();
 
-    m_icon->setVisible(!inputs.frontmostApplicationIcon.isNull());
-    if (!inputs.frontmostApplicationIcon.isNull())
-        m_icon->setPixmap(circleIcon(inputs.frontmostApplicationIcon, devicePixelRatioF()));
+    const qreal ratio = devicePixelRatioF();
+    const QImage& icon = inputs.frontmostApplicationIcon;
+    m_icon->setVisible(!icon.isNull());
+    if (!icon.isNull() && (icon.cacheKey() != m_shownIconKey || ratio != m_shownIconRatio)) {
+        m_icon->setPixmap(circleIcon(icon, ratio));
+        m_shownIconKey = icon.cacheKey();
+        m_shownIconRatio = ratio;
+    }
     m_name->setText(inputs.frontmostApplication);
 
     const StartButton button = startButtonFor(inputs.clipbordText, inputs.promptContext);
@@ -174,6 +179,11 @@ void FooterView::rebuild(const Inputs& inputs)
     m_startWith->setEnabled(!loading);
     m_startBlank->setEnabled(!loading);
 
-    m_logo->setPixmap(ProviderLogo::pixmap(m_activeAIProvider.wrappedValue(), kLogoSize, devicePixelRatioF()));
+    const AIProvider provider = m_activeAIProvider.wrappedValue();
+    if (provider != m_shownLogoProvider || ratio != m_shownLogoRatio) {
+        m_logo->setPixmap(ProviderLogo::pixmap(provider, kLogoSize, ratio));
+        m_shownLogoProvider = provider;
+        m_shownLogoRatio = ratio;
+    }
     m_model->setText(m_activeLLMModel ? m_activeLLMModel() : QString());
 }

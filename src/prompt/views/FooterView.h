@@ -74,4 +74,10 @@ private:
     RoundedRectangleBorderEffect* m_badge;
     QLabel* m_logo;
     QLabel* m_model;
+    // What the icon and the logo were last drawn from: rebuilds come per keystroke and per streamed chunk,
+    // and redrawing them would load the logo again each time.
+    qint64 m_shownIconKey = 0;
+    qreal m_shownIconRatio = 0;
+    std::optional<AIProvider> m_shownLogoProvider;
+    qreal m_shownLogoRatio = 0;
 };
