@@ -37,6 +37,14 @@ void MarkdownRenderer::invalidate()
     m_entries.clear();
 }
 
+void MarkdownRenderer::clearDocument()
+{
+    // The view's padding lives on the root frame, which clearing resets.
+    const QTextFrameFormat rootFormat = m_document->rootFrame()->frameFormat();
+    m_document->clear();
+    m_document->rootFrame()->setFrameFormat(rootFormat);
+}
+
 void MarkdownRenderer::render(const QString& markdown)
 {
     const QByteArray utf8 = markdown.toUtf8();
@@ -56,9 +64,7 @@ void MarkdownRenderer::render(const QString& markdown)
     cursor.beginEditBlock();
     bool fresh = true;
     if (unchanged == 0) {
-        const QTextFrameFormat rootFormat = m_document->rootFrame()->frameFormat();
-        m_document->clear();
-        m_document->rootFrame()->setFrameFormat(rootFormat);
+        clearDocument();
     } else if (unchanged < m_entries.size()) {
         const Entry& first = m_entries[unchanged];
         cursor.setPosition(first.startPosition);
@@ -73,9 +79,7 @@ void MarkdownRenderer::render(const QString& markdown)
         fresh = first.freshAtStart;
         if (m_document->characterCount() - 1 != first.startPosition) {
             // The tail did not come out cleanly (a frame boundary): start over rather than show debris.
-            const QTextFrameFormat rootFormat = m_document->rootFrame()->frameFormat();
-            m_document->clear();
-            m_document->rootFrame()->setFrameFormat(rootFormat);
+            clearDocument();
             unchanged = 0;
             fresh = true;
         }

@@ -48,6 +48,8 @@ public:
     static constexpr int kCodeBlockPadding = 12;
 
 private:
+    void clearDocument();
+
     struct Entry
     {
         QByteArray key;
