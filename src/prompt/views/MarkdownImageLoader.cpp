@@ -8,23 +8,19 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-namespace {
-
-bool isWebUrl(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
-}
-
-} // namespace
-
 MarkdownImageLoader::MarkdownImageLoader(QObject* parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
 {
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_network->setTransferTimeout(15000);
+}
+
+bool MarkdownImageLoader::isWebUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
 }
 
 std::optional<QImage> MarkdownImageLoader::image(const QUrl& url)

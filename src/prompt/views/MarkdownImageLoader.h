@@ -22,6 +22,9 @@ public:
     // The image when it has arrived; otherwise starts loading it (once) and answers nothing.
     std::optional<QImage> image(const QUrl& url);
 
+    // An http or https address with a host: the only images an answer may show.
+    static bool isWebUrl(const QUrl& url);
+
     static constexpr qint64 kMaximumBytes = 8 * 1024 * 1024;
     static constexpr int kMaximumDecodedMegabytes = 64;
 

@@ -1,21 +1,11 @@
 #include "prompt/views/MarkdownInlineWriter.h"
 
 #include "prompt/views/CmarkTree.h"
+#include "prompt/views/MarkdownImageLoader.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
-
-namespace {
-
-bool isWebUrl(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
-}
-
-} // namespace
 
 MarkdownInlineWriter::MarkdownInlineWriter(QTextDocument* document,
                                            ColorScheme scheme,
@@ -101,7 +91,7 @@ void MarkdownInlineWriter::image(cmark_node* node, QTextCursor& cursor, const QT
     const char* source = cmark_node_get_url(node);
     const QUrl url(source ? QString::fromUtf8(source) : QString());
     // Only web images: a path or file URL in an answer must never read the user's files.
-    if (isWebUrl(url) && m_images) {
+    if (MarkdownImageLoader::isWebUrl(url) && m_images) {
         if (const std::optional<QImage> loaded = m_images(url); loaded && !loaded->isNull()) {
             m_document->addResource(QTextDocument::ImageResource, url, QVariant(*loaded));
             QTextImageFormat imageFormat;
