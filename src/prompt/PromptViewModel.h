@@ -15,7 +15,6 @@
 
 #include "aiservice/AIVendorService.h"
 #include "app/signals/AppState.h"
-#include "app/signals/NotificationSubscription.h"
 #include "prompt/FocusedField.h"
 #include "prompt/GenerationTask.h"
 #include "prompt/QuickActionMenu.h"
@@ -30,7 +29,6 @@
 #include <any>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class PromptViewModel : public QObject
 {
@@ -242,7 +240,6 @@ private:
     template <typename Work>
     void startTask(Work work);
 
-    std::vector<NotificationSubscription> m_cancellables;
     ViewMode m_viewMode = ViewMode::minimal;
     ContextMode m_promptContextMode = ContextMode::aiAnswer;
     QString m_prompt;

@@ -1,4 +1,5 @@
 #include "FixtureHttpServer.h"
+#include "app/signals/NotificationSubscription.h"
 #include "prompt/PromptViewModel.h"
 #include "support/AssistantTestDesktop.h"
 #include "support/OpenAIStreamChunks.h"
