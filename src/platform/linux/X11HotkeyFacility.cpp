@@ -23,7 +23,6 @@ using Xcb::own;
 
 constexpr quint16 lockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 constexpr quint16 ignoredModifiers = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
-constexpr quint8 badAccess = 10;
 
 quint16 x11Modifiers(int carbonModifiers)
 {
@@ -194,13 +193,11 @@ bool X11HotkeyFacility::grab(const Grab& grab)
                                           XCB_GRAB_MODE_ASYNC,
                                           XCB_GRAB_MODE_ASYNC);
     }
+    // BadAccess (another client holds it) or any other refusal: the hotkey is unusable either way.
     bool taken = false;
     for (const xcb_void_cookie_t cookie : cookies) {
-        auto error = own(xcb_request_check(m_connection, cookie));
-        if (error && error->error_code == badAccess)
+        if (own(xcb_request_check(m_connection, cookie)))
             taken = true;
-        else if (error)
-            taken = true; // any refusal leaves the hotkey unusable
     }
     if (taken) {
         // Drop the variants we did get: a half-grabbed hotkey would work only with some lock states.
