@@ -1,6 +1,6 @@
 #include "QtPasteboard.h"
 
-#include "XcbOwnership.h"
+#include "XcbAtom.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -9,8 +9,6 @@
 #include <QMimeData>
 #include <QThread>
 #include <QTimer>
-#include <cstdlib>
-#include <memory>
 #include <xcb/xcb.h>
 
 namespace {
@@ -32,10 +30,7 @@ QtPasteboard::QtPasteboard(QObject* parent)
 {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
-        const auto reply =
-            Xcb::own(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr));
-        if (reply)
-            m_clipboardAtom = reply->atom;
+        m_clipboardAtom = Xcb::atom(connection, "CLIPBOARD");
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 }

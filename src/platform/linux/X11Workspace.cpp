@@ -1,6 +1,7 @@
 #include "X11Workspace.h"
 
 #include "AccessibilityBus.h"
+#include "XcbAtom.h"
 #include "XcbOwnership.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,9 @@ X11Workspace::X11Workspace(std::optional<QString> ownBundleIdentifier, QObject* 
     if (!m_connection)
         return;
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    m_activeWindowAtom = atom("_NET_ACTIVE_WINDOW");
+    m_activeWindowAtom = Xcb::atom(m_connection, "_NET_ACTIVE_WINDOW");
+    // Read on every activation and for every client window: interned once, not per read.
+    m_pidAtom = Xcb::atom(m_connection, "_NET_WM_PID");
     // Add property changes to the mask Qt already selected on the root, not in place of it.
     auto attributes =
         own(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr));
@@ -112,13 +115,6 @@ X11Workspace::~X11Workspace()
 QString X11Workspace::accessibilitySettingsUrl()
 {
     return QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
-}
-
-quint32 X11Workspace::atom(const char* name) const
-{
-    auto reply = own(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, static_cast<quint16>(qstrlen(name)), name), nullptr));
-    return reply ? reply->atom : quint32(XCB_ATOM_NONE);
 }
 
 quint32 X11Workspace::activeWindow() const
@@ -195,7 +191,8 @@ QList<quint32> X11Workspace::clientWindows() const
         return windows;
     auto reply = own(xcb_get_property_reply(
         m_connection,
-        xcb_get_property(m_connection, 0, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+        xcb_get_property(
+            m_connection, 0, m_root, Xcb::atom(m_connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
         nullptr));
     if (!reply || reply->type != XCB_ATOM_WINDOW)
         return windows;
@@ -220,10 +217,8 @@ std::pair<QString, QString> X11Workspace::windowClass(quint32 window) const
 
 qint32 X11Workspace::windowPid(quint32 window) const
 {
-    auto reply = own(
-        xcb_get_property_reply(m_connection,
-                               xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
-                               nullptr));
+    auto reply = own(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
     if (!reply || xcb_get_property_value_length(reply.get()) < 4)
         return 0;
     return static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(reply.get())));
@@ -250,7 +245,8 @@ QImage X11Workspace::windowIcon(quint32 window) const
     // _NET_WM_ICON: width, height and width x height ARGB pixels, for each size the window offers.
     auto reply = own(xcb_get_property_reply(
         m_connection,
-        xcb_get_property(m_connection, 0, window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 4 * 1024 * 1024),
+        xcb_get_property(
+            m_connection, 0, window, Xcb::atom(m_connection, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 4 * 1024 * 1024),
         nullptr));
     if (!reply)
         return {};

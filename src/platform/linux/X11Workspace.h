@@ -38,7 +38,6 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    quint32 atom(const char* name) const;
     quint32 activeWindow() const;
     std::optional<RunningApplication> applicationOf(quint32 window) const;
     QList<quint32> clientWindows() const;
@@ -53,6 +52,7 @@ private:
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
     quint32 m_activeWindowAtom = 0;
+    quint32 m_pidAtom = 0;
     const std::optional<QString> m_ownBundleIdentifier;
     mutable DesktopEntries m_entries;
     std::optional<qint32> m_lastActivePid;
