@@ -32,6 +32,16 @@ bool onGuiThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+quint8 keycodeFor(const XcbKeyboardMapping::Snapshot& mapping, quint32 keysym, bool* needsShift)
+{
+    const std::optional<XcbKeyboardMapping::Place> place = mapping.find(keysym);
+    if (!place)
+        return 0;
+    if (needsShift)
+        *needsShift = place->shifted;
+    return place->keycode;
+}
+
 } // namespace
 
 XTestScripting::XTestScripting()
@@ -143,25 +153,17 @@ void XTestScripting::waitForModifierRelease()
         sync();
 }
 
-quint8 XTestScripting::keycodeFor(quint32 keysym, bool* needsShift) const
-{
-    const std::optional<XcbKeyboardMapping::Place> place = XcbKeyboardMapping::find(m_connection.get(), keysym);
-    if (!place)
-        return 0;
-    if (needsShift)
-        *needsShift = place->shifted;
-    return place->keycode;
-}
-
 bool XTestScripting::type(QChar character, int modifiers)
 {
+    // The key and its modifiers are looked up in one fetch of the mapping, not one per key.
+    const XcbKeyboardMapping::Snapshot mapping(m_connection.get());
     // Printable ASCII keysyms equal their characters. A letter with Command is the letter's key, whatever case.
     quint32 keysym = character.unicode();
     bool needsShift = false;
-    quint8 keycode = keycodeFor(keysym, &needsShift);
+    quint8 keycode = keycodeFor(mapping, keysym, &needsShift);
     if (!keycode && character.isLetter()) {
         keysym = character.toLower().unicode();
-        keycode = keycodeFor(keysym, nullptr);
+        keycode = keycodeFor(mapping, keysym, nullptr);
         needsShift = character.isUpper();
     }
     if (!keycode && modifiers) {
@@ -178,7 +180,7 @@ bool XTestScripting::type(QChar character, int modifiers)
         return false;
     QList<quint8> modifierKeys;
     const auto add = [&](quint32 sym) {
-        if (const quint8 code = keycodeFor(sym, nullptr))
+        if (const quint8 code = keycodeFor(mapping, sym, nullptr))
             modifierKeys.append(code);
     };
     if (modifiers & SystemEventsScript::Keystroke::command)

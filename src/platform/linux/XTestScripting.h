@@ -28,7 +28,6 @@ private:
     void wait(int milliseconds);
     void waitForModifierRelease();
     bool type(QChar character, int modifiers);
-    quint8 keycodeFor(quint32 keysym, bool* needsShift) const;
     void fakeKey(quint8 keycode, bool press);
     void sync();
 
