@@ -520,9 +520,8 @@ void PromptViewModel::goBack()
 {
     if (!m_activeMenuHierarchyLevel)
         return;
-    const std::optional<Level> parent = QuickActionNavigation::parentLevel(*m_activeMenuHierarchyLevel);
-    setActiveMenuHierarchyLevel(parent);
-    loadMenuItems(parent);
+    // A new level loads its own list.
+    setActiveMenuHierarchyLevel(QuickActionNavigation::parentLevel(*m_activeMenuHierarchyLevel));
 }
 
 void PromptViewModel::handleKeyPress(KeyPress key)
