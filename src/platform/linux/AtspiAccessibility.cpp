@@ -169,7 +169,7 @@ AXUIElement AtspiAccessibility::searchFocusedElement()
             GObjectPtr<AtspiAccessible> found(search(window.get()));
             if (found) {
                 const AXUIElement element = AtspiElement::accessible(found.get(), pid);
-                m_hub->rememberFocused(element, pid);
+                m_hub->rememberFocused(element);
                 return element;
             }
         }
@@ -243,17 +243,12 @@ AXAttributeResult AtspiAccessibility::readApplication(qint32 pid, const QString&
     return failure(AXError::attributeUnsupported);
 }
 
-QString AtspiAccessibility::roleOf(AtspiAccessible* object)
-{
-    return AtspiRoles::roleOf(object);
-}
-
 AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qint32 pid, const QString& attribute)
 {
     if (!object)
         return failure(AXError::invalidUIElement);
     if (attribute == AXNames::roleAttribute()) {
-        const QString role = roleOf(object);
+        const QString role = AtspiRoles::roleOf(object);
         return role.isEmpty() ? failure(AXError::invalidUIElement) : ok(AXAttributeValue::fromString(role));
     }
     if (attribute == AXNames::titleAttribute()) {

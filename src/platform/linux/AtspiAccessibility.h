@@ -32,10 +32,6 @@ public:
     // True when the accessibility bus answers and is switched on.
     bool isProcessTrustedWithOptions(bool prompt) const override;
 
-    // The roles of the logic for an AT-SPI object: "AXTextArea" (multi-line text), "AXTextField" ...,
-    // else AT-SPI's own role name.
-    static QString roleOf(AtspiAccessible* object);
-
 private:
     AXAttributeResult readSystemWide(const QString& attribute);
     AXAttributeResult readApplication(qint32 pid, const QString& attribute);

@@ -89,7 +89,6 @@ void AtspiEventHub::handle(const AtspiEvent* event)
         }
         const AXUIElement element = AtspiElement::accessible(event->source, pid);
         m_focused = element;
-        m_focusedPid = pid;
         // Toolkits announce one focus change more than once.
         if (element == m_lastFocusNotified)
             return;

@@ -24,17 +24,12 @@ public:
 
     void addObserver(AtspiObserver* observer);
 
-    // The element that last gained focus in another process (null when none), and its process id.
+    // The element that last gained focus in another process (null when none).
     AXUIElement lastFocused() const { return m_focused; }
-    qint32 lastFocusedPid() const { return m_focusedPid; }
 
     // An element found focused without a focus event (we started after it got the focus, or its event is
     // still on its way): followed from now on as if the event had come.
-    void rememberFocused(const AXUIElement& element, qint32 pid)
-    {
-        m_focused = element;
-        m_focusedPid = pid;
-    }
+    void rememberFocused(const AXUIElement& element) { m_focused = element; }
 
     // The process id of an AT-SPI object's application, cached by bus name; 0 when unknown.
     qint32 pidOf(AtspiAccessible* object);
@@ -49,6 +44,5 @@ private:
     QList<QPointer<AtspiObserver>> m_observers;
     QHash<QByteArray, qint32> m_pids;
     AXUIElement m_focused;
-    qint32 m_focusedPid = 0;
     AXUIElement m_lastFocusNotified;
 };
