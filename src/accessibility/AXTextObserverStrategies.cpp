@@ -122,7 +122,7 @@ std::optional<CursorLocation> AXTextObserver::textEditCursorLocation(const AXUIE
             return std::nullopt;
         }
         Log::line(lcAccessibility(), QStringLiteral("🔴 Could not fetch bounds for the previous character."));
-    } else if (isCaretAtStart(AX::selectedTextRange(element))) {
+    } else if (isCaretAtStart(range)) {
         return emptyFieldLocation(element);
     }
     return selectionBoundsLocation(element, true);
@@ -153,8 +153,8 @@ std::optional<CursorLocation> AXTextObserver::emptyFieldLocation(const AXUIEleme
         return std::nullopt;
     }
 
-    if (const auto application = workspace.frontmostApplication())
-        cache.appName = application->localizedName;
+    if (frontmost)
+        cache.appName = frontmost->localizedName;
     cache.point = bounds->topLeft();
     if (startsRightOfZero(*bounds))
         return CursorLocation{bounds->topLeft(), element};
