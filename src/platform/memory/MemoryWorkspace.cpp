@@ -105,6 +105,5 @@ QImage MemoryWorkspace::iconForFile(const QString& path) const
 
 bool MemoryWorkspace::openURL(const QUrl& url)
 {
-    m_openedURLs.append(url);
     return url.isValid();
 }

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QImage>
-#include <QList>
 #include <QSet>
 #include <QUrl>
 
@@ -34,16 +33,11 @@ public:
     void setFileIcon(const QString& path, const QImage& icon);
     static QImage genericIcon();
 
-    int applicationLookups() const { return m_applicationLookups; }
-    int fileChecks() const { return m_fileChecks; }
-    int resourceLookups() const { return m_resourceLookups; }
-    int imageLoads() const { return m_imageLoads; }
     int iconRequests() const { return m_iconRequests; }
     int lookups() const
     {
         return m_applicationLookups + m_fileChecks + m_resourceLookups + m_imageLoads + m_iconRequests;
     }
-    QList<QUrl> openedURLs() const { return m_openedURLs; }
 
     std::optional<RunningApplication> frontmostApplication() const override;
     std::optional<QString> urlForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const override;
@@ -60,7 +54,6 @@ private:
     QHash<QString, QString> m_imageResources;
     QHash<QString, QImage> m_imageFiles;
     QHash<QString, QImage> m_fileIcons;
-    QList<QUrl> m_openedURLs;
     mutable int m_applicationLookups = 0;
     mutable int m_fileChecks = 0;
     mutable int m_resourceLookups = 0;
