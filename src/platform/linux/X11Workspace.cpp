@@ -178,10 +178,17 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const
     // One of our panels in front leaves the application the user was in frontmost, as a panel that
     // does not activate its application would.
     const quint32 window = activeWindow();
-    if (window && isOurPanel(window))
+    // Asked on every caret report: a window's application is worked out once, not per keystroke.
+    if (window && (isOurPanel(window) || window == m_lastFrontmostWindow))
         return m_lastFrontmost;
-    m_lastFrontmost = applicationOf(window);
+    remember(window, applicationOf(window));
     return m_lastFrontmost;
+}
+
+void X11Workspace::remember(quint32 window, std::optional<RunningApplication> application) const
+{
+    m_lastFrontmostWindow = window;
+    m_lastFrontmost = std::move(application);
 }
 
 QList<quint32> X11Workspace::clientWindows() const
@@ -349,7 +356,7 @@ void X11Workspace::announceActivation()
     if (!window || isOurPanel(window))
         return;
     const std::optional<RunningApplication> application = applicationOf(window);
-    m_lastFrontmost = application;
+    remember(window, application);
     if (!application || application->processIdentifier == m_lastActivePid)
         return;
     m_lastActivePid = application->processIdentifier;

@@ -46,6 +46,7 @@ private:
     qint32 windowPid(quint32 window) const;
     QImage windowIcon(quint32 window) const;
     void announceActivation();
+    void remember(quint32 window, std::optional<RunningApplication> application) const;
     // A tool window, popup or tooltip of this process: it takes the keyboard without activating us.
     static bool isOurPanel(quint32 window);
 
@@ -56,5 +57,7 @@ private:
     const std::optional<QString> m_ownBundleIdentifier;
     mutable DesktopEntries m_entries;
     std::optional<qint32> m_lastActivePid;
+    // The frontmost application and the window it was worked out for.
     mutable std::optional<RunningApplication> m_lastFrontmost;
+    mutable quint32 m_lastFrontmostWindow = 0;
 };
