@@ -2,10 +2,10 @@
 // decoder; a binding it accepts must describe itself, survive its own stored form, and be what the
 // recorder makes of the combination it shows. The same bytes as a raw value of the file (a number, true,
 // a list ...) give a binding only when they are a text.
-#include "app/signals/GlobalHotkeys.h"
-#include "app/signals/KeyCodes.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "platform/memory/MemoryUserDefaults.h"
+#include "signals/GlobalHotkeys.h"
 
 #include <QByteArray>
 #include <QJsonArray>

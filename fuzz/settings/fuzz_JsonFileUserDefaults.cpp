@@ -1,10 +1,10 @@
 // A settings file of any content: every setting and the hotkey are read without crashing, then one setting
 // is changed, with the file read at start-up or replaced behind the application's back. The change must keep every
 // other value the file held, with its type, and a file that could not be read must be kept aside byte for byte.
-#include "app/signals/GlobalHotkeys.h"
 #include "platform/Platform.h"
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "settings/Defaults.h"
+#include "signals/GlobalHotkeys.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

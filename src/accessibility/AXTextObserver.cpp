@@ -1,13 +1,13 @@
 #include "AXTextObserver.h"
 
 #include "accessibility/ActiveApp.h"
-#include "app/signals/NotificationCenter.h"
-#include "app/signals/NotificationName.h"
 #include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
+#include "signals/NotificationCenter.h"
+#include "signals/NotificationName.h"
 
 #include <QVariant>
 #include <QVariantHash>

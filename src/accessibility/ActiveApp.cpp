@@ -3,13 +3,13 @@
 #include "accessibility/AXUIElementAttributes.h"
 #include "accessibility/AppleScript.h"
 #include "accessibility/GuiThread.h"
-#include "app/signals/XCEnvironment.h"
 #include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
+#include "signals/XCEnvironment.h"
 
 namespace {
 

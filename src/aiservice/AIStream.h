@@ -1,8 +1,8 @@
 #pragma once
 
-#include "aiservice/AIProvider.h"
 #include "aiservice/ServiceError.h"
 #include "aiservice/StreamElement.h"
+#include "settings/AIProvider.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "aiservice/AICompletion.h"
-#include "aiservice/AIProvider.h"
 #include "aiservice/AIStream.h"
 #include "aiservice/ChatStreamRequest.h"
 #include "aiservice/ServiceError.h"
 #include "aiservice/SettingsModelItem.h"
+#include "settings/AIProvider.h"
 
 #include <QList>
 #include <QObject>

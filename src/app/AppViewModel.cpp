@@ -1,8 +1,8 @@
 #include "AppViewModel.h"
 
-#include "app/signals/AppVersion.h"
 #include "platform/Accessibility.h"
 #include "platform/Platform.h"
+#include "signals/AppVersion.h"
 
 #include <QTimer>
 

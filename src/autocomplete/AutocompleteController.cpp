@@ -1,8 +1,8 @@
 #include "autocomplete/AutocompleteController.h"
 
-#include "app/signals/NotificationCenter.h"
-#include "app/signals/NotificationName.h"
 #include "autocomplete/AutocompleteViewModel.h"
+#include "signals/NotificationCenter.h"
+#include "signals/NotificationName.h"
 
 AutocompleteController::AutocompleteController(AutocompleteViewModel* vm, QString defaultText, QObject* parent)
     : QObject(parent)

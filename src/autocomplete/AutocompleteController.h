@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/signals/NotificationSubscription.h"
+#include "signals/NotificationSubscription.h"
 
 #include <QObject>
 #include <QString>

@@ -3,9 +3,9 @@
 #include <QObject>
 
 // The system-wide grab of one key combination per id. Key codes and modifiers are Carbon's
-// (Return 36, Tab 48; Command 256, Shift 512, Option 2048, Control 4096: see app/signals/KeyCodes.h);
+// (Return 36, Tab 48; Command 256, Shift 512, Option 2048, Control 4096: see platform/KeyCodes.h);
 // a backend converts them to its own. The binding logic and its stored form live in
-// app/signals/GlobalHotkeys.h. Main thread only.
+// signals/GlobalHotkeys.h. Main thread only.
 class HotkeyFacility : public QObject
 {
     Q_OBJECT

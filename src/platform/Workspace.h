@@ -53,6 +53,9 @@ public:
     // iconForFile: an image for any path (a generic icon when the file has none of its own); never null.
     virtual QImage iconForFile(const QString& path) const = 0;
 
+    // Whether a compositing manager runs, so that a translucent window shows what lies behind it.
+    virtual bool isCompositing() const = 0;
+
     // openURL: hands the URL to the desktop (browser, settings); false when nothing could open it.
     virtual bool openURL(const QUrl& url) = 0;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "aiservice/AIProvider.h"
 #include "aiservice/AIVendorService.h"
 #include "aiservice/ChatStreamRequest.h"
 #include "aiservice/StreamElement.h"
+#include "settings/AIProvider.h"
 
 #include <QList>
 #include <QString>

@@ -1,14 +1,14 @@
 #include "prompt/PromptViewModel.h"
 
 #include "accessibility/ActiveApp.h"
-#include "app/signals/NotificationCenter.h"
-#include "app/signals/NotificationName.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "prompt/AnswerStream.h"
 #include "prompt/PromptLength.h"
 #include "prompt/QuickActionNavigation.h"
+#include "signals/NotificationCenter.h"
+#include "signals/NotificationName.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -14,11 +14,11 @@
 //   posted before an answer is inserted.
 
 #include "aiservice/AIVendorService.h"
-#include "app/signals/AppState.h"
 #include "prompt/FocusedField.h"
 #include "prompt/GenerationTask.h"
 #include "prompt/QuickActionMenu.h"
 #include "settings/Default.h"
+#include "signals/AppState.h"
 #include "ui/ViewState.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KeychainStorage.h"
-#include "aiservice/AIProvider.h"
+#include "settings/AIProvider.h"
 
 #include <QString>
 

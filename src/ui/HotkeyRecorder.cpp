@@ -1,7 +1,5 @@
 #include "HotkeyRecorder.h"
 
-#include "app/signals/GlobalHotkeys.h"
-
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
@@ -19,10 +17,10 @@ bool isUsable(const QKeyCombination& combination)
 
 } // namespace
 
-HotkeyRecorder::HotkeyRecorder(QString name, QWidget* parent, GlobalHotkeys* hotkeys)
+HotkeyRecorder::HotkeyRecorder(ReadBinding read, WriteBinding write, QWidget* parent)
     : QWidget(parent)
-    , m_name(std::move(name))
-    , m_hotkeys(hotkeys)
+    , m_read(std::move(read))
+    , m_write(std::move(write))
     , m_editor(new QKeySequenceEdit(this))
     , m_clear(new QToolButton(this))
 {
@@ -36,14 +34,10 @@ HotkeyRecorder::HotkeyRecorder(QString name, QWidget* parent, GlobalHotkeys* hot
     m_clear->setAccessibleName(QStringLiteral("Clear shortcut"));
     m_clear->setAutoRaise(true);
 
-    showBinding();
+    refresh();
     // The editor would go on collecting up to four combinations: take the first as soon as it is typed.
     m_editor->installEventFilter(this);
     connect(m_clear, &QToolButton::clicked, this, &HotkeyRecorder::clear);
-    connect(&this->hotkeys(), &GlobalHotkeys::bindingChanged, this, [this](const QString& changed) {
-        if (changed == m_name)
-            showBinding();
-    });
 }
 
 HotkeyRecorder::~HotkeyRecorder()
@@ -70,14 +64,9 @@ void HotkeyRecorder::takeRecording()
     record(m_editor->keySequence());
 }
 
-GlobalHotkeys& HotkeyRecorder::hotkeys() const
+void HotkeyRecorder::refresh()
 {
-    return m_hotkeys ? *m_hotkeys : GlobalHotkeys::shared();
-}
-
-void HotkeyRecorder::showBinding()
-{
-    const std::optional<HotkeyBinding> binding = hotkeys().binding(m_name);
+    const std::optional<HotkeyBinding> binding = m_read();
     m_editor->setKeySequence(binding ? binding->keySequence() : QKeySequence());
     m_clear->setEnabled(binding.has_value());
 }
@@ -91,18 +80,18 @@ void HotkeyRecorder::record(const QKeySequence& sequence)
     const std::optional<HotkeyBinding> binding = HotkeyBinding::fromKeySequence(QKeySequence(combination));
     m_editor->clearFocus();
     if (!binding || !isUsable(combination)) {
-        showBinding();
+        refresh();
         Q_EMIT recordingRefused();
         return;
     }
-    hotkeys().setBinding(m_name, binding);
-    showBinding();
+    m_write(binding);
+    refresh();
     Q_EMIT bindingChanged();
 }
 
 void HotkeyRecorder::clear()
 {
-    hotkeys().clearBinding(m_name);
-    showBinding();
+    m_write(std::nullopt);
+    refresh();
     Q_EMIT bindingChanged();
 }

@@ -1,26 +1,37 @@
 #pragma once
 
-#include <QString>
-#include <QWidget>
+#include "platform/HotkeyBinding.h"
 
-class GlobalHotkeys;
+#include <QWidget>
+#include <functional>
+#include <optional>
+
 class QKeySequenceEdit;
 class QToolButton;
 
-// The recorder control of one global-hotkey name: shows its binding, records a new one (the first key
-// combination typed while it has focus) and clears it with its button. Every change goes to
-// GlobalHotkeys at once, so it takes effect immediately. A combination the hotkey cannot use (a key
+// The recorder control of one global hotkey: shows its binding, records a new one (the first key
+// combination typed while it has focus) and clears it with its button. Every change goes to the
+// owner's write callback at once, so it takes effect immediately; the owner calls refresh() when the
+// binding changes elsewhere. A combination the hotkey cannot use (a key
 // outside the key table, or no Ctrl, Alt or Super with a key other than F1-F20: it would swallow
 // ordinary typing everywhere) is refused and the previous binding stays.
 class HotkeyRecorder : public QWidget
 {
     Q_OBJECT
 public:
-    explicit HotkeyRecorder(QString name, QWidget* parent = nullptr, GlobalHotkeys* hotkeys = nullptr);
+    using ReadBinding = std::function<std::optional<HotkeyBinding>()>;
+    // Nothing clears the binding.
+    using WriteBinding = std::function<void(const std::optional<HotkeyBinding>&)>;
+
+    HotkeyRecorder(ReadBinding read, WriteBinding write, QWidget* parent = nullptr);
     ~HotkeyRecorder() override;
 
     QKeySequenceEdit* editor() const { return m_editor; }
     QToolButton* clearButton() const { return m_clear; }
+
+public Q_SLOTS:
+    // Shows the binding as it is read now.
+    void refresh();
 
 Q_SIGNALS:
     // After a recorded binding was stored, or the binding cleared.
@@ -32,14 +43,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showBinding();
     void takeRecording();
     void record(const QKeySequence& sequence);
     void clear();
-    GlobalHotkeys& hotkeys() const;
 
-    const QString m_name;
-    GlobalHotkeys* m_hotkeys;
+    const ReadBinding m_read;
+    const WriteBinding m_write;
     QKeySequenceEdit* m_editor;
     QToolButton* m_clear;
 };

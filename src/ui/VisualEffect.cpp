@@ -1,6 +1,7 @@
 #include "ui/VisualEffect.h"
 
-#include "ui/Compositing.h"
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
 #include "ui/SystemColors.h"
 
 #include <QEvent>
@@ -19,7 +20,8 @@ VisualEffect::VisualEffect(QWidget* parent)
 
 void VisualEffect::prepareWindow(QWidget* window)
 {
-    if (Compositing::isActive())
+    const auto& workspace = Platform::services().workspace;
+    if (workspace && workspace->isCompositing())
         window->setAttribute(Qt::WA_TranslucentBackground);
 }
 

@@ -1,8 +1,8 @@
 #include "LogCapture.h"
 #include "MemoryDesktop.h"
 #include "accessibility/AXTextObserver.h"
-#include "app/signals/NotificationCenter.h"
-#include "app/signals/NotificationName.h"
+#include "signals/NotificationCenter.h"
+#include "signals/NotificationName.h"
 
 #include <QCoreApplication>
 #include <QTest>

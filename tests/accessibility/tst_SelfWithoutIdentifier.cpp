@@ -2,8 +2,8 @@
 #include "MemoryDesktop.h"
 #include "accessibility/AXTextObserver.h"
 #include "accessibility/ActiveApp.h"
-#include "app/signals/NotificationCenter.h"
-#include "app/signals/NotificationName.h"
+#include "signals/NotificationCenter.h"
+#include "signals/NotificationName.h"
 
 #include <QTest>
 

@@ -5,14 +5,14 @@
 #include "accessibility/AXTextObserver.h"
 #include "accessibility/AXUIElementAttributes.h"
 #include "accessibility/ActiveApp.h"
-#include "app/signals/NotificationCenter.h"
-#include "app/signals/NotificationName.h"
 #include "platform/Platform.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XTestScripting.h"
 #include "platform/memory/MemoryBundle.h"
+#include "signals/NotificationCenter.h"
+#include "signals/NotificationName.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "XTestInput.h"
-#include "app/signals/GlobalHotkeys.h"
-#include "app/signals/KeyCodes.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "platform/linux/X11HotkeyFacility.h"
 #include "platform/memory/MemoryUserDefaults.h"
+#include "signals/GlobalHotkeys.h"
 
 #include <QGuiApplication>
 #include <QProcess>

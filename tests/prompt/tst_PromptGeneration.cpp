@@ -1,6 +1,6 @@
 #include "FixtureHttpServer.h"
-#include "app/signals/NotificationSubscription.h"
 #include "prompt/PromptViewModel.h"
+#include "signals/NotificationSubscription.h"
 #include "support/AssistantTestDesktop.h"
 #include "support/OpenAIStreamChunks.h"
 

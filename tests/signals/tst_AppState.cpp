@@ -1,4 +1,4 @@
-#include "app/signals/AppState.h"
+#include "signals/AppState.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "app/signals/GlobalHotkeys.h"
 #include "platform/Platform.h"
 #include "platform/memory/MemoryHotkeyFacility.h"
 #include "platform/memory/MemoryUserDefaults.h"
+#include "signals/GlobalHotkeys.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "app/signals/KeyCodes.h"
+#include "platform/KeyCodes.h"
 
 #include <QTest>
 

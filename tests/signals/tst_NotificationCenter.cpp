@@ -1,5 +1,5 @@
-#include "app/signals/NotificationCenter.h"
-#include "app/signals/NotificationName.h"
+#include "signals/NotificationCenter.h"
+#include "signals/NotificationName.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "app/signals/AppVersion.h"
-#include "app/signals/XCEnvironment.h"
 #include "platform/Platform.h"
 #include "platform/linux/QtResourceBundle.h"
+#include "signals/AppVersion.h"
+#include "signals/XCEnvironment.h"
 
 #include <QTemporaryFile>
 #include <QTest>

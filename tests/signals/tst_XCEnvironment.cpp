@@ -1,7 +1,7 @@
-#include "app/signals/AppVersion.h"
-#include "app/signals/XCEnvironment.h"
 #include "platform/Platform.h"
 #include "platform/memory/MemoryBundle.h"
+#include "signals/AppVersion.h"
+#include "signals/XCEnvironment.h"
 
 #include <QCoreApplication>
 #include <QProcess>

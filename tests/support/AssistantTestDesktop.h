@@ -4,9 +4,6 @@
 // text editor with one focused field, the clipboard and a System Events runner that types into that
 // field. Header-only; link tav_platform_memory, tav_settings and tav_signals.
 
-#include "aiservice/AIProvider.h"
-#include "app/signals/NotificationCenter.h"
-#include "app/signals/NotificationName.h"
 #include "platform/Platform.h"
 #include "platform/memory/MemoryAccessibility.h"
 #include "platform/memory/MemoryBundle.h"
@@ -15,7 +12,10 @@
 #include "platform/memory/MemoryScripting.h"
 #include "platform/memory/MemoryUserDefaults.h"
 #include "platform/memory/MemoryWorkspace.h"
+#include "settings/AIProvider.h"
 #include "settings/Defaults.h"
+#include "signals/NotificationCenter.h"
+#include "signals/NotificationName.h"
 
 #include <QImage>
 #include <QList>

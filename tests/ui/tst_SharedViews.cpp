@@ -1,5 +1,6 @@
+#include "platform/Platform.h"
+#include "platform/memory/MemoryWorkspace.h"
 #include "ui/ButtonHoverEffect.h"
-#include "ui/Compositing.h"
 #include "ui/DotView.h"
 #include "ui/ImageContainerView.h"
 #include "ui/RoundedRectangleBorderEffect.h"
@@ -178,7 +179,11 @@ private Q_SLOTS:
     void visualEffect()
     {
         QFETCH(bool, compositing);
-        Compositing::setOverride(compositing);
+        auto workspace = std::make_shared<MemoryWorkspace>();
+        workspace->setCompositing(compositing);
+        PlatformServices services;
+        services.workspace = workspace;
+        Platform::install(services);
         QWidget window;
         VisualEffect::prepareWindow(&window);
         auto* effect = new VisualEffect(&window);
@@ -187,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(effect->geometry(), window.rect());
         QCOMPARE(window.testAttribute(Qt::WA_TranslucentBackground), compositing);
         QCOMPARE(effect->backgroundColor().alpha() < 255, compositing);
-        Compositing::setOverride(std::nullopt);
+        Platform::install({});
     }
 
     void accentColour() { QCOMPARE(SystemColors::appColor(), QColor::fromRgbF(158 / 255.0, 132 / 255.0, 248 / 255.0)); }

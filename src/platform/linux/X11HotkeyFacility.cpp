@@ -3,8 +3,8 @@
 #include "X11KeyCodes.h"
 #include "XcbKeyboardMapping.h"
 #include "XcbOwnership.h"
-#include "app/signals/HotkeyBinding.h"
-#include "app/signals/KeyCodes.h"
+#include "platform/HotkeyBinding.h"
+#include "platform/KeyCodes.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>

@@ -321,6 +321,27 @@ QImage X11Workspace::iconForFile(const QString& path) const
     return genericIcon();
 }
 
+bool X11Workspace::isCompositing() const
+{
+    if (!m_connection)
+        return false;
+    // A compositing manager owns the selection _NET_WM_CM_S<screen> (EWMH).
+    int screen = 0;
+    if (const char* display = ::getenv("DISPLAY")) {
+        const QByteArray name(display);
+        const int dot = name.lastIndexOf('.');
+        if (dot > name.lastIndexOf(':'))
+            screen = name.mid(dot + 1).toInt();
+    }
+    const QByteArray atomName = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const quint32 atom = Xcb::atom(m_connection, atomName.constData());
+    if (atom == XCB_ATOM_NONE)
+        return false;
+    const auto owner =
+        own(xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 bool X11Workspace::openURL(const QUrl& url)
 {
     if (url == QUrl(accessibilitySettingsUrl())) {

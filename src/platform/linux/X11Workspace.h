@@ -34,6 +34,7 @@ public:
     QImage imageWithContentsOfFile(const QString& path) const override;
     QImage iconForFile(const QString& path) const override;
     bool openURL(const QUrl& url) override;
+    bool isCompositing() const override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

@@ -4,7 +4,7 @@
 #include "X11KeyCodes.h"
 #include "XcbKeyboardMapping.h"
 #include "XcbOwnership.h"
-#include "app/signals/KeyCodes.h"
+#include "platform/KeyCodes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

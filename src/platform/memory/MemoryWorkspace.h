@@ -46,6 +46,8 @@ public:
     QImage imageWithContentsOfFile(const QString& path) const override;
     QImage iconForFile(const QString& path) const override;
     bool openURL(const QUrl& url) override;
+    bool isCompositing() const override { return m_compositing; }
+    void setCompositing(bool compositing) { m_compositing = compositing; }
 
 private:
     std::optional<RunningApplication> m_frontmost;
@@ -59,4 +61,5 @@ private:
     mutable int m_resourceLookups = 0;
     mutable int m_imageLoads = 0;
     mutable int m_iconRequests = 0;
+    bool m_compositing = false;
 };

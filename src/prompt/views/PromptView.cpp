@@ -1,12 +1,12 @@
 #include "prompt/views/PromptView.h"
 
-#include "app/signals/AppState.h"
 #include "prompt/PromptViewModel.h"
 #include "prompt/QuickActionNavigation.h"
 #include "prompt/views/FooterView.h"
 #include "prompt/views/MarkdownView.h"
 #include "prompt/views/QuickActionItemRow.h"
 #include "prompt/views/QuickActionListView.h"
+#include "signals/AppState.h"
 #include "ui/Divider.h"
 #include "ui/ImageContainerView.h"
 #include "ui/PlainButton.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "aiservice/AIProvider.h"
+#include "settings/AIProvider.h"
 
 #include <QPixmap>
 #include <QString>

@@ -3,10 +3,10 @@
 // The prompt view on the in-memory desktop: settings, a frontmost "TextEdit", the view model and AppState.
 
 #include "aiservice/AIVendorService.h"
-#include "app/signals/AppState.h"
 #include "prompt/PromptViewModel.h"
 #include "prompt/views/PromptView.h"
 #include "prompt/views/QuickActionItemRow.h"
+#include "signals/AppState.h"
 #include "support/AssistantTestDesktop.h"
 #include "support/TestEnvironment.h"
 

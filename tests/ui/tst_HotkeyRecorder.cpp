@@ -1,8 +1,8 @@
-#include "app/signals/GlobalHotkeys.h"
-#include "app/signals/KeyCodes.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "platform/memory/MemoryHotkeyFacility.h"
 #include "platform/memory/MemoryUserDefaults.h"
+#include "signals/GlobalHotkeys.h"
 #include "ui/HotkeyRecorder.h"
 
 #include <QApplication>
@@ -33,6 +33,7 @@ private Q_SLOTS:
 
 private:
     static void type(HotkeyRecorder& recorder, Qt::Key key, Qt::KeyboardModifiers modifiers);
+    std::unique_ptr<HotkeyRecorder> makeRecorder();
     std::shared_ptr<MemoryUserDefaults> m_defaults;
     std::shared_ptr<MemoryHotkeyFacility> m_facility;
     std::unique_ptr<GlobalHotkeys> m_hotkeys;
@@ -46,6 +47,24 @@ void TestHotkeyRecorder::type(HotkeyRecorder& recorder, Qt::Key key, Qt::Keyboar
     recorder.editor()->setFocus();
     QVERIFY(QTest::qWaitForWindowActive(&recorder));
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+// Wired as its owners wire it: reads and writes go to GlobalHotkeys, changes made elsewhere come back.
+std::unique_ptr<HotkeyRecorder> TestHotkeyRecorder::makeRecorder()
+{
+    GlobalHotkeys* hotkeys = m_hotkeys.get();
+    const QString name = m_name;
+    auto recorder = std::make_unique<HotkeyRecorder>(
+        [hotkeys, name] { return hotkeys->binding(name); },
+        [hotkeys, name](const std::optional<HotkeyBinding>& binding) { hotkeys->setBinding(name, binding); });
+    QObject::connect(hotkeys,
+                     &GlobalHotkeys::bindingChanged,
+                     recorder.get(),
+                     [recorder = recorder.get(), name](const QString& changed) {
+                         if (changed == name)
+                             recorder->refresh();
+                     });
+    return recorder;
 }
 
 void TestHotkeyRecorder::init()
@@ -69,7 +88,8 @@ void TestHotkeyRecorder::cleanup()
 
 void TestHotkeyRecorder::showsTheCurrentBinding()
 {
-    HotkeyRecorder recorder(m_name, nullptr, m_hotkeys.get());
+    const auto owned = makeRecorder();
+    HotkeyRecorder& recorder = *owned;
     QCOMPARE(recorder.editor()->keySequence(), defaultBinding.keySequence());
     QVERIFY(!recorder.editor()->keySequence().isEmpty());
     QVERIFY(recorder.clearButton()->isEnabled());
@@ -108,7 +128,8 @@ void TestHotkeyRecorder::recordsTheFirstCombination()
     QFETCH(bool, accepted);
     QFETCH(HotkeyBinding, binding);
 
-    HotkeyRecorder recorder(m_name, nullptr, m_hotkeys.get());
+    const auto owned = makeRecorder();
+    HotkeyRecorder& recorder = *owned;
     QSignalSpy changed(&recorder, &HotkeyRecorder::bindingChanged);
     QSignalSpy refused(&recorder, &HotkeyRecorder::recordingRefused);
     type(recorder, Qt::Key(key), modifiers);
@@ -124,7 +145,8 @@ void TestHotkeyRecorder::recordsTheFirstCombination()
 
 void TestHotkeyRecorder::clearStoresFalseAndReleasesTheGrab()
 {
-    HotkeyRecorder recorder(m_name, nullptr, m_hotkeys.get());
+    const auto owned = makeRecorder();
+    HotkeyRecorder& recorder = *owned;
     QVERIFY(!m_facility->grabs().isEmpty());
     recorder.clearButton()->click();
     QVERIFY(!m_hotkeys->binding(m_name));
@@ -143,7 +165,8 @@ void TestHotkeyRecorder::clearStoresFalseAndReleasesTheGrab()
 void TestHotkeyRecorder::followsChangesMadeElsewhere()
 {
     // The onboarding page sets the binding while the Settings window shows the recorder.
-    HotkeyRecorder recorder(m_name, nullptr, m_hotkeys.get());
+    const auto owned = makeRecorder();
+    HotkeyRecorder& recorder = *owned;
     m_hotkeys->setBinding(m_name, KeyCodes::space, KeyCodes::ModifierFlag::option);
     QCOMPARE(recorder.editor()->keySequence(),
              (HotkeyBinding{KeyCodes::space, KeyCodes::CarbonModifier::option}.keySequence()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HotkeyBinding.h"
+#include "platform/HotkeyBinding.h"
 
 #include <QHash>
 #include <QObject>

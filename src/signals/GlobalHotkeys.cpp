@@ -1,7 +1,7 @@
 #include "GlobalHotkeys.h"
 
-#include "KeyCodes.h"
 #include "platform/HotkeyFacility.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 
