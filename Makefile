@@ -2,29 +2,31 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup run build test bench fuzz format
+.PHONY: run build test bench fuzz format
 
-setup:
-	@bash scripts/setup.sh
-
-build: setup
+# Package lists in scripts/packages-*.txt: build, run, test, tools (bench, fuzz, format).
+build:
+	@bash scripts/setup.sh build run
 	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAV_TESTS=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS)
 
 run: build
 	@./build/release/src/app/tavolinai
 
-test: setup
+test:
+	@bash scripts/setup.sh build run test
 	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 	@cd build/test && ctest --output-on-failure -j $(JOBS)
 
-bench: setup
+bench:
+	@bash scripts/setup.sh build tools
 	@cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTAV_TESTS=OFF -DTAV_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@bash scripts/run-benchmarks.sh build/bench
 
-fuzz: setup
+fuzz:
+	@bash scripts/setup.sh build tools
 	@cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 		-DCMAKE_CXX_COMPILER=clang++ -DTAV_TESTS=OFF -DTAV_FUZZ=ON >/dev/null
 	@cmake --build build/fuzz -j $(JOBS)
@@ -33,4 +35,5 @@ fuzz: setup
 	@echo "  build/fuzz/fuzz/<area>/<target> -max_total_time=300 \$$(mktemp -d) fuzz/corpus/<target>"
 
 format:
+	@bash scripts/setup.sh tools
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

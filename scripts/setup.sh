@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Quiet when all are present.
+# Installs the Debian packages of the named lists (scripts/packages-<list>.txt), for example
+# `setup.sh build run`. Quiet when all are present.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -e '^#' -e '^$' "$here/packages.txt")
+[[ $# -gt 0 ]] || { echo "usage: $0 build|run|test|tools ..." >&2; exit 2; }
+
+wanted=()
+for list in "$@"; do
+    mapfile -t -O "${#wanted[@]}" wanted < <(grep -v -e '^#' -e '^$' "$here/packages-$list.txt")
+done
 
 missing=()
 for p in "${wanted[@]}"; do
