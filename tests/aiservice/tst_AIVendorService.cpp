@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -139,6 +140,8 @@ private Q_SLOTS:
     void zeroTimeoutMeansNoLimit();
     void defaultIdleLimits();
     void replyHeadKeepsTheRequestAlive();
+    void errorRepliesEndWithoutWarnings_data();
+    void errorRepliesEndWithoutWarnings();
     void cancelEndsStreamAndAbortsTransfer_data();
     void cancelEndsStreamAndAbortsTransfer();
     void destroyingTheStreamInsideItsSignal();
@@ -440,8 +443,10 @@ void AIVendorServiceTest::replies_data()
     QTest::newRow("gemini blocked prompt")
         << AIProvider::gemini << streamed(AIProvider::gemini, "gemini-blocked.txt", 50) << ""
         << "A Gemini error occurred";
+    // The response that runs out of tokens carries the answer's last words: they arrive, then the error.
     QTest::newRow("gemini MAX_TOKENS") << AIProvider::gemini
-                                       << streamed(AIProvider::gemini, "gemini-max-tokens.txt", 64) << "The first part"
+                                       << streamed(AIProvider::gemini, "gemini-max-tokens.txt", 64)
+                                       << "Le carnet de voyage au 日本 fin."
                                        << "A Gemini error occurred";
     QTest::newRow("ollama 404 unknown model") << AIProvider::ollama << body(404, "ollama-error-404.json") << ""
                                               << "Unreachable";
@@ -1000,6 +1005,79 @@ void AIVendorServiceTest::apiKeysNeverReachTheLog()
     const QString all = log.join(QLatin1Char('\n'));
     for (const QString& key : {openAIKey, anthropicKey, geminiKey})
         QVERIFY2(!all.contains(key), "an API key reached the log");
+}
+
+namespace {
+
+QStringList* recordedWarnings = nullptr;
+QtMessageHandler passedOnTo = nullptr;
+
+void recordWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && recordedWarnings)
+        recordedWarnings->append(message);
+    if (passedOnTo)
+        passedOnTo(type, context, message);
+}
+
+} // namespace
+
+void AIVendorServiceTest::errorRepliesEndWithoutWarnings_data()
+{
+    QTest::addColumn<AIProvider>("provider");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("ollama 404") << AIProvider::ollama
+                                << Reply::body(404, "application/json", fixture("ollama-error-404.json"))
+                                << "Unreachable";
+    QTest::newRow("ollama 500") << AIProvider::ollama
+                                << Reply::body(500,
+                                               "application/json",
+                                               R"({"error":"llama runner process has terminated: signal: killed"})")
+                                << "Unreachable";
+    QTest::newRow("openai 401") << AIProvider::openAI
+                                << Reply::body(401, "application/json", fixture("openai-error-401.json"))
+                                << "Invalid API Key";
+    QTest::newRow("anthropic 500") << AIProvider::anthropic
+                                   << Reply::body(500, "application/json", fixture("anthropic-error-500.json"))
+                                   << "An Anthropic error occurred";
+    QTest::newRow("gemini 400") << AIProvider::gemini
+                                << Reply::body(400, "application/json", fixture("gemini-error-400-key.json"))
+                                << "Invalid API Key";
+}
+
+// The exchange ends an error reply once: it never aborts a reply that Qt fails by itself, which makes Qt
+// warn about a reply ended twice.
+void AIVendorServiceTest::errorRepliesEndWithoutWarnings()
+{
+    QFETCH(AIProvider, provider);
+    QFETCH(Reply, reply);
+    QFETCH(QString, error);
+
+    QStringList warnings;
+    recordedWarnings = &warnings;
+    passedOnTo = qInstallMessageHandler(recordWarning);
+    const auto restore = qScopeGuard([] {
+        qInstallMessageHandler(passedOnTo);
+        recordedWarnings = nullptr;
+    });
+
+    m_server->enqueue(reply);
+    m_server->enqueue(Reply::stream(contentType(provider), {}));
+    {
+        const auto stream = started(provider);
+        StreamRecorder recorder(stream.get());
+        QVERIFY(recorder.waitFinished());
+        QCOMPARE(recorder.errorText(), error);
+    }
+    // The sentinel: the network thread reports it after everything it had to say about the error reply.
+    const auto sentinel = started(provider);
+    StreamRecorder after(sentinel.get());
+    QVERIFY(after.waitFinished());
+    QCOMPARE(after.errorText(), QString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(warnings, QStringList());
 }
 
 QTEST_GUILESS_MAIN(AIVendorServiceTest)

@@ -114,7 +114,8 @@ void StreamDecodersTest::transcriptsSurviveAnyCut_data()
                                    << "gemini-stream.txt" << 200
                                    << QStringList{"Bonjour", " à tous, data: ok", "ça va ? 👋"} << "none";
     QTest::newRow("gemini max tokens") << "gemini"
-                                       << "gemini-max-tokens.txt" << 200 << QStringList{"The first part"}
+                                       << "gemini-max-tokens.txt" << 200
+                                       << QStringList{"Le carnet de voyage au", " 日本 fi", "n."}
                                        << "GeminiError:responseStoppedEarly";
     QTest::newRow("gemini blocked") << "gemini"
                                     << "gemini-blocked.txt" << 200 << QStringList{} << "GeminiError:promptBlocked";
@@ -334,10 +335,12 @@ void StreamDecodersTest::geminiResponses_data()
     QTest::newRow("stopped for safety, without content")
         << Pieces{"data: {\"candidates\":[{\"finishReason\":\"SAFETY\",\"index\":0,\"safetyRatings\":[]}]}\n"} << none
         << QStringList{} << "GeminiError:responseStoppedEarly";
-    QTest::newRow("unknown finish reason")
+    // The last words come before the error, whatever the reason.
+    QTest::newRow("unknown finish reason, with text")
         << Pieces{"data: "
-                  "{\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"x\"}]},\"finishReason\":\"BLOCKLIST\"}]}\n"}
-        << none << QStringList{} << "GeminiError:responseStoppedEarly";
+                  "{\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"x\"}]},\"finishReason\":\"BLOCKLIST\"}]}\n",
+                  "data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"never\"}]}}]}\n"}
+        << none << QStringList{"x"} << "GeminiError:responseStoppedEarly";
     QTest::newRow("other error reason")
         << Pieces{R"({"error":{"code":400,"message":"Bad","status":"INVALID_ARGUMENT","details":[{"@type":"type.googleapis.com/google.rpc.ErrorInfo","reason":"API_KEY_SERVICE_BLOCKED"}]}})"}
         << none << QStringList{} << "GeminiError:internalError";

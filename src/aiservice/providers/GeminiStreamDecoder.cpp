@@ -79,8 +79,12 @@ bool GeminiStreamDecoder::line(QByteArrayView text, const Yield& yield)
         return false;
     }
     if (!decoded->candidates.isEmpty()) {
-        const auto& reason = decoded->candidates.first().finishReason;
+        const std::optional<QString> reason = decoded->candidates.first().finishReason;
         if (reason && *reason != QStringLiteral("STOP")) {
+            // The response that stops the answer early (MAX_TOKENS) still carries its last words: the user
+            // gets them before the error, not an answer cut mid-word.
+            if (decoded->answerText() && !yield(StreamElement(std::move(*decoded))))
+                return false;
             m_error = GeminiError{GeminiError::Kind::responseStoppedEarly, *reason};
             return false;
         }

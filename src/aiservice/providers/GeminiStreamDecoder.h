@@ -7,8 +7,9 @@
 
 // The Gemini reply: server-sent events read line by line, each "data:" line a GeminiContentResponse;
 // other lines are gathered and, at the end, read as the error object; a "data:" line holding the error
-// object (a failure after the stream began) ends the stream with it. Every error is classified into the
-// Gemini exchange's own kinds.
+// object (a failure after the stream began) ends the stream with it; a response stopped early (a finish
+// reason other than "STOP") is passed on when it carries answer text, and then ends the stream. Every
+// error is classified into the Gemini exchange's own kinds.
 class GeminiStreamDecoder : public ExchangeDecoder
 {
 public:

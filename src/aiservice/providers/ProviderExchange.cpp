@@ -174,8 +174,10 @@ void ProviderExchange::dropReply()
     m_reply = nullptr;
     disconnect(reply, nullptr, this, nullptr);
     disconnect(reply, nullptr, &m_idleTimer, nullptr);
-    // A reply that already failed is torn down by its deletion; aborting it again only makes Qt complain.
-    if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
+    // A reply that failed, or that Qt is about to fail for its error status once its body is in (an error
+    // body the decoder already rejected), is torn down by its deletion: aborting it as well ends it twice.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->isRunning() && reply->error() == QNetworkReply::NoError && status < 400)
         reply->abort();
     // Possibly inside one of the reply's own signals: never delete it here.
     reply->deleteLater();
