@@ -529,6 +529,14 @@ void PromptViewModel::handleKeyPress(KeyPress key)
     startTask([this, key] { runKeyPress(key); });
 }
 
+void PromptViewModel::handleEscape()
+{
+    if (m_generateTask)
+        m_generateTask->cancel();
+    setFocusedField(FocusedField::promptField);
+    setDisablePromptField(false);
+}
+
 void PromptViewModel::runKeyPress(KeyPress key)
 {
     const std::optional<QuickActionItem> selected = QuickActionNavigation::itemWithId(m_items, m_selectedItemId);

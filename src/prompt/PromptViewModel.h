@@ -207,6 +207,9 @@ public:
     void regenerate();
     void goBack();
     void handleKeyPress(KeyPress key);
+    // Escape anywhere in the panel: cancels the generation started last (if any) and gives the keyboard
+    // back to an editable prompt field.
+    void handleEscape();
     void clearPrompt();
     void startWithClipboard();
     void startBlank();

@@ -456,6 +456,29 @@ private Q_SLOTS:
         QCOMPARE(m_vm->activeMenuHierarchyLevel(), std::optional(Level::initial));
     }
 
+    // Escape stops the answer where it is, without the cancel entry's indicator, and frees the prompt field
+    // at once; the end-of-answer steps follow when the stream has ended.
+    void escapeCancelsTheRunningGeneration()
+    {
+        m_desktop->select(QStringLiteral("draft"));
+        activate();
+        m_server->enqueue(stream({content("Part")}, FixtureHttpServer::Ending::stall));
+        runFirstQuickAction();
+        QTRY_COMPARE(m_vm->promptContext(), QStringLiteral("Part"));
+        m_vm->setDisablePromptField(true);
+        const std::shared_ptr<GenerationTask> task = m_vm->generateTask();
+
+        m_vm->handleEscape();
+        QCOMPARE(m_vm->focusedField(), std::optional(FocusedField::promptField));
+        QVERIFY(!m_vm->disablePromptField());
+        QVERIFY(task->isCancelled());
+        QVERIFY(m_server->waitForClientAbort());
+        QTRY_VERIFY(task->isFinished());
+        QCOMPARE(m_vm->sendViewState(), std::nullopt);
+        QCOMPARE(m_vm->promptContext(), QStringLiteral("Part"));
+        QVERIFY(!m_vm->actionIndicator());
+    }
+
     void failureAfterSomeChunksKeepsThePartialAnswer()
     {
         m_desktop->select(QStringLiteral("draft"));

@@ -5,6 +5,7 @@
 #include "ui/PlainButton.h"
 #include "ui/RoundedRectangleBorderEffect.h"
 #include "ui/SystemColors.h"
+#include "ui/TextColor.h"
 #include "ui/TextStyles.h"
 
 #include <QHBoxLayout>
@@ -30,11 +31,8 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, Q
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    if (color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
+    if (color.isValid())
+        setTextColor(label, color);
     return label;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prompt/FocusedField.h"
+#include "prompt/views/PromptRowView.h"
 #include "ui/SystemColors.h"
 
 #include <QColor>
@@ -24,9 +25,9 @@ class RoundedRectangleBorderEffect;
 class ThreeBounceAnimation;
 
 // The whole content of the prompt panel, top to bottom: the answer (when there is context), the prompt
-// row (state icon, prompt field, status badge, clear button), the quick-action list, and the footer. It
-// shows the view model's state, forwards typing, taps and keys to the view model's operations, keeps the
-// keyboard focus and the model's focusedField equal, and hands every activation change to the model.
+// row (PromptRowView), the quick-action list, and the footer. It shows the view model's state, forwards
+// typing, taps and keys to the view model's operations, keeps the keyboard focus and the model's
+// focusedField equal, and hands every activation change to the model.
 class PromptView : public QWidget
 {
     Q_OBJECT
@@ -41,16 +42,17 @@ public:
     // The pieces, for tests and for the read-aloud and dictation views to come.
     QWidget* answerArea() const { return m_answerArea; }
     QWidget* textToSpeechSlot() const { return m_textToSpeechSlot; }
-    QWidget* speechRecorderSlot() const { return m_speechRecorderSlot; }
+    QWidget* speechRecorderSlot() const { return m_promptRow->speechRecorderSlot(); }
     MarkdownView* markdownView() const { return m_markdown; }
-    QLineEdit* promptField() const { return m_promptField; }
-    ThreeBounceAnimation* loadingIndicator() const { return m_loading; }
-    PlainButton* backButton() const { return m_back; }
-    ImageContainerView* stateIcon() const { return m_stateIcon; }
-    RoundedRectangleBorderEffect* statusBadge() const { return m_badge; }
-    QLabel* statusBadgeText() const { return m_badgeText; }
-    ImageContainerView* statusBadgeIcon() const { return m_badgeIcon; }
-    PlainButton* clearButton() const { return m_clear; }
+    PromptRowView* promptRow() const { return m_promptRow; }
+    QLineEdit* promptField() const { return m_promptRow->promptField(); }
+    ThreeBounceAnimation* loadingIndicator() const { return m_promptRow->loadingIndicator(); }
+    PlainButton* backButton() const { return m_promptRow->backButton(); }
+    ImageContainerView* stateIcon() const { return m_promptRow->stateIcon(); }
+    RoundedRectangleBorderEffect* statusBadge() const { return m_promptRow->statusBadge(); }
+    QLabel* statusBadgeText() const { return m_promptRow->statusBadgeText(); }
+    ImageContainerView* statusBadgeIcon() const { return m_promptRow->statusBadgeIcon(); }
+    PlainButton* clearButton() const { return m_promptRow->clearButton(); }
     QWidget* quickActionList() const { return m_listArea; }
     QuickActionListView* menuField() const { return m_list; }
     QList<QuickActionItemRow*> rows() const { return m_rows; }
@@ -67,6 +69,8 @@ private:
     void refreshAnswer();
     void refreshPromptRow();
     void refreshList();
+    void rebuildRows(const QList<QUuid>& ids);
+    void pressSelectedRowTab();
     void refreshFooter();
     void applyFocusFromModel();
     void focusChanged(QWidget* now);
@@ -74,21 +78,12 @@ private:
 
     AppState* m_appState;
     PromptViewModel* m_vm;
-    QColor m_appColor;
     bool m_applyingFocus = false;
 
     QWidget* m_answerArea;
     QWidget* m_textToSpeechSlot;
     MarkdownView* m_markdown;
-    QLineEdit* m_promptField;
-    ThreeBounceAnimation* m_loading;
-    PlainButton* m_back;
-    ImageContainerView* m_stateIcon;
-    RoundedRectangleBorderEffect* m_badge;
-    ImageContainerView* m_badgeIcon;
-    QLabel* m_badgeText;
-    PlainButton* m_clear;
-    QWidget* m_speechRecorderSlot;
+    PromptRowView* m_promptRow;
     QWidget* m_listArea;
     QuickActionListView* m_list;
     QWidget* m_rowsContainer;

@@ -3,6 +3,7 @@
 #include "ui/ImageContainerView.h"
 #include "ui/PlainButton.h"
 #include "ui/SystemColors.h"
+#include "ui/TextColor.h"
 #include "ui/TextStyles.h"
 
 #include <QHBoxLayout>
@@ -14,14 +15,6 @@ namespace {
 
 constexpr qreal kIconSize = 15;
 constexpr qreal kIconFrame = 24;
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 } // namespace
 

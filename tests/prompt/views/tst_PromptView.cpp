@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QtTest>
 
 using Level = QuickActionMenuHiearchyLevel;
@@ -343,6 +344,32 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtInfoMsg, "🔴 Unhandled behavior: subMenu");
         QTest::mouseClick(language, Qt::LeftButton);
         QCOMPARE(f.vm.activeMenuHierarchyLevel(), std::optional(Level::translate));
+    }
+
+    // The tap opens a submenu, whose new rows replace the tapped one: the tapped row lives until its own
+    // signal has returned, and only the new rows are on screen.
+    void tapThatReplacesTheRowsLetsTheRowFinish()
+    {
+        PromptViewFixture f;
+        f.showLevel(Level::askAI);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QuickActionItemRow* language = f.row(2);
+        QPointer<QWidget> slot = language->parentWidget();
+        bool afterTheView = false;
+        bool aliveAfterTheView = false;
+        connect(language, &QuickActionItemRow::tapped, language, [&] {
+            afterTheView = true;
+            aliveAfterTheView = !slot.isNull() && slot->isHidden();
+        });
+        QTest::ignoreMessage(QtInfoMsg, "🔴 Unhandled behavior: subMenu");
+        QTest::mouseClick(language, Qt::LeftButton);
+        QVERIFY(afterTheView);
+        QVERIFY(aliveAfterTheView);
+        QCOMPARE(f.vm.activeMenuHierarchyLevel(), std::optional(Level::translate));
+        QCOMPARE(f.view->rows().size(), f.vm.items().size());
+        QCOMPARE(f.row(0)->item().id, f.vm.items().first().id);
+        QTRY_VERIFY(slot.isNull());
     }
 
     void listKeys()
