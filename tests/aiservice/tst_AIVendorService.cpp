@@ -142,6 +142,8 @@ private Q_SLOTS:
     void replyHeadKeepsTheRequestAlive();
     void errorRepliesEndWithoutWarnings_data();
     void errorRepliesEndWithoutWarnings();
+    void errorRepliesThatStallAreClosed_data();
+    void errorRepliesThatStallAreClosed();
     void cancelEndsStreamAndAbortsTransfer_data();
     void cancelEndsStreamAndAbortsTransfer();
     void destroyingTheStreamInsideItsSignal();
@@ -1078,6 +1080,41 @@ void AIVendorServiceTest::errorRepliesEndWithoutWarnings()
     QCOMPARE(after.errorText(), QString());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(warnings, QStringList());
+}
+
+void AIVendorServiceTest::errorRepliesThatStallAreClosed_data()
+{
+    QTest::addColumn<AIProvider>("provider");
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<QString>("error");
+
+    // The body is rejected at once; the rest of it never comes.
+    QTest::newRow("ollama, rejected body")
+        << AIProvider::ollama << QByteArray(R"({"error":"out of memory"})") << "Unreachable";
+    // The body is still incomplete when the idle limit ends the exchange.
+    QTest::newRow("openai, incomplete body")
+        << AIProvider::openAI << QByteArray(R"({"error": {"message": "The server had an error)") << "Unreachable";
+}
+
+// An error reply is not aborted (Qt fails it by itself), yet a body that stalls does not keep the
+// connection open once the exchange has ended.
+void AIVendorServiceTest::errorRepliesThatStallAreClosed()
+{
+    QFETCH(AIProvider, provider);
+    QFETCH(QByteArray, piece);
+    QFETCH(QString, error);
+    constexpr std::chrono::milliseconds limit{300};
+    m_service->setTimeouts({limit, limit, limit, limit});
+    Reply reply = Reply::stream("application/json", {piece});
+    reply.status = 500;
+    reply.ending = FixtureHttpServer::Ending::stall;
+    m_server->enqueue(reply);
+
+    const auto stream = started(provider);
+    StreamRecorder recorder(stream.get());
+    QVERIFY(recorder.waitFinished());
+    QCOMPARE(recorder.errorText(), error);
+    QVERIFY(m_server->waitForClientAbort());
 }
 
 QTEST_GUILESS_MAIN(AIVendorServiceTest)
