@@ -35,6 +35,7 @@ private Q_SLOTS:
     void activationIsAnnouncedOnSwitch();
     void ownWindowIsThisApplication();
     void ourPanelDoesNotActivateUs();
+    void noActiveWindowKeepsTheFrontmost();
     void accessibilityAddressSwitchesTheBusOn();
     void onlyWebAddressesOpen_data();
     void onlyWebAddressesOpen();
@@ -246,6 +247,26 @@ void TestX11Workspace::ourPanelDoesNotActivateUs()
     QVERIFY(waitForFrontmost(zenity->processId()));
     QTest::qWait(200);
     QCOMPARE(activated.size(), 0);
+}
+
+void TestX11Workspace::noActiveWindowKeepsTheFrontmost()
+{
+    QProcess* zenity = launch(QStringLiteral("zenity"), {QStringLiteral("--entry")});
+    QVERIFY(zenity);
+    QVERIFY(waitForFrontmost(zenity->processId()));
+    // As the window manager leaves it between two windows.
+    QCOMPARE(QProcess::execute(QStringLiteral("xprop"),
+                               {QStringLiteral("-root"),
+                                QStringLiteral("-f"),
+                                QStringLiteral("_NET_ACTIVE_WINDOW"),
+                                QStringLiteral("32x"),
+                                QStringLiteral("-set"),
+                                QStringLiteral("_NET_ACTIVE_WINDOW"),
+                                QStringLiteral("0")}),
+             0);
+    const auto front = m_workspace->frontmostApplication();
+    QVERIFY(front);
+    QCOMPARE(front->processIdentifier, zenity->processId());
 }
 
 void TestX11Workspace::accessibilityAddressSwitchesTheBusOn()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ApplicationIcons.h"
 #include "DesktopEntries.h"
+#include "X11WindowProperties.h"
 #include "platform/Workspace.h"
 
 #include <QAbstractNativeEventFilter>
@@ -39,24 +41,15 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    quint32 activeWindow() const;
     std::optional<RunningApplication> applicationOf(quint32 window) const;
-    QList<quint32> clientWindows() const;
-    // WM_CLASS: instance and class.
-    std::pair<QString, QString> windowClass(quint32 window) const;
-    qint32 windowPid(quint32 window) const;
-    QImage windowIcon(quint32 window) const;
     void announceActivation();
     void remember(quint32 window, std::optional<RunningApplication> application) const;
-    // A tool window, popup or tooltip of this process: it takes the keyboard without activating us.
-    static bool isOurPanel(quint32 window);
 
     xcb_connection_t* m_connection = nullptr;
-    quint32 m_root = 0;
-    quint32 m_activeWindowAtom = 0;
-    quint32 m_pidAtom = 0;
+    const X11WindowProperties m_windows;
     const std::optional<QString> m_ownBundleIdentifier;
     mutable DesktopEntries m_entries;
+    const ApplicationIcons m_icons;
     std::optional<qint32> m_lastActivePid;
     // The frontmost application and the window it was worked out for.
     mutable std::optional<RunningApplication> m_lastFrontmost;

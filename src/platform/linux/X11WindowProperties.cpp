@@ -1,0 +1,105 @@
+#include "X11WindowProperties.h"
+
+#include "NetWmIcon.h"
+#include "XcbAtom.h"
+#include "XcbOwnership.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <xcb/xcb.h>
+
+namespace {
+
+using Xcb::own;
+
+// Room for every size up to the largest an icon may have (NetWmIcon::maximumSide), twice over.
+constexpr quint32 maximumIconValues = 4 * 1024 * 1024;
+
+Xcb::ReplyPtr<xcb_get_property_reply_t>
+property(xcb_connection_t* connection, quint32 window, quint32 atom, quint32 type, quint32 length)
+{
+    return own(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, atom, type, 0, length), nullptr));
+}
+
+} // namespace
+
+X11WindowProperties::X11WindowProperties(xcb_connection_t* connection)
+    : m_connection(connection)
+{
+    if (!m_connection)
+        return;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    // Read on every activation and for every client window: interned once, not per read.
+    m_activeWindowAtom = Xcb::atom(m_connection, "_NET_ACTIVE_WINDOW");
+    m_pidAtom = Xcb::atom(m_connection, "_NET_WM_PID");
+    m_clientListAtom = Xcb::atom(m_connection, "_NET_CLIENT_LIST");
+    m_iconAtom = Xcb::atom(m_connection, "_NET_WM_ICON");
+}
+
+quint32 X11WindowProperties::activeWindow() const
+{
+    if (!m_connection)
+        return 0;
+    const auto reply = property(m_connection, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 1);
+    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+}
+
+QList<quint32> X11WindowProperties::clientWindows() const
+{
+    QList<quint32> windows;
+    if (!m_connection)
+        return windows;
+    const auto reply = property(m_connection, m_root, m_clientListAtom, XCB_ATOM_WINDOW, 4096);
+    if (!reply || reply->type != XCB_ATOM_WINDOW)
+        return windows;
+    const auto* ids = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    for (int i = 0; i < count; ++i)
+        windows.append(ids[i]);
+    return windows;
+}
+
+std::pair<QString, QString> X11WindowProperties::windowClass(quint32 window) const
+{
+    if (!m_connection)
+        return {};
+    const auto reply = property(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+    if (!reply)
+        return {};
+    const QByteArray raw(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                         xcb_get_property_value_length(reply.get()));
+    const QList<QByteArray> parts = raw.split('\0');
+    return {QString::fromLocal8Bit(parts.value(0)), QString::fromLocal8Bit(parts.value(1))};
+}
+
+qint32 X11WindowProperties::pid(quint32 window) const
+{
+    if (!m_connection)
+        return 0;
+    const auto reply = property(m_connection, window, m_pidAtom, XCB_ATOM_CARDINAL, 1);
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(reply.get())));
+}
+
+QString X11WindowProperties::program(quint32 window) const
+{
+    const qint32 owner = pid(window);
+    if (owner <= 0)
+        return {};
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(owner)).symLinkTarget();
+}
+
+QImage X11WindowProperties::icon(quint32 window) const
+{
+    if (!m_connection)
+        return {};
+    const auto reply = property(m_connection, window, m_iconAtom, XCB_ATOM_CARDINAL, maximumIconValues);
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32)
+        return {};
+    return NetWmIcon::largest(static_cast<const quint32*>(xcb_get_property_value(reply.get())),
+                              xcb_get_property_value_length(reply.get()) / 4);
+}
