@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XcbOwnership.h"
+#include "XkbKeyboardState.h"
 #include "platform/EventMonitorRegistry.h"
 #include "platform/EventMonitors.h"
 
@@ -8,9 +9,6 @@
 #include <bitset>
 #include <memory>
 
-struct xkb_context;
-struct xkb_keymap;
-struct xkb_state;
 class QSocketNotifier;
 
 // Global monitors over XInput2 raw events, read on a connection of their own (a connection that holds an
@@ -36,32 +34,17 @@ public:
     void processPendingEvents();
 
 private:
-    struct XkbDeleter
-    {
-        void operator()(xkb_context* context) const;
-        void operator()(xkb_keymap* keymap) const;
-        void operator()(xkb_state* state) const;
-    };
-
     bool setUp();
-    bool reloadKeymap();
     void readEvents();
     void handleEvent(const void* event);
-    void handleXkbEvent(const void* event);
     void handleRawEvent(const void* event);
-    quint64 modifierFlags() const;
-    QString charactersIgnoringModifiers(int x11KeyCode) const;
     bool keyboardFocusIsOurs() const;
     bool pointerIsOverOurWindow() const;
 
     Xcb::Connection m_connection;
-    std::unique_ptr<xkb_context, XkbDeleter> m_xkbContext;
-    std::unique_ptr<xkb_keymap, XkbDeleter> m_keymap;
-    std::unique_ptr<xkb_state, XkbDeleter> m_state;
+    XkbKeyboardState m_keyboard;
     QSocketNotifier* m_notifier = nullptr;
     quint32 m_root = 0;
-    qint32 m_keyboardDevice = -1;
-    quint8 m_xkbFirstEvent = 0;
     quint8 m_xinputOpcode = 0;
     bool m_valid = false;
     std::bitset<256> m_pressedKeys;
