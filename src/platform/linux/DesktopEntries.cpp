@@ -11,28 +11,6 @@ namespace {
 
 constexpr int reloadAfterSeconds = 10;
 
-QString programOf(const QString& exec)
-{
-    // The first word of Exec, honouring double quotes.
-    QString program;
-    bool quoted = false;
-    for (int i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (c == u'"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (c == u'\\' && quoted && i + 1 < exec.size()) {
-            program += exec.at(++i);
-            continue;
-        }
-        if (c.isSpace() && !quoted)
-            break;
-        program += c;
-    }
-    return program;
-}
-
 QStringList executablesOf(qint32 pid)
 {
     QStringList names;
@@ -69,59 +47,18 @@ QStringList DesktopEntries::directories()
     return dirs;
 }
 
-std::optional<DesktopEntries::Entry> DesktopEntries::parse(const QString& path, const QString& id)
+std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString& path, const QString& id)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // No application entry comes near this size; anything larger is not read whole.
+    constexpr qint64 maximumSize = 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumSize)
         return std::nullopt;
-    const QString locale = QLocale().name(); // "de_DE"
-    const QString language = locale.section(u'_', 0, 0);
-    Entry entry;
-    entry.id = id;
-    entry.path = path;
-    QString localizedName;
-    QString languageName;
-    bool inMainGroup = false;
-    bool hidden = false;
-    QString type;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            inMainGroup = line == QStringLiteral("[Desktop Entry]");
-            continue;
-        }
-        if (!inMainGroup)
-            continue;
-        const int equals = line.indexOf(u'=');
-        if (equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == QStringLiteral("Name"))
-            entry.name = value;
-        else if (key == QStringLiteral("Name[%1]").arg(locale))
-            localizedName = value;
-        else if (key == QStringLiteral("Name[%1]").arg(language))
-            languageName = value;
-        else if (key == QStringLiteral("Icon"))
-            entry.icon = value;
-        else if (key == QStringLiteral("StartupWMClass"))
-            entry.startupWMClass = value;
-        else if (key == QStringLiteral("Exec"))
-            entry.executable = QFileInfo(programOf(value)).fileName();
-        else if (key == QStringLiteral("Hidden"))
-            hidden = value == QStringLiteral("true");
-        else if (key == QStringLiteral("Type"))
-            type = value;
+    std::optional<Entry> entry = DesktopEntry::parse(file.read(maximumSize), QLocale().name());
+    if (entry) {
+        entry->id = id;
+        entry->path = path;
     }
-    if (hidden || type != QStringLiteral("Application"))
-        return std::nullopt;
-    if (!localizedName.isEmpty())
-        entry.name = localizedName;
-    else if (!languageName.isEmpty())
-        entry.name = languageName;
     return entry;
 }
 
@@ -144,7 +81,7 @@ void DesktopEntries::load(bool force)
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            if (auto entry = parse(path, id))
+            if (auto entry = read(path, id))
                 m_entries.append(*entry);
         }
     }

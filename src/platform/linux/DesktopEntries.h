@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesktopEntry.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -11,15 +13,7 @@
 class DesktopEntries
 {
 public:
-    struct Entry
-    {
-        QString id; // "org.xfce.mousepad" for .../applications/org.xfce.mousepad.desktop
-        QString path;
-        QString name; // localized when the entry has a translation for the current locale
-        QString icon;
-        QString startupWMClass;
-        QString executable; // the program of Exec, without arguments
-    };
+    using Entry = DesktopEntry;
 
     // The entry of a running program: by StartupWMClass against WM_CLASS (instance or class), then by
     // executable (the file /proc/<pid>/exe points at or argv[0]), then by the entry id's last part
@@ -33,7 +27,7 @@ public:
 private:
     void load(bool force);
     std::optional<Entry> match(const QString& wmInstance, const QString& wmClass, qint32 pid) const;
-    static std::optional<Entry> parse(const QString& path, const QString& id);
+    static std::optional<Entry> read(const QString& path, const QString& id);
 
     QList<Entry> m_entries;
     QDateTime m_loaded;

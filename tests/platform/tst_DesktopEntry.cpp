@@ -1,0 +1,146 @@
+#include "platform/linux/DesktopEntry.h"
+
+#include <QtTest>
+
+class TestDesktopEntry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parse_data();
+    void parse();
+    void onlyVisibleApplications_data();
+    void onlyVisibleApplications();
+    void programOf_data();
+    void programOf();
+};
+
+void TestDesktopEntry::parse_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("wmClass");
+    QTest::addColumn<QString>("executable");
+
+    const QByteArray editor = "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\n"
+                              "Name[de_AT]=Editor (AT)\nIcon=accessories-text-editor\nExec=/usr/bin/editor %U\n"
+                              "StartupWMClass=Editor\n";
+    QTest::newRow("untranslated") << editor << "en_US"
+                                  << "Editor"
+                                  << "accessories-text-editor"
+                                  << "Editor"
+                                  << "editor";
+    QTest::newRow("the language's name") << editor << "de_DE"
+                                         << "Bearbeiter"
+                                         << "accessories-text-editor"
+                                         << "Editor"
+                                         << "editor";
+    QTest::newRow("the country's name first") << editor << "de_AT"
+                                              << "Editor (AT)"
+                                              << "accessories-text-editor"
+                                              << "Editor"
+                                              << "editor";
+    QTest::newRow("other groups are not the entry")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=Main\nExec=main\n"
+                      "[Desktop Action new]\nName=New Window\nExec=other --new\nIcon=other\n")
+        << "C"
+        << "Main"
+        << ""
+        << ""
+        << "main";
+    QTest::newRow("blanks around =, comments, CRLF")
+        << QByteArray("# comment\r\n[Desktop Entry]\r\nType = Application\r\n  Name =  Spaced Out  \r\n"
+                      "#Name=Commented\r\nExec=spaced\r\n")
+        << "C"
+        << "Spaced Out"
+        << ""
+        << ""
+        << "spaced";
+    QTest::newRow("string escapes") << QByteArray(
+        "[Desktop Entry]\nType=Application\nName=\\sTwo\\tParts\\\\ \\x\nExec=x\n")
+                                    << "C"
+                                    << " Two\tParts\\ \\x"
+                                    << ""
+                                    << ""
+                                    << "x";
+    QTest::newRow("a quoted program in a folder with a blank")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=Q\nExec=\"/opt/my apps/run\\\\\\\\er\" --x %f\n") << "C"
+        << "Q"
+        << ""
+        << ""
+        << "run\\er";
+    QTest::newRow("a program through env")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=E\nExec=env A=1 e\n") << "C"
+        << "E"
+        << ""
+        << ""
+        << "env";
+    QTest::newRow("no final line break") << QByteArray("[Desktop Entry]\nType=Application\nName=Last") << "C"
+                                         << "Last"
+                                         << ""
+                                         << ""
+                                         << "";
+}
+
+void TestDesktopEntry::parse()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, locale);
+    QFETCH(QString, name);
+    QFETCH(QString, icon);
+    QFETCH(QString, wmClass);
+    QFETCH(QString, executable);
+    const std::optional<DesktopEntry> entry = DesktopEntry::parse(contents, locale);
+    QVERIFY(entry);
+    QCOMPARE(entry->name, name);
+    QCOMPARE(entry->icon, icon);
+    QCOMPARE(entry->startupWMClass, wmClass);
+    QCOMPARE(entry->executable, executable);
+}
+
+void TestDesktopEntry::onlyVisibleApplications_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nType=Application\nName=A\nHidden=true\n");
+    QTest::newRow("a link") << QByteArray("[Desktop Entry]\nType=Link\nName=A\nURL=https://example.com\n");
+    QTest::newRow("no type") << QByteArray("[Desktop Entry]\nName=A\n");
+    QTest::newRow("type outside the entry group") << QByteArray("[Desktop Entry]\nName=A\n[Other]\nType=Application\n");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not text") << QByteArray("\x00\xff\xfe[Desktop", 10);
+}
+
+void TestDesktopEntry::onlyVisibleApplications()
+{
+    QFETCH(QByteArray, contents);
+    QVERIFY(!DesktopEntry::parse(contents, QStringLiteral("C")));
+}
+
+void TestDesktopEntry::programOf_data()
+{
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("plain") << "mousepad %U"
+                           << "mousepad";
+    QTest::newRow("quoted blank") << "\"/opt/a b/c\" -x"
+                                  << "/opt/a b/c";
+    QTest::newRow("escaped quote inside quotes") << "\"say \\\"hi\\\"\""
+                                                 << "say \"hi\"";
+    QTest::newRow("unterminated quote") << "\"/opt/a b"
+                                        << "/opt/a b";
+    QTest::newRow("backslash at the end") << "\"a\\"
+                                          << "a\\";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestDesktopEntry::programOf()
+{
+    QFETCH(QString, exec);
+    QFETCH(QString, program);
+    QCOMPARE(DesktopEntry::programOf(exec), program);
+}
+
+QTEST_APPLESS_MAIN(TestDesktopEntry)
+#include "tst_DesktopEntry.moc"
