@@ -120,6 +120,9 @@ void AXTextObserver::postCursorLocation(bool focusChanged, const AXUIElement& el
 
 AXTextObserver::EmptyFieldLocationCache& AXTextObserver::emptyFieldLocationCache()
 {
-    static EmptyFieldLocationCache cache;
+    static EmptyFieldLocationCache cache = [] {
+        Platform::registerCacheReset([] { cache = {}; });
+        return EmptyFieldLocationCache{};
+    }();
     return cache;
 }

@@ -24,16 +24,6 @@ public:
         AXUIElement element;
     };
 
-    // The measured caret of empty TextEdit fields, per application name; shared by every observer.
-    struct EmptyFieldLocationCache
-    {
-        std::optional<QPointF> point;
-        std::optional<QString> appName;
-        // The last field whose measurement found no bounds. Measuring writes its value twice, and each
-        // write comes back as a value change that would measure it again, without end.
-        AXUIElement unmeasurableField;
-    };
-
     // Values beginning with this show Spark Desktop's placeholder text.
     static inline const QString sparkDesktopPlaceholderPrefix = QStringLiteral("Enter text");
 
@@ -67,10 +57,21 @@ public:
     // The bounds of the one character at the location.
     static std::optional<QRectF> characterBounds(const AXUIElement& element, qint64 location);
 
-    static EmptyFieldLocationCache& emptyFieldLocationCache();
-
 private:
+    // The measured caret of empty TextEdit fields, per application name; shared by every observer and
+    // emptied when a platform is installed. GUI thread only.
+    struct EmptyFieldLocationCache
+    {
+        std::optional<QPointF> point;
+        std::optional<QString> appName;
+        // The last field whose measurement found no bounds. Measuring writes its value twice, and each
+        // write comes back as a value change that would measure it again, without end.
+        AXUIElement unmeasurableField;
+    };
+
     AXTextObserver() = default;
+
+    static EmptyFieldLocationCache& emptyFieldLocationCache();
 
     static std::optional<CursorLocation> emptyFieldLocation(const AXUIElement& element);
 

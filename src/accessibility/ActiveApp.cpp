@@ -31,6 +31,11 @@ QString describe(const std::optional<QString>& identifier)
 
 } // namespace
 
+ActiveApp::ActiveApp()
+{
+    Platform::registerCacheReset([this] { m_imageCache.clear(); });
+}
+
 ActiveApp& ActiveApp::shared()
 {
     static ActiveApp instance;
@@ -68,7 +73,7 @@ std::optional<QImage> ActiveApp::appIcon()
         return std::nullopt;
     const QString& bundleIdentifier = *application->bundleIdentifier;
 
-    if (const auto cached = imageCache.constFind(bundleIdentifier); cached != imageCache.constEnd())
+    if (const auto cached = m_imageCache.constFind(bundleIdentifier); cached != m_imageCache.constEnd())
         return *cached;
 
     const std::optional<QString> path = workspace.urlForApplicationWithBundleIdentifier(bundleIdentifier);
@@ -83,7 +88,7 @@ std::optional<QImage> ActiveApp::appIcon()
 
     if (icon.isNull())
         return std::nullopt;
-    imageCache.insert(bundleIdentifier, icon);
+    m_imageCache.insert(bundleIdentifier, icon);
     return icon;
 }
 

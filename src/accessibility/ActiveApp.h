@@ -25,9 +25,6 @@ class ActiveApp
 public:
     static ActiveApp& shared();
 
-    // Application icons by bundle identifier; never cleared. GUI thread only.
-    QHash<QString, QImage> imageCache;
-
     // Applications that get "AXManualAccessibility" switched on (exact localized names).
     static inline const QStringList manualAccessibilityAppNames{
         QStringLiteral("Code"),
@@ -76,5 +73,8 @@ public:
     static bool isThisProgram(const RunningApplication& application);
 
 private:
-    ActiveApp() = default;
+    ActiveApp();
+
+    // Application icons by bundle identifier; emptied only when a platform is installed. GUI thread only.
+    QHash<QString, QImage> m_imageCache;
 };

@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include <QList>
+#include <QMutex>
 #include <QtGlobal>
 
 namespace {
@@ -18,6 +20,18 @@ T& require(const std::shared_ptr<T>& service, const char* name)
     return *service;
 }
 
+struct CacheResets
+{
+    QMutex mutex;
+    QList<std::function<void()>> resets;
+};
+
+CacheResets& cacheResets()
+{
+    static CacheResets registry;
+    return registry;
+}
+
 } // namespace
 
 namespace Platform {
@@ -25,6 +39,20 @@ namespace Platform {
 void install(PlatformServices services)
 {
     installed() = std::move(services);
+    QList<std::function<void()>> resets;
+    {
+        const QMutexLocker lock(&cacheResets().mutex);
+        resets = cacheResets().resets;
+    }
+    // Outside the lock: a reset may take its owner's own lock, which may be held by a registration.
+    for (const auto& reset : resets)
+        reset();
+}
+
+void registerCacheReset(std::function<void()> reset)
+{
+    const QMutexLocker lock(&cacheResets().mutex);
+    cacheResets().resets.append(std::move(reset));
 }
 
 const PlatformServices& services()

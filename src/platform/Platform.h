@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class Accessibility;
@@ -37,8 +38,13 @@ struct PlatformServices
 
 namespace Platform {
 
+// Installs the services and empties every cache registered below: what was kept came from the services before.
 void install(PlatformServices services);
 const PlatformServices& services();
+
+// A process-wide cache of answers from the services registers how to empty itself, once, when it is made.
+// Any thread; the reset runs on the thread that installs.
+void registerCacheReset(std::function<void()> reset);
 
 Accessibility& accessibility();
 Bundle& bundle();

@@ -3,20 +3,47 @@
 #include "platform/Bundle.h"
 #include "platform/Platform.h"
 
+#include <QMutex>
 #include <QtGlobal>
 
 namespace XCEnvironment {
 
+namespace {
+
+// The dictionary of the installed bundle, read on first use; a new platform empties it.
+struct InfoCache
+{
+    QMutex mutex;
+    std::optional<QVariantMap> dictionary;
+
+    InfoCache()
+    {
+        Platform::registerCacheReset([this] {
+            const QMutexLocker lock(&mutex);
+            dictionary.reset();
+        });
+    }
+};
+
+InfoCache& infoCache()
+{
+    static InfoCache cache;
+    return cache;
+}
+
+} // namespace
+
 QVariantMap infoDictionary()
 {
-    static const QVariantMap dictionary = [] {
+    InfoCache& cache = infoCache();
+    const QMutexLocker lock(&cache.mutex);
+    if (!cache.dictionary) {
         const Bundle* bundle = Platform::services().bundle.get();
-        std::optional<QVariantMap> info = bundle ? bundle->infoDictionary() : std::nullopt;
-        if (!info)
+        cache.dictionary = bundle ? bundle->infoDictionary() : std::nullopt;
+        if (!cache.dictionary)
             qFatal("An error occurred while reading Info.plist content");
-        return *info;
-    }();
-    return dictionary;
+    }
+    return *cache.dictionary;
 }
 
 std::optional<QString> bundleIdentifier()

@@ -7,8 +7,8 @@
 // The application's own identity, through which it recognises itself among the frontmost applications.
 namespace XCEnvironment {
 
-// The platform bundle's information dictionary, read once on first use and kept. Stops the process
-// with "An error occurred while reading Info.plist content" when the bundle has none.
+// The platform bundle's information dictionary, read on first use and kept until the next Platform::install(). Stops
+// the process with "An error occurred while reading Info.plist content" when the bundle has none.
 QVariantMap infoDictionary();
 
 // "CFBundleIdentifier" when it is a string, nothing when it is of another type. Stops the process

@@ -1,7 +1,5 @@
 #include "MemoryDesktop.h"
 
-#include "accessibility/AXTextObserver.h"
-#include "accessibility/ActiveApp.h"
 #include "platform/Platform.h"
 
 MemoryDesktop::MemoryDesktop()
@@ -13,9 +11,6 @@ MemoryDesktop::MemoryDesktop()
     services.scripting = scripting;
     services.bundle = bundle;
     Platform::install(services);
-    // Process-wide caches start empty for every desktop.
-    ActiveApp::shared().imageCache.clear();
-    AXTextObserver::emptyFieldLocationCache() = {};
 }
 
 MemoryDesktop::~MemoryDesktop()

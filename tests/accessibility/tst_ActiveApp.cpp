@@ -59,6 +59,7 @@ private Q_SLOTS:
     void withoutTrustNameAndIconStillCome();
     void appIcon_data();
     void appIcon();
+    void aNewPlatformForgetsTheIcons();
 };
 
 void TestActiveApp::noFrontmostApplication()
@@ -218,11 +219,23 @@ void TestActiveApp::appIcon()
     if (icon) {
         QCOMPARE(*again, *icon);
         QCOMPARE(desktop.workspace->lookups(), lookups);
-        QVERIFY(ActiveApp::shared().imageCache.contains(bundleIdentifier));
     } else {
-        QVERIFY(!ActiveApp::shared().imageCache.contains(bundleIdentifier));
         QCOMPARE(desktop.workspace->lookups() > lookups, hasBundleIdentifier);
     }
+}
+
+void TestActiveApp::aNewPlatformForgetsTheIcons()
+{
+    const QString bundleIdentifier = QStringLiteral("org.example.Writer");
+    const auto iconOnDesktop = [&](const QImage& image) {
+        MemoryDesktop desktop;
+        desktop.frontmost(QStringLiteral("Writer"), 300, bundleIdentifier);
+        desktop.workspace->setApplicationPath(bundleIdentifier, kAppPath);
+        desktop.workspace->setFileIcon(kAppPath, image);
+        return ActiveApp::shared().appIcon();
+    };
+    QCOMPARE(iconOnDesktop(solid(Qt::red)), std::optional(solid(Qt::red)));
+    QCOMPARE(iconOnDesktop(solid(Qt::green)), std::optional(solid(Qt::green)));
 }
 
 QTEST_GUILESS_MAIN(TestActiveApp)

@@ -208,8 +208,6 @@ void TestCaretStrategies::textEditMeasuresAnEmptyFieldOnce()
     QCOMPARE(sets.size(), 2);
     QCOMPARE(sets.at(0).value, AXAttributeValue::fromString(QStringLiteral(" ")));
     QCOMPARE(sets.at(1).value, AXAttributeValue::fromString(QString()));
-    QCOMPARE(AXTextObserver::emptyFieldLocationCache().point, std::optional(QPointF(300, 400)));
-    QCOMPARE(AXTextObserver::emptyFieldLocationCache().appName, std::optional(QStringLiteral("TextEdit")));
 
     // Another window's empty field of the same application gets the kept point, untouched.
     const AXUIElement second =
@@ -225,7 +223,12 @@ void TestCaretStrategies::textEditMeasuresAnEmptyFieldOnce()
     const Location other = AXTextObserver::textEditCursorLocation(second, true);
     QVERIFY(!other); // second has no bounds at all
     QCOMPARE(ax.sets().size(), 2);
-    QCOMPARE(AXTextObserver::emptyFieldLocationCache().appName, std::optional(QStringLiteral("TextEdit")));
+
+    // The failed measurement kept what TextEdit's had found.
+    desktop.frontmost(QStringLiteral("TextEdit"), 7);
+    ax.clearLog();
+    QCOMPARE(pointOf(AXTextObserver::textEditCursorLocation(second, true)), std::optional(QPointF(300, 400)));
+    QVERIFY(ax.sets().isEmpty());
 }
 
 void TestCaretStrategies::textEditMeasurementWithoutBounds()
@@ -241,8 +244,6 @@ void TestCaretStrategies::textEditMeasurementWithoutBounds()
     QCOMPARE(desktop.accessibility->storedAttribute(element, kValue),
              std::optional(AXAttributeValue::fromString(QStringLiteral("Existing text"))));
     QCOMPARE(desktop.accessibility->sets().size(), 2);
-    QVERIFY(!AXTextObserver::emptyFieldLocationCache().point);
-    QVERIFY(!AXTextObserver::emptyFieldLocationCache().appName);
 
     // The same field is not measured again; another one is.
     QVERIFY(!AXTextObserver::textEditCursorLocation(element, false));
@@ -263,7 +264,12 @@ void TestCaretStrategies::textEditMeasurementAtTheLeftEdge()
     setBounds(desktop, element, QRectF(0, 0, 0, 0), std::nullopt);
 
     QCOMPARE(pointOf(AXTextObserver::textEditCursorLocation(element, true)), std::optional(kPosition));
-    QCOMPARE(AXTextObserver::emptyFieldLocationCache().point, std::optional(kPosition));
+    // The element's position is what is kept for the next empty field.
+    const AXUIElement next =
+        desktop.field(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, QPointF(900, 900), kSize});
+    desktop.accessibility->clearLog();
+    QCOMPARE(pointOf(AXTextObserver::textEditCursorLocation(next, true)), std::optional(kPosition));
+    QVERIFY(desktop.accessibility->sets().isEmpty());
 }
 
 void TestCaretStrategies::textEditMeasurementRestoresAFailedValueRead()

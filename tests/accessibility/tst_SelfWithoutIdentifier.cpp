@@ -8,7 +8,15 @@
 #include <QTest>
 
 // This program's information dictionary holds no string identifier: it then recognises itself in every
-// application whose identifier is absent. A process of its own, since the dictionary is read once.
+// application whose identifier is absent.
+struct DesktopOfSelfWithoutIdentifier : MemoryDesktop
+{
+    DesktopOfSelfWithoutIdentifier()
+    {
+        bundle->setInfoDictionary(QVariantMap{{QStringLiteral("CFBundleIdentifier"), 42}});
+    }
+};
+
 class TestSelfWithoutIdentifier : public QObject
 {
     Q_OBJECT
@@ -22,14 +30,13 @@ private Q_SLOTS:
 
 void TestSelfWithoutIdentifier::initTestCase()
 {
-    MemoryDesktop desktop;
-    desktop.bundle->setInfoDictionary(QVariantMap{{QStringLiteral("CFBundleIdentifier"), 42}});
+    DesktopOfSelfWithoutIdentifier desktop;
     QVERIFY(!ActiveApp::isThisProgram(RunningApplication{QStringLiteral("Other"), 1, QStringLiteral("org.example")}));
 }
 
 void TestSelfWithoutIdentifier::insertionSkipsAnApplicationWithoutIdentifier()
 {
-    MemoryDesktop desktop;
+    DesktopOfSelfWithoutIdentifier desktop;
     RunningApplication application = desktop.frontmost(QStringLiteral("Tool"), 5);
     application.bundleIdentifier.reset();
     desktop.workspace->setFrontmostApplication(application);
@@ -44,7 +51,7 @@ void TestSelfWithoutIdentifier::insertionSkipsAnApplicationWithoutIdentifier()
 
 void TestSelfWithoutIdentifier::insertionPastesIntoAnApplicationWithIdentifier()
 {
-    MemoryDesktop desktop;
+    DesktopOfSelfWithoutIdentifier desktop;
     desktop.frontmost(QStringLiteral("Tool"), 5, QStringLiteral("org.example.Tool"));
     ActiveApp::insertText(QStringLiteral("answer"));
     QCOMPARE(desktop.scripting->scripts().size(), 1);
@@ -52,7 +59,7 @@ void TestSelfWithoutIdentifier::insertionPastesIntoAnApplicationWithIdentifier()
 
 void TestSelfWithoutIdentifier::noCaretReportForAnApplicationWithoutIdentifier()
 {
-    MemoryDesktop desktop;
+    DesktopOfSelfWithoutIdentifier desktop;
     RunningApplication application = desktop.frontmost(QStringLiteral("Tool"), 5);
     application.bundleIdentifier.reset();
     desktop.workspace->setFrontmostApplication(application);

@@ -130,8 +130,7 @@ void TestTextFieldOnDesktop::iconFromTheDesktopEntry()
     const FrontmostApplicationInfo info = ActiveApp::shared().frontmostApplicationInfo();
     QCOMPARE(info.localizedName, std::optional(QStringLiteral("Mousepad")));
     QVERIFY(info.icon && !info.icon->isNull());
-    const auto identifier = Platform::workspace().frontmostApplication()->bundleIdentifier;
-    QVERIFY(identifier && ActiveApp::shared().imageCache.contains(*identifier));
+    QVERIFY(Platform::workspace().frontmostApplication()->bundleIdentifier);
     editor.kill();
     editor.waitForFinished(5000);
 }

@@ -107,6 +107,17 @@ private Q_SLOTS:
         }
     }
 
+    void aNewPlatformIsReadAfresh()
+    {
+        PlatformServices services;
+        services.bundle = std::make_shared<MemoryBundle>(QVariantMap{{"CFBundleIdentifier", "first"}});
+        Platform::install(services);
+        QCOMPARE(XCEnvironment::bundleIdentifier(), std::optional<QString>(QStringLiteral("first")));
+        services.bundle = std::make_shared<MemoryBundle>(QVariantMap{{"CFBundleIdentifier", "second"}});
+        Platform::install(services);
+        QCOMPARE(XCEnvironment::bundleIdentifier(), std::optional<QString>(QStringLiteral("second")));
+    }
+
     void twoAbsentIdentifiersCountAsTheSame()
     {
         QVERIFY(XCEnvironment::isSameApplication(std::nullopt, std::nullopt));
