@@ -22,15 +22,40 @@ ServiceError::VendorError::Case vendorCase(AIProvider provider)
 } // namespace
 
 AIStream::AIStream(AIProvider provider, ProviderExchange* exchange, QObject* parent)
+    : AIStream(provider, parent)
+{
+    attachExchange(exchange);
+}
+
+AIStream::AIStream(AIProvider provider, QObject* parent)
     : QObject(parent)
     , m_provider(provider)
-    , m_exchange(exchange)
+{ }
+
+void AIStream::attachExchange(ProviderExchange* exchange)
 {
+    if (m_finished || m_exchange) {
+        exchange->cancel();
+        exchange->deleteLater();
+        return;
+    }
+    m_exchange = exchange;
     exchange->onElement = [this](const StreamElement& element) {
         if (!m_finished)
             Q_EMIT elementReceived(element);
     };
     exchange->onEnded = [this](const std::optional<ProviderError>& error) { onEnded(error); };
+    QMetaObject::invokeMethod(exchange, &ProviderExchange::start, Qt::QueuedConnection);
+}
+
+void AIStream::failBeforeRequest(const ServiceError& error)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    releaseExchange();
+    QMetaObject::invokeMethod(
+        this, [this, error] { Q_EMIT finished(error); }, Qt::QueuedConnection);
 }
 
 AIStream::~AIStream()

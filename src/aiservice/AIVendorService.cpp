@@ -8,7 +8,11 @@
 #include "aiservice/providers/ProviderRequest.h"
 #include "settings/Default.h"
 
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
 
 namespace {
 
@@ -31,6 +35,13 @@ bool listed(const QList<SettingsModelItem>& models, const QString& name)
 QString readSetting(KeyPath<QString> keyPath)
 {
     return Default<QString>(keyPath).wrappedValue();
+}
+
+// The key's read, to run where waiting is harmless; the wrapper is made here, on the calling thread.
+std::function<QString()> keyReader(KeyPath<QString> keyPath)
+{
+    const Default<QString> setting(keyPath);
+    return [setting] { return setting.wrappedValue(); };
 }
 
 } // namespace
@@ -115,27 +126,66 @@ std::unique_ptr<AIStream> AIVendorService::makeStream(AIProvider provider,
 {
     // The service parents the exchange so a stream dropped without an event loop still gets it freed.
     auto* exchange = new ProviderExchange(m_network, std::move(request), std::move(decoder), timeout, this);
-    auto stream = std::make_unique<AIStream>(provider, exchange);
-    QMetaObject::invokeMethod(exchange, &ProviderExchange::start, Qt::QueuedConnection);
+    return std::make_unique<AIStream>(provider, exchange);
+}
+
+std::unique_ptr<AIStream> AIVendorService::keyedStream(AIProvider provider,
+                                                       std::function<QString()> readKey,
+                                                       RequestForKey request,
+                                                       std::unique_ptr<ExchangeDecoder> decoder,
+                                                       std::chrono::milliseconds timeout)
+{
+    auto stream = std::make_unique<AIStream>(provider);
+    AIStream* waiting = stream.get();
+    // The watcher belongs to the stream: a stream dropped meanwhile hears nothing of the key.
+    auto* watcher = new QFutureWatcher<QString>(waiting);
+    auto promise = std::make_shared<QPromise<QString>>();
+    auto decoderHolder = std::make_shared<std::unique_ptr<ExchangeDecoder>>(std::move(decoder));
+    connect(watcher,
+            &QFutureWatcher<QString>::finished,
+            waiting,
+            [this, service = QPointer<AIVendorService>(this), waiting, watcher, request, decoderHolder, timeout] {
+                const QString key = watcher->result();
+                watcher->deleteLater();
+                if (!service)
+                    return;
+                if (key.isEmpty()) {
+                    waiting->failBeforeRequest(ServiceError::missingAPIKey());
+                    return;
+                }
+                auto made = request(key);
+                if (auto* error = std::get_if<ServiceError>(&made)) {
+                    waiting->failBeforeRequest(*error);
+                    return;
+                }
+                waiting->attachExchange(new ProviderExchange(
+                    m_network, std::move(std::get<ProviderRequest>(made)), std::move(*decoderHolder), timeout, this));
+            });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, readKey = std::move(readKey)] {
+        promise->addResult(readKey());
+        promise->finish();
+    });
     return stream;
 }
 
 AIVendorService::StreamResult AIVendorService::openAIStream(const QString& model, const QList<Message>& messages)
 {
-    const QString key = readSetting(DefaultsKeyPath::openAIAPIKey);
-    if (key.isEmpty())
-        return ServiceError::missingAPIKey();
-    return makeStream(AIProvider::openAI,
-                      ProviderRequests::openAI(ProviderRequests::openAIBaseURL(), key, openAIModel(model), messages),
-                      std::make_unique<OpenAIStreamDecoder>(),
-                      m_timeouts.openAI);
+    const QUrl baseURL = ProviderRequests::openAIBaseURL();
+    const QString listedModel = openAIModel(model);
+    return keyedStream(
+        AIProvider::openAI,
+        keyReader(DefaultsKeyPath::openAIAPIKey),
+        [baseURL, listedModel, messages](const QString& key) {
+            return ProviderRequests::openAI(baseURL, key, listedModel, messages);
+        },
+        std::make_unique<OpenAIStreamDecoder>(),
+        m_timeouts.openAI);
 }
 
 AIVendorService::StreamResult AIVendorService::anthropicStream(const QString& model, const QList<Message>& messages)
 {
-    const QString key = readSetting(DefaultsKeyPath::anthropicAPIKey);
-    if (key.isEmpty())
-        return ServiceError::missingAPIKey();
     QString system;
     QList<Message> conversation;
     for (const Message& message : messages) {
@@ -144,18 +194,20 @@ AIVendorService::StreamResult AIVendorService::anthropicStream(const QString& mo
         else
             conversation.append(message);
     }
-    return makeStream(AIProvider::anthropic,
-                      ProviderRequests::anthropic(
-                          ProviderRequests::anthropicBaseURL(), key, anthropicModel(model), system, conversation),
-                      std::make_unique<AnthropicStreamDecoder>(),
-                      m_timeouts.anthropic);
+    const QUrl baseURL = ProviderRequests::anthropicBaseURL();
+    const QString listedModel = anthropicModel(model);
+    return keyedStream(
+        AIProvider::anthropic,
+        keyReader(DefaultsKeyPath::anthropicAPIKey),
+        [baseURL, listedModel, system, conversation](const QString& key) {
+            return ProviderRequests::anthropic(baseURL, key, listedModel, system, conversation);
+        },
+        std::make_unique<AnthropicStreamDecoder>(),
+        m_timeouts.anthropic);
 }
 
 AIVendorService::StreamResult AIVendorService::geminiStream(const QString& model, const QList<Message>& messages)
 {
-    const QString key = readSetting(DefaultsKeyPath::geminiAPIKey);
-    if (key.isEmpty())
-        return ServiceError::missingAPIKey();
     const auto firstWithRole = [&](Message::Role role) {
         return std::find_if(messages.cbegin(), messages.cend(), [role](const Message& m) { return m.role == role; });
     };
@@ -163,11 +215,17 @@ AIVendorService::StreamResult AIVendorService::geminiStream(const QString& model
     const QString instruction =
         system != messages.cend() ? system->content : QStringLiteral("You are helpful assistant");
     const auto user = firstWithRole(Message::Role::user);
-    if (user == messages.cend())
-        return ServiceError::messageNotAvailable();
-    return makeStream(
+    // A missing key is told first, so the user message is looked at once the key is there.
+    const std::optional<QString> userContent = user != messages.cend() ? std::optional(user->content) : std::nullopt;
+    const QUrl baseURL = ProviderRequests::geminiBaseURL();
+    return keyedStream(
         AIProvider::gemini,
-        ProviderRequests::gemini(ProviderRequests::geminiBaseURL(), key, model, instruction, user->content),
+        keyReader(DefaultsKeyPath::geminiAPIKey),
+        [baseURL, model, instruction, userContent](const QString& key) -> std::variant<ProviderRequest, ServiceError> {
+            if (!userContent)
+                return ServiceError::messageNotAvailable();
+            return ProviderRequests::gemini(baseURL, key, model, instruction, *userContent);
+        },
         std::make_unique<GeminiStreamDecoder>(),
         m_timeouts.gemini);
 }

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -18,11 +19,13 @@ class QNetworkAccessManager;
 
 // The one gateway to the four AI providers. Reads the API keys and the Ollama server address from the
 // settings at every call, so a change applies to the next request. Every operation returns at once and
-// emits nothing from inside the call: a failure found before any request (missing key, unusable server
-// address, no Gemini user message) is returned as the ServiceError; otherwise the request goes out from
-// the event loop and the returned stream or completion reports what follows (see AIStream, AICompletion).
-// Several requests may run at the same time; they share nothing. The service must outlive its streams
-// and completions: destroying it drops every running request without a word.
+// emits nothing from inside the call: a failure found before any request without asking the keyring
+// (unusable server address) is returned as the ServiceError. The API keys are read on a worker thread,
+// since the keyring may keep a read waiting; the request goes out once the key is there, and a missing
+// key (or, for Gemini, no user message) ends the returned stream with that error before any request.
+// The returned stream or completion reports what follows (see AIStream, AICompletion). Several
+// requests may run at the same time; they share nothing. The service must outlive its streams and
+// completions: destroying it drops every running request without a word.
 class AIVendorService : public QObject
 {
     Q_OBJECT
@@ -73,10 +76,18 @@ public:
     Timeouts timeouts() const { return m_timeouts; }
 
 private:
+    using RequestForKey = std::function<std::variant<struct ProviderRequest, ServiceError>(const QString& key)>;
+
     std::unique_ptr<AIStream> makeStream(AIProvider provider,
                                          struct ProviderRequest request,
                                          std::unique_ptr<class ExchangeDecoder> decoder,
                                          std::chrono::milliseconds timeout);
+    // A stream whose request is made once the key has been read through readKey on a worker thread.
+    std::unique_ptr<AIStream> keyedStream(AIProvider provider,
+                                          std::function<QString()> readKey,
+                                          RequestForKey request,
+                                          std::unique_ptr<ExchangeDecoder> decoder,
+                                          std::chrono::milliseconds timeout);
 
     QNetworkAccessManager* m_network;
     Timeouts m_timeouts;

@@ -149,6 +149,7 @@ private Q_SLOTS:
     void destroyingTheStreamInsideItsSignal();
     void failuresBeforeAnyRequest_data();
     void failuresBeforeAnyRequest();
+    void keyIsReadWhileTheCallerGoesOn();
     void completions_data();
     void completions();
     void cancelledCompletionGivesEmptyText_data();
@@ -826,22 +827,24 @@ void AIVendorServiceTest::failuresBeforeAnyRequest_data()
     QTest::addColumn<QString>("serverURL");
     QTest::addColumn<Messages>("messages");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("atOnce"); // raised by the call; otherwise the stream ends with it (the key is read first)
 
     const Messages one{userMessage("U")};
     QTest::newRow("openai without key") << AIProvider::openAI << "openAIAPIKey"
-                                        << "" << one << "Missing API Key";
+                                        << "" << one << "Missing API Key" << false;
     QTest::newRow("anthropic without key") << AIProvider::anthropic << "anthropicAPIKey"
-                                           << "" << one << "Missing API Key";
+                                           << "" << one << "Missing API Key" << false;
     QTest::newRow("gemini without key") << AIProvider::gemini << "geminiAPIKey"
-                                        << "" << Messages{} << "Missing API Key";
-    QTest::newRow("gemini, only a system message") << AIProvider::gemini << ""
-                                                   << "" << Messages{systemMessage("S")} << "Message not available";
+                                        << "" << Messages{} << "Missing API Key" << false;
+    QTest::newRow("gemini, only a system message")
+        << AIProvider::gemini << ""
+        << "" << Messages{systemMessage("S")} << "Message not available" << false;
     QTest::newRow("gemini, no message") << AIProvider::gemini << ""
-                                        << "" << Messages{} << "Message not available";
+                                        << "" << Messages{} << "Message not available" << false;
     QTest::newRow("ollama, empty address") << AIProvider::ollama << ""
-                                           << "<empty>" << one << "Missing Server URL";
+                                           << "<empty>" << one << "Missing Server URL" << true;
     QTest::newRow("ollama, address that is no URL") << AIProvider::ollama << ""
-                                                    << "http://local host:11434" << one << "Missing Server URL";
+                                                    << "http://local host:11434" << one << "Missing Server URL" << true;
 }
 
 void AIVendorServiceTest::failuresBeforeAnyRequest()
@@ -851,6 +854,7 @@ void AIVendorServiceTest::failuresBeforeAnyRequest()
     QFETCH(QString, serverURL);
     QFETCH(Messages, messages);
     QFETCH(QString, error);
+    QFETCH(bool, atOnce);
     if (!keychainItem.isEmpty())
         m_keychain->remove(keychainItem);
     if (!serverURL.isEmpty())
@@ -858,8 +862,16 @@ void AIVendorServiceTest::failuresBeforeAnyRequest()
                                   serverURL == QStringLiteral("<empty>") ? QString() : serverURL);
 
     auto result = stream(provider, QStringLiteral("m"), messages);
-    QVERIFY(std::holds_alternative<ServiceError>(result));
-    QCOMPARE(std::get<ServiceError>(result).errorDescription(), error);
+    QCOMPARE(std::holds_alternative<ServiceError>(result), atOnce);
+    if (atOnce) {
+        QCOMPARE(std::get<ServiceError>(result).errorDescription(), error);
+    } else {
+        StreamRecorder recorder(std::get<std::unique_ptr<AIStream>>(result).get());
+        QCOMPARE(recorder.finishedCount, 0); // from the event loop, not from inside the call
+        QVERIFY(recorder.waitFinished());
+        QCOMPARE(recorder.errorText(), error);
+        QCOMPARE(recorder.elements, 0);
+    }
 
     const auto completion = complete(provider, QStringLiteral("m"), messages);
     QSignalSpy failed(completion.get(), &AICompletion::failed);
@@ -870,6 +882,24 @@ void AIVendorServiceTest::failuresBeforeAnyRequest()
     QTest::qWait(20);
     QCOMPARE(completed.count(), 0);
     QCOMPARE(m_server->requests().size(), 0);
+}
+
+void AIVendorServiceTest::keyIsReadWhileTheCallerGoesOn()
+{
+    // A keyring that keeps the read waiting holds neither the call nor this thread: the call returns,
+    // and the request goes out once the key is there.
+    m_server->enqueue(Reply::stream("text/event-stream", {fixture(QStringLiteral("openai-stream.txt"))}));
+    m_keychain->holdReads();
+    auto releaseAtExit = qScopeGuard([this] { m_keychain->releaseReads(); });
+    const auto stream = started(AIProvider::openAI);
+    StreamRecorder recorder(stream.get());
+    QVERIFY(m_keychain->waitUntilReadsAreHeld(1));
+    QCOMPARE(m_server->requests().size(), 0);
+    m_keychain->releaseReads();
+    QVERIFY(recorder.waitFinished());
+    QCOMPARE(recorder.errorText(), QString());
+    QVERIFY(recorder.elements > 0);
+    QCOMPARE(m_server->requests().size(), 1);
 }
 
 void AIVendorServiceTest::completions_data()

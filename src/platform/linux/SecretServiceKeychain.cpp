@@ -50,21 +50,89 @@ AttributesPtr attributesFor(const QByteArray& service, const QByteArray& key)
         secret_attributes_build(schema(), "service", service.constData(), "key", key.constData(), nullptr));
 }
 
+struct ContextUnref
+{
+    void operator()(GMainContext* context) const { g_main_context_unref(context); }
+};
+
+struct SourceDestroy
+{
+    void operator()(GSource* source) const
+    {
+        g_source_destroy(source);
+        g_source_unref(source);
+    }
+};
+
+struct Lookup
+{
+    GError** error;
+    SecretValue* value = nullptr;
+    bool done = false;
+};
+
+void onLookedUp(GObject*, GAsyncResult* result, gpointer data)
+{
+    auto* lookup = static_cast<Lookup*>(data);
+    lookup->value = secret_service_lookup_finish(nullptr, result, lookup->error);
+    lookup->done = true;
+}
+
+gboolean cancelLookup(gpointer cancellable)
+{
+    g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
+    return G_SOURCE_REMOVE;
+}
+
+// secret_service_lookup_sync, with the wait bounded: it runs the lookup in a main context of its own
+// on the calling thread, as the sync call does, and cancels it when the timeout comes first.
+SecretValue* lookupWithin(const SecretSchema* schema,
+                          GHashTable* attributes,
+                          std::chrono::milliseconds timeout,
+                          GError** error,
+                          bool* timedOut)
+{
+    const GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    const std::unique_ptr<GMainContext, ContextUnref> context(g_main_context_new());
+    g_main_context_push_thread_default(context.get());
+    Lookup lookup{error};
+    secret_service_lookup(nullptr, schema, attributes, cancellable.get(), onLookedUp, &lookup);
+    {
+        const std::unique_ptr<GSource, SourceDestroy> deadline(g_timeout_source_new(guint(timeout.count())));
+        g_source_set_callback(deadline.get(), cancelLookup, cancellable.get(), nullptr);
+        g_source_attach(deadline.get(), context.get());
+        while (!lookup.done)
+            g_main_context_iteration(context.get(), TRUE);
+    }
+    g_main_context_pop_thread_default(context.get());
+    // A value that arrived together with the timeout still counts.
+    *timedOut = !lookup.value && g_cancellable_is_cancelled(cancellable.get());
+    return lookup.value;
+}
+
 const QString unreachableText =
     QStringLiteral("No Secret Service answers on the session bus (%1): API keys can be neither read nor saved. Start "
                    "gnome-keyring or KWallet and restart TavolinAI.");
 
 } // namespace
 
-SecretServiceKeychain::SecretServiceKeychain(QString service)
+SecretServiceKeychain::SecretServiceKeychain(QString service, std::chrono::milliseconds answerTimeout)
     : m_service(service.toUtf8())
+    , m_answerTimeout(answerTimeout)
 { }
 
 std::optional<QString> SecretServiceKeychain::read(const QString& key) const
 {
     const AttributesPtr attributes = attributesFor(m_service, key.toUtf8());
     GErrorSlot error;
-    const ValuePtr value(secret_service_lookup_sync(nullptr, schema(), attributes.get(), nullptr, error.out()));
+    bool timedOut = false;
+    const ValuePtr value(lookupWithin(schema(), attributes.get(), m_answerTimeout, error.out(), &timedOut));
+    if (timedOut) {
+        warnOnce(noAnswer,
+                 QStringLiteral("The Secret Service did not answer within %1 s: API keys read as empty until it does.")
+                     .arg(double(m_answerTimeout.count()) / 1000.0));
+        return std::nullopt;
+    }
     if (error.failed()) {
         warnOnce(unreachable, unreachableText.arg(error.message()));
         return std::nullopt;
