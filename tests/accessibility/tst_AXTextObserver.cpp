@@ -1,8 +1,8 @@
 #include "LogCapture.h"
-#include "MemoryDesktop.h"
 #include "accessibility/AXTextObserver.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
+#include "support/MemoryDesktop.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -24,14 +24,14 @@ struct Reports
 // A text area whose every range has the same bounds, focused, in the application of the pid.
 AXUIElement caretField(MemoryDesktop& desktop, qint32 pid)
 {
-    const AXUIElement field = desktop.field(pid,
-                                            {QStringLiteral("AXTextArea"),
-                                             QStringLiteral("abc"),
-                                             CFRange{3, 0},
-                                             QPointF(100, 200),
-                                             QSizeF(300, 40),
-                                             std::nullopt,
-                                             1});
+    const AXUIElement field = desktop.addField(pid,
+                                               {QStringLiteral("AXTextArea"),
+                                                QStringLiteral("abc"),
+                                                CFRange{3, 0},
+                                                QPointF(100, 200),
+                                                QSizeF(300, 40),
+                                                std::nullopt,
+                                                1});
     desktop.setBoundsForRange(field, QRectF(140, 210, 8, 16));
     desktop.accessibility->focus(field);
     return field;
@@ -280,8 +280,8 @@ void TestAXTextObserver::textEditEmptyFieldMeasurementSettles()
     desktop.frontmost(QStringLiteral("TextEdit"), 10);
     const std::unique_ptr<AXTextObserver> observer = AXTextObserver::create(10);
     Reports reports;
-    const AXUIElement field =
-        desktop.field(10, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, QPointF(100, 200), QSizeF(300, 40)});
+    const AXUIElement field = desktop.addField(
+        10, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, QPointF(100, 200), QSizeF(300, 40)});
     desktop.setBoundsForRange(field, boundsAvailable ? std::optional(QRectF(104, 202, 5, 16)) : std::nullopt);
     desktop.accessibility->focus(field);
     for (int round = 0; round < 20; ++round)

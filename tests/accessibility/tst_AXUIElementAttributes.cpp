@@ -1,7 +1,7 @@
 #include "LogCapture.h"
-#include "MemoryDesktop.h"
 #include "accessibility/AXUIElementAttributes.h"
 #include "platform/Platform.h"
+#include "support/MemoryDesktop.h"
 
 #include <QTest>
 
@@ -90,8 +90,8 @@ void TestAXUIElementAttributes::typedReads()
     QFETCH(QVariant, expected);
 
     MemoryDesktop desktop;
-    const AXUIElement element = desktop.field(7, {});
-    const AXUIElement other = desktop.field(7, {});
+    const AXUIElement element = desktop.addField(7, {});
+    const AXUIElement other = desktop.addField(7, {});
     switch (stored) {
     case Stored::unsupported:
         break;
@@ -172,7 +172,7 @@ void TestAXUIElementAttributes::boxedReads()
     QFETCH(bool, present);
 
     MemoryDesktop desktop;
-    const AXUIElement element = desktop.field(7, {});
+    const AXUIElement element = desktop.addField(7, {});
     const QPointF point(12, 34);
     const QSizeF size(56, 78);
     const CFRange range{3, 2};
@@ -219,7 +219,7 @@ AXUIElement linedElement(MemoryDesktop& desktop,
                          std::optional<double> lineNumber,
                          const QString& partRole = QStringLiteral("AXStaticText"))
 {
-    const AXUIElement element = desktop.field(7, {});
+    const AXUIElement element = desktop.addField(7, {});
     for (const QString& text : lines) {
         const AXUIElement line = desktop.accessibility->addElement(element, QStringLiteral("AXGroup"));
         desktop.accessibility->setAttribute(line, QStringLiteral("AXValue"), AXAttributeValue::fromString(text));
@@ -303,14 +303,14 @@ void TestAXUIElementAttributes::currentLineCharacterCount()
 void TestAXUIElementAttributes::firstChildHeight()
 {
     MemoryDesktop desktop;
-    const AXUIElement withoutChildren = desktop.field(7, {});
+    const AXUIElement withoutChildren = desktop.addField(7, {});
     QVERIFY(!AX::firstChildHeight(withoutChildren));
 
-    const AXUIElement unsized = desktop.field(7, {});
+    const AXUIElement unsized = desktop.addField(7, {});
     desktop.accessibility->addElement(unsized);
     QVERIFY(!AX::firstChildHeight(unsized));
 
-    const AXUIElement sized = desktop.field(7, {});
+    const AXUIElement sized = desktop.addField(7, {});
     const AXUIElement first = desktop.accessibility->addElement(sized);
     const AXUIElement second = desktop.accessibility->addElement(sized);
     desktop.accessibility->setAttribute(first, QStringLiteral("AXSize"), AXAttributeValue::fromSize({300, 18}));
@@ -327,7 +327,7 @@ void TestAXUIElementAttributes::focusedElementLogsFailure()
     QCOMPARE(log.lines(), QStringList{QStringLiteral("🔴 Error: Couldn't get the focused element. Error code: -25211")});
 
     desktop.accessibility->failSystemWideFocus(std::nullopt);
-    const AXUIElement field = desktop.field(7, {});
+    const AXUIElement field = desktop.addField(7, {});
     desktop.accessibility->focus(field);
     QCOMPARE(AX::focusedElement(), std::optional<AXUIElement>(field));
 }

@@ -1,6 +1,6 @@
-#include "MemoryDesktop.h"
 #include "accessibility/ActiveApp.h"
 #include "platform/Platform.h"
+#include "support/MemoryDesktop.h"
 
 #include <QColor>
 #include <QImage>

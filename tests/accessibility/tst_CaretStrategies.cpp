@@ -1,7 +1,7 @@
 #include "LogCapture.h"
-#include "MemoryDesktop.h"
 #include "accessibility/AXTextCursor.h"
 #include "accessibility/AXTextObserver.h"
+#include "support/MemoryDesktop.h"
 
 #include <QTest>
 
@@ -137,7 +137,7 @@ void TestCaretStrategies::estimateCursorPosition()
         f.range = CFRange{range.toPoint().x(), range.toPoint().y()};
     if (!qIsNaN(lineNumber))
         f.lineNumber = qint64(lineNumber);
-    const AXUIElement element = desktop.field(7, f);
+    const AXUIElement element = desktop.addField(7, f);
     if (firstChildHeight > 0)
         addLines(desktop, element, {QStringLiteral("a"), QStringLiteral("b")}, firstChildHeight);
 
@@ -169,7 +169,7 @@ void TestCaretStrategies::textEditCaretAfterText()
     MemoryDesktop desktop;
     desktop.frontmost(QStringLiteral("TextEdit"), 7);
     const AXUIElement element =
-        desktop.field(7, {QStringLiteral("AXTextArea"), QStringLiteral("a"), CFRange{1, 0}, kPosition, kSize});
+        desktop.addField(7, {QStringLiteral("AXTextArea"), QStringLiteral("a"), CFRange{1, 0}, kPosition, kSize});
     setBounds(desktop,
               element,
               characterBounds.isValid() ? std::optional(characterBounds.toRectF()) : std::nullopt,
@@ -191,7 +191,7 @@ void TestCaretStrategies::textEditMeasuresAnEmptyFieldOnce()
     desktop.frontmost(QStringLiteral("TextEdit"), 7);
     MemoryAccessibility& ax = *desktop.accessibility;
     const AXUIElement first =
-        desktop.field(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, kPosition, kSize});
+        desktop.addField(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, kPosition, kSize});
     // Bounds exist only while the field holds the measuring space.
     ax.setParameterizedAttribute(
         first, QStringLiteral("AXBoundsForRange"), [&](const AXAttributeValue&) -> AXAttributeResult {
@@ -211,7 +211,7 @@ void TestCaretStrategies::textEditMeasuresAnEmptyFieldOnce()
 
     // Another window's empty field of the same application gets the kept point, untouched.
     const AXUIElement second =
-        desktop.field(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, QPointF(900, 900), kSize});
+        desktop.addField(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, QPointF(900, 900), kSize});
     ax.clearLog();
     const Location cached = AXTextObserver::textEditCursorLocation(second, true);
     QCOMPARE(pointOf(cached), std::optional(QPointF(300, 400)));
@@ -236,7 +236,7 @@ void TestCaretStrategies::textEditMeasurementWithoutBounds()
     MemoryDesktop desktop;
     desktop.frontmost(QStringLiteral("TextEdit"), 7);
     // Caret at the very start of a field with text: measured the same way.
-    const AXUIElement element = desktop.field(
+    const AXUIElement element = desktop.addField(
         7, {QStringLiteral("AXTextArea"), QStringLiteral("Existing text"), CFRange{0, 0}, kPosition, kSize});
     setBounds(desktop, element, std::nullopt, std::nullopt);
 
@@ -249,7 +249,7 @@ void TestCaretStrategies::textEditMeasurementWithoutBounds()
     QVERIFY(!AXTextObserver::textEditCursorLocation(element, false));
     QCOMPARE(desktop.accessibility->sets().size(), 2);
     const AXUIElement other =
-        desktop.field(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, kPosition, kSize});
+        desktop.addField(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, kPosition, kSize});
     setBounds(desktop, other, QRectF(20, 30, 5, 16), std::nullopt);
     QCOMPARE(pointOf(AXTextObserver::textEditCursorLocation(other, false)), std::optional(QPointF(20, 30)));
     QCOMPARE(desktop.accessibility->sets().size(), 4);
@@ -260,13 +260,13 @@ void TestCaretStrategies::textEditMeasurementAtTheLeftEdge()
     MemoryDesktop desktop;
     desktop.frontmost(QStringLiteral("TextEdit"), 7);
     const AXUIElement element =
-        desktop.field(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, kPosition, kSize});
+        desktop.addField(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, kPosition, kSize});
     setBounds(desktop, element, QRectF(0, 0, 0, 0), std::nullopt);
 
     QCOMPARE(pointOf(AXTextObserver::textEditCursorLocation(element, true)), std::optional(kPosition));
     // The element's position is what is kept for the next empty field.
     const AXUIElement next =
-        desktop.field(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, QPointF(900, 900), kSize});
+        desktop.addField(7, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, QPointF(900, 900), kSize});
     desktop.accessibility->clearLog();
     QCOMPARE(pointOf(AXTextObserver::textEditCursorLocation(next, true)), std::optional(kPosition));
     QVERIFY(desktop.accessibility->sets().isEmpty());
@@ -277,7 +277,7 @@ void TestCaretStrategies::textEditMeasurementRestoresAFailedValueRead()
     MemoryDesktop desktop;
     desktop.frontmost(QStringLiteral("TextEdit"), 7);
     const AXUIElement element =
-        desktop.field(7, {QStringLiteral("AXTextArea"), std::nullopt, CFRange{0, 0}, kPosition, kSize});
+        desktop.addField(7, {QStringLiteral("AXTextArea"), std::nullopt, CFRange{0, 0}, kPosition, kSize});
     desktop.accessibility->failAttribute(element, kValue, AXError::noValue);
     setBounds(desktop, element, std::nullopt, std::nullopt);
 
@@ -309,7 +309,7 @@ void TestCaretStrategies::notes()
     MemoryDesktop desktop;
     desktop.frontmost(QStringLiteral("Notes"), 7);
     const AXUIElement element =
-        desktop.field(7, {role, QStringLiteral("text"), CFRange{range.x(), range.y()}, kPosition, kSize});
+        desktop.addField(7, {role, QStringLiteral("text"), CFRange{range.x(), range.y()}, kPosition, kSize});
     setBounds(desktop, element, QRectF(40, 300, 7, 16), std::nullopt);
 
     const Location location = AXTextObserver::notesCursorLocation(element, false);
@@ -324,9 +324,9 @@ void TestCaretStrategies::browserTextFieldReportsTheFocusedElement()
     MemoryDesktop desktop;
     desktop.frontmost(QStringLiteral("Safari"), 7);
     const AXUIElement notified =
-        desktop.field(7, {QStringLiteral("AXTextField"), QStringLiteral("a"), CFRange{1, 0}, kPosition, kSize});
+        desktop.addField(7, {QStringLiteral("AXTextField"), QStringLiteral("a"), CFRange{1, 0}, kPosition, kSize});
     const AXUIElement focused =
-        desktop.field(7, {QStringLiteral("AXTextField"), QStringLiteral("b"), CFRange{1, 0}, kPosition, kSize});
+        desktop.addField(7, {QStringLiteral("AXTextField"), QStringLiteral("b"), CFRange{1, 0}, kPosition, kSize});
     desktop.setBoundsForRange(notified, QRectF(10, 10, 1, 1));
     desktop.setBoundsForRange(focused, QRectF(50, 60, 1, 16));
     desktop.accessibility->focus(focused);
@@ -338,7 +338,7 @@ void TestCaretStrategies::browserTextFieldReportsTheFocusedElement()
     QCOMPARE(log.lines(), QStringList{QStringLiteral("🟡 Browser: Element Role — AXTextField")});
 
     const AXUIElement button =
-        desktop.field(7, {QStringLiteral("AXButton"), QString(), std::nullopt, kPosition, kSize});
+        desktop.addField(7, {QStringLiteral("AXButton"), QString(), std::nullopt, kPosition, kSize});
     QVERIFY(!AXTextObserver::browserCursorLocation(button, false));
 }
 
@@ -366,7 +366,7 @@ void TestCaretStrategies::slack()
 
     MemoryDesktop desktop;
     desktop.frontmost(QStringLiteral("Slack"), 7);
-    const AXUIElement element = desktop.field(7, {role, value, CFRange{2, 0}, kPosition, kSize, std::nullopt, 1});
+    const AXUIElement element = desktop.addField(7, {role, value, CFRange{2, 0}, kPosition, kSize, std::nullopt, 1});
     desktop.setBoundsForRange(element, QRectF(60, 300, 1, 16));
     desktop.accessibility->focus(element);
 
@@ -447,7 +447,7 @@ void TestCaretStrategies::sparkDesktop()
         f.range = CFRange{range.toPoint().x(), range.toPoint().y()};
     if (lineNumber > 0)
         f.lineNumber = lineNumber;
-    const AXUIElement element = desktop.field(7, f);
+    const AXUIElement element = desktop.addField(7, f);
     if (numberOfCharacters >= 0)
         desktop.accessibility->setAttribute(
             element, QStringLiteral("AXNumberOfCharacters"), AXAttributeValue::fromNumber(numberOfCharacters));
@@ -493,7 +493,7 @@ void TestCaretStrategies::withoutPositionNothing()
 
     MemoryDesktop desktop;
     desktop.frontmost(strategy, 7);
-    const AXUIElement element = desktop.field(
+    const AXUIElement element = desktop.addField(
         7, {QStringLiteral("AXTextArea"), QStringLiteral("ab"), CFRange{range.x(), range.y()}, std::nullopt, kSize});
     desktop.accessibility->failAttribute(element, QStringLiteral("AXPosition"), AXError::cannotComplete);
     setBounds(desktop, element, QRectF(0, 0, 0, 0), std::nullopt);

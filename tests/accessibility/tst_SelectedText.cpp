@@ -1,8 +1,8 @@
 #include "LogCapture.h"
-#include "MemoryDesktop.h"
 #include "accessibility/ActiveApp.h"
 #include "accessibility/AppleScript.h"
 #include "support/KeystrokeScripts.h"
+#include "support/MemoryDesktop.h"
 
 #include <QTest>
 #include <QThread>
@@ -44,7 +44,8 @@ void TestSelectedText::scriptsAreSentExactly()
     QCOMPARE(AppleScript::pasteScript().size(), 108);
 
     MemoryDesktop desktop;
-    const AXUIElement field = desktop.field(42, {QStringLiteral("AXTextArea"), QStringLiteral("abc"), CFRange{0, 3}});
+    const AXUIElement field =
+        desktop.addField(42, {QStringLiteral("AXTextArea"), QStringLiteral("abc"), CFRange{0, 3}});
     desktop.accessibility->focus(field);
     LogCapture log;
     copySelectionWithAppleScript();
@@ -136,7 +137,7 @@ void TestSelectedText::selectedText()
 
     MemoryDesktop desktop;
     desktop.frontmost(QStringLiteral("Writer"), 42);
-    const AXUIElement field = desktop.field(42, {role});
+    const AXUIElement field = desktop.addField(42, {role});
     MemoryAccessibility& ax = *desktop.accessibility;
     if (selectedText)
         ax.setAttribute(field, QStringLiteral("AXSelectedText"), AXAttributeValue::fromString(*selectedText));
@@ -206,7 +207,7 @@ void TestSelectedText::copyKeepsTheUsersClipboard()
     QFETCH(Clip, expectedClipboard);
 
     MemoryDesktop desktop;
-    const AXUIElement field = desktop.field(42, {});
+    const AXUIElement field = desktop.addField(42, {});
     desktop.accessibility->setCopyText(field, copyText);
     desktop.accessibility->focus(field);
     desktop.pasteboard->setUserContent(userText);
@@ -247,7 +248,7 @@ void TestSelectedText::insertTextPastesAndEmptiesTheClipboard()
         application.bundleIdentifier.reset();
     desktop.workspace->setFrontmostApplication(frontmost ? std::optional(application) : std::nullopt);
     const AXUIElement field =
-        desktop.field(42, {QStringLiteral("AXTextArea"), QStringLiteral("Hello !"), CFRange{6, 0}});
+        desktop.addField(42, {QStringLiteral("AXTextArea"), QStringLiteral("Hello !"), CFRange{6, 0}});
     desktop.accessibility->focus(field);
     desktop.pasteboard->setUserContent(QStringLiteral("mine"));
     if (scriptFails)
@@ -289,7 +290,7 @@ void TestSelectedText::insertTextFromAWorkerThread()
 {
     MemoryDesktop desktop;
     desktop.frontmost(QStringLiteral("Writer"), 42);
-    const AXUIElement field = desktop.field(42, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}});
+    const AXUIElement field = desktop.addField(42, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}});
     desktop.accessibility->focus(field);
     desktop.pasteboard->setUserContent(QStringLiteral("mine"));
 

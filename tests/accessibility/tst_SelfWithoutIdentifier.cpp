@@ -1,9 +1,9 @@
 #include "LogCapture.h"
-#include "MemoryDesktop.h"
 #include "accessibility/AXTextObserver.h"
 #include "accessibility/ActiveApp.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
+#include "support/MemoryDesktop.h"
 
 #include <QTest>
 
@@ -63,7 +63,7 @@ void TestSelfWithoutIdentifier::noCaretReportForAnApplicationWithoutIdentifier()
     RunningApplication application = desktop.frontmost(QStringLiteral("Tool"), 5);
     application.bundleIdentifier.reset();
     desktop.workspace->setFrontmostApplication(application);
-    const AXUIElement field = desktop.field(5, {QStringLiteral("AXTextField"), QStringLiteral("a"), CFRange{1, 0}});
+    const AXUIElement field = desktop.addField(5, {QStringLiteral("AXTextField"), QStringLiteral("a"), CFRange{1, 0}});
     desktop.setBoundsForRange(field, QRectF(10, 20, 1, 16));
     desktop.accessibility->focus(field);
 

@@ -1,7 +1,10 @@
 #include "FixtureHttpServer.h"
 #include "autocomplete/AutocompleteController.h"
 #include "autocomplete/AutocompleteViewModel.h"
-#include "support/AssistantTestDesktop.h"
+#include "platform/Platform.h"
+#include "signals/NotificationCenter.h"
+#include "signals/NotificationName.h"
+#include "support/MemoryDesktop.h"
 #include "support/OpenAIStreamChunks.h"
 
 #include <QJsonArray>
@@ -63,7 +66,7 @@ class AutocompleteTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<AssistantTestDesktop> m_desktop;
+    std::unique_ptr<MemoryDesktop> m_desktop;
     std::unique_ptr<FixtureHttpServer> m_server;
     std::unique_ptr<AIVendorService> m_service;
     std::unique_ptr<AutocompleteViewModel> m_vm;
@@ -86,11 +89,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_desktop = std::make_unique<AssistantTestDesktop>();
+        m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
         m_server = std::make_unique<FixtureHttpServer>();
         QVERIFY(m_server->listen());
         qputenv("OPENAI_BASE_URL", m_server->url(QStringLiteral("/v1")).toString().toUtf8());
-        AssistantTestDesktop::useOpenAI(QStringLiteral("sk-fixture"), QStringLiteral("gpt-4o-mini"));
+        MemoryDesktop::useOpenAI(QStringLiteral("sk-fixture"), QStringLiteral("gpt-4o-mini"));
         m_service = std::make_unique<AIVendorService>();
         m_vm = std::make_unique<AutocompleteViewModel>(m_service.get());
         m_view = std::make_unique<AutocompleteController>(m_vm.get(), QStringLiteral("..."));
@@ -295,7 +298,7 @@ private Q_SLOTS:
 
     void failureShowsNothingAndTheNextCharacterAsksAgain()
     {
-        AssistantTestDesktop::useOpenAI(QString());
+        MemoryDesktop::useOpenAI(QString());
         typeInField(QStringLiteral("Hel"));
         QTest::ignoreMessage(
             QtInfoMsg,
@@ -307,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().size(), 0);
 
         // A provider failure over the wire ends the same way.
-        AssistantTestDesktop::useOpenAI(QStringLiteral("sk-revoked"));
+        MemoryDesktop::useOpenAI(QStringLiteral("sk-revoked"));
         m_server->enqueue(Reply::body(
             401,
             "application/json",

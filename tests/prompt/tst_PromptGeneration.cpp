@@ -1,8 +1,13 @@
 #include "FixtureHttpServer.h"
 #include "prompt/PromptViewModel.h"
+#include "settings/AIProvider.h"
+#include "settings/Defaults.h"
+#include "signals/NotificationCenter.h"
+#include "signals/NotificationName.h"
 #include "signals/NotificationSubscription.h"
-#include "support/AssistantTestDesktop.h"
+#include "support/MemoryDesktop.h"
 #include "support/OpenAIStreamChunks.h"
+#include "support/PostedNotifications.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -72,7 +77,7 @@ class PromptGenerationTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<AssistantTestDesktop> m_desktop;
+    std::unique_ptr<MemoryDesktop> m_desktop;
     std::unique_ptr<FixtureHttpServer> m_server;
     std::unique_ptr<AIVendorService> m_service;
     std::unique_ptr<PostedNotifications> m_posted;
@@ -124,11 +129,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_desktop = std::make_unique<AssistantTestDesktop>();
+        m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
         m_server = std::make_unique<FixtureHttpServer>();
         QVERIFY(m_server->listen());
         qputenv("OPENAI_BASE_URL", m_server->url(QStringLiteral("/v1")).toString().toUtf8());
-        AssistantTestDesktop::useOpenAI(QStringLiteral("sk-fixture"));
+        MemoryDesktop::useOpenAI(QStringLiteral("sk-fixture"));
         Defaults::shared().setAutoInsertInAppEnabled(false);
         m_service = std::make_unique<AIVendorService>();
         m_posted = std::make_unique<PostedNotifications>();
@@ -500,7 +505,7 @@ private Q_SLOTS:
 
     void missingKeyFailsBeforeAnyRequest()
     {
-        AssistantTestDesktop::useOpenAI(QString());
+        MemoryDesktop::useOpenAI(QString());
         m_desktop->select(QStringLiteral("the context"));
         activate();
         runFirstQuickAction();

@@ -1,5 +1,8 @@
 #include "prompt/PromptViewModel.h"
-#include "support/AssistantTestDesktop.h"
+#include "settings/AIProvider.h"
+#include "settings/Defaults.h"
+#include "support/MemoryDesktop.h"
+#include "support/PostedNotifications.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -18,7 +21,7 @@ class PromptViewModelTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<AssistantTestDesktop> m_desktop;
+    std::unique_ptr<MemoryDesktop> m_desktop;
     std::unique_ptr<AIVendorService> m_service;
     std::unique_ptr<PostedNotifications> m_posted;
     std::unique_ptr<PromptViewModel> m_vm;
@@ -46,7 +49,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_desktop = std::make_unique<AssistantTestDesktop>();
+        m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
         m_service = std::make_unique<AIVendorService>();
         m_posted = std::make_unique<PostedNotifications>();
         m_vm = std::make_unique<PromptViewModel>(m_service.get());

@@ -6,8 +6,10 @@
 #include "prompt/PromptViewModel.h"
 #include "prompt/views/PromptView.h"
 #include "prompt/views/QuickActionItemRow.h"
+#include "settings/AIProvider.h"
+#include "settings/Defaults.h"
 #include "signals/AppState.h"
-#include "support/AssistantTestDesktop.h"
+#include "support/MemoryDesktop.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -15,7 +17,7 @@
 
 struct PromptViewFixture
 {
-    std::unique_ptr<AssistantTestDesktop> desktop = std::make_unique<AssistantTestDesktop>();
+    std::unique_ptr<MemoryDesktop> desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
     AIVendorService service;
     PromptViewModel vm{&service};
     AppState appState;

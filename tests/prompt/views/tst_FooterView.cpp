@@ -1,6 +1,8 @@
 #include "prompt/views/FooterView.h"
 #include "prompt/views/ProviderLogo.h"
-#include "support/AssistantTestDesktop.h"
+#include "settings/AIProvider.h"
+#include "settings/Defaults.h"
+#include "support/MemoryDesktop.h"
 #include "support/TestEnvironment.h"
 #include "ui/PlainButton.h"
 #include "ui/RoundedRectangleBorderEffect.h"
@@ -15,7 +17,7 @@ namespace {
 
 struct Footer
 {
-    AssistantTestDesktop desktop;
+    MemoryDesktop desktop{MemoryDesktop::Start::editor};
     QString model = QStringLiteral("gpt-4o");
     int clipboardRuns = 0;
     int blankRuns = 0;

@@ -1,20 +1,46 @@
 #include "MemoryDesktop.h"
 
 #include "platform/Platform.h"
+#include "settings/AIProvider.h"
+#include "settings/Defaults.h"
 
-MemoryDesktop::MemoryDesktop()
+#include <QImage>
+
+MemoryDesktop::MemoryDesktop(Start start)
 {
     PlatformServices services;
+    services.userDefaults = userDefaults;
+    services.keychain = keychain;
     services.accessibility = accessibility;
     services.workspace = workspace;
     services.pasteboard = pasteboard;
     services.scripting = scripting;
     services.bundle = bundle;
     Platform::install(services);
+    if (start == Start::empty)
+        return;
+
+    const QString editorIdentifier = QStringLiteral("com.example.textedit");
+    frontmost(QStringLiteral("TextEdit"), editorPid, editorIdentifier);
+    workspace->setApplicationPath(editorIdentifier, QStringLiteral("/apps/textedit.desktop"));
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::blue);
+    workspace->setFileIcon(QStringLiteral("/apps/textedit.desktop"), icon);
+
+    application = accessibility->addApplication(editorPid);
+    window = accessibility->addElement(application, QStringLiteral("AXWindow"));
+    accessibility->setAttribute(application, QStringLiteral("AXFocusedWindow"), AXAttributeValue::fromElement(window));
+    accessibility->setAttribute(
+        window, QStringLiteral("AXTitle"), AXAttributeValue::fromString(QStringLiteral("Notes")));
+    field = accessibility->addElement(window, QStringLiteral("AXTextArea"));
+    setFieldText(QString());
+    select(QString());
+    accessibility->focus(field);
 }
 
 MemoryDesktop::~MemoryDesktop()
 {
+    Defaults::shared().waitForPendingKeychainWrites();
     PlatformServices keepBundle;
     keepBundle.bundle = bundle;
     Platform::install(keepBundle);
@@ -38,7 +64,12 @@ RunningApplication MemoryDesktop::frontmostSelf(qint32 pid)
     return frontmost(QStringLiteral("TavolinAI"), pid, ownBundleIdentifier);
 }
 
-AXUIElement MemoryDesktop::field(qint32 pid, const Field& f)
+void MemoryDesktop::noFrontmostApplication()
+{
+    workspace->setFrontmostApplication(std::nullopt);
+}
+
+AXUIElement MemoryDesktop::addField(qint32 pid, const Field& f)
 {
     const AXUIElement element = accessibility->addElement(accessibility->addApplication(pid), f.role);
     if (f.value)
@@ -68,4 +99,28 @@ void MemoryDesktop::setBoundsForRange(const AXUIElement& element, std::optional<
                 return {AXError::cannotComplete, std::nullopt};
             return {AXError::success, AXAttributeValue::fromRect(*bounds)};
         });
+}
+
+void MemoryDesktop::setFieldText(const QString& text)
+{
+    accessibility->setAttribute(field, QStringLiteral("AXValue"), AXAttributeValue::fromString(text));
+}
+
+QString MemoryDesktop::fieldText() const
+{
+    const auto value = accessibility->storedAttribute(field, QStringLiteral("AXValue"));
+    return value ? value->asString().value_or(QString()) : QString();
+}
+
+void MemoryDesktop::select(const QString& text)
+{
+    accessibility->setAttribute(field, QStringLiteral("AXSelectedText"), AXAttributeValue::fromString(text));
+}
+
+void MemoryDesktop::useOpenAI(const QString& key, const QString& model)
+{
+    Defaults::shared().setActiveAIProvider(AIProvider::openAI);
+    Defaults::shared().setOpenAIAPIKey(key);
+    Defaults::shared().setOpenAISelectedModel(model);
+    Defaults::shared().waitForPendingKeychainWrites();
 }
