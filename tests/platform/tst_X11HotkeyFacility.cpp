@@ -4,6 +4,7 @@
 #include "platform/linux/X11HotkeyFacility.h"
 #include "platform/memory/MemoryUserDefaults.h"
 #include "signals/GlobalHotkeys.h"
+#include "support/XRoundTrip.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -99,7 +100,7 @@ void TestX11HotkeyFacility::firesOnReleaseWhateverTheLocks()
     m_input.key(keyAlt, true);
     m_input.key(keyReturn, true);
     // Nothing on the way down; the grab must still have taken the press (no release without it).
-    QTest::qWait(100);
+    QVERIFY(Barrier::xRoundTrip());
     QCOMPARE(released.size(), 0);
     m_input.key(keyReturn, false);
     m_input.key(keyAlt, false);
@@ -150,7 +151,7 @@ void TestX11HotkeyFacility::otherModifiersDoNotFire()
     press({keySuper, keyReturn});
     QTRY_COMPARE_WITH_TIMEOUT(released.size(), 1, timeout);
     QCOMPARE(released.first().first().toInt(), 2);
-    QTest::qWait(100);
+    QVERIFY(Barrier::xRoundTrip());
     QCOMPARE(released.size(), 1);
 }
 
@@ -198,7 +199,7 @@ void TestX11HotkeyFacility::keyFollowsTheLayout()
     press({keyControl, keyAlt, keyZ});
     press({keyControl, keyAlt, keyY});
     QTRY_COMPARE_WITH_TIMEOUT(released.size(), 1, timeout);
-    QTest::qWait(100);
+    QVERIFY(Barrier::xRoundTrip());
     QCOMPARE(released.size(), 1);
 }
 
@@ -248,7 +249,7 @@ void TestX11HotkeyFacility::bindingLogicDrivesTheGrab()
     QCOMPARE(xdotool("ctrl+alt+Return"), 0);
     QCOMPARE(xdotool("ctrl+shift+space"), 0);
     QTRY_COMPARE_WITH_TIMEOUT(fired, 2, timeout);
-    QTest::qWait(100);
+    QVERIFY(Barrier::xRoundTrip());
     QCOMPARE(fired, 2);
 }
 

@@ -1,9 +1,11 @@
 #include "platform/linux/AccessibilityBus.h"
 #include "platform/linux/X11Workspace.h"
+#include "support/XRoundTrip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLocale>
@@ -12,6 +14,8 @@
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -43,6 +47,8 @@ private Q_SLOTS:
 private:
     QProcess* launch(const QString& program, const QStringList& arguments);
     bool waitForFrontmost(qint64 pid);
+    // Writes the root's _NET_ACTIVE_WINDOW as the window manager does, and waits for its notification.
+    bool setActiveWindow(quint32 window);
 
     std::unique_ptr<X11Workspace> m_workspace;
     std::vector<std::unique_ptr<QProcess>> m_apps;
@@ -85,6 +91,20 @@ bool TestX11Workspace::waitForFrontmost(qint64 pid)
         QTest::qWait(50);
     }
     return false;
+}
+
+bool TestX11Workspace::setActiveWindow(quint32 window)
+{
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    static const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+    if (!atom)
+        return false;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &window);
+    std::free(atom);
+    return Barrier::xRoundTrip();
 }
 
 void TestX11Workspace::frontmostFromTheDesktopEntry()
@@ -202,7 +222,7 @@ void TestX11Workspace::activationIsAnnouncedOnSwitch()
     QCOMPARE(application.processIdentifier, first->processId());
     QCOMPARE(application.localizedName, std::optional<QString>(QStringLiteral("Zenity")));
     // The window manager's interim "no window" between the two was not announced.
-    QTest::qWait(200);
+    QVERIFY(Barrier::xRoundTrip());
     QCOMPARE(activated.size(), 1);
 }
 
@@ -239,13 +259,25 @@ void TestX11Workspace::ourPanelDoesNotActivateUs()
     panel.raise();
     panel.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&panel, timeout));
-    QCOMPARE(m_workspace->frontmostApplication()->processIdentifier, zenity->processId());
+    auto front = m_workspace->frontmostApplication();
+    QVERIFY(front);
+    QCOMPARE(front->processIdentifier, zenity->processId());
+    // The window manager passes through "no window" on its way to the panel: the user's application
+    // stays frontmost then, and afterwards.
+    QVERIFY(setActiveWindow(0));
+    front = m_workspace->frontmostApplication();
+    QVERIFY(front);
+    QCOMPARE(front->processIdentifier, zenity->processId());
+    QVERIFY(setActiveWindow(static_cast<quint32>(panel.winId())));
+    front = m_workspace->frontmostApplication();
+    QVERIFY(front);
+    QCOMPARE(front->processIdentifier, zenity->processId());
 
     // Closing the panel hands the keyboard back: still no activation of anything.
     panel.hide();
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isActiveWindow(), timeout);
     QVERIFY(waitForFrontmost(zenity->processId()));
-    QTest::qWait(200);
+    QVERIFY(Barrier::xRoundTrip());
     QCOMPARE(activated.size(), 0);
 }
 
