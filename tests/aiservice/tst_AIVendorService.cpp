@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryUserDefaults.h"
+#include "support/EventLoopDrain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -161,6 +162,7 @@ private:
     std::unique_ptr<AICompletion> complete(AIProvider provider, const QString& model, const Messages& messages);
     std::unique_ptr<AIStream> started(AIProvider provider, const QString& model = QStringLiteral("m"));
     void pointProvidersAt(quint16 port);
+    bool sentinelRequest(AIProvider provider);
 
     std::shared_ptr<MemoryKeychain> m_keychain;
     std::shared_ptr<MemoryUserDefaults> m_userDefaults;
@@ -203,6 +205,16 @@ void AIVendorServiceTest::pointProvidersAt(quint16 port)
     qputenv("ANTHROPIC_BASE_URL", root);
     qputenv("GEMINI_BASE_URL", root + "/");
     m_userDefaults->setString(QStringLiteral("ollamaServerURL"), QString::fromLatin1(root));
+}
+
+// A barrier: a request through the service, answered after every request the service sent before it.
+bool AIVendorServiceTest::sentinelRequest(AIProvider provider)
+{
+    const int before = m_server->requests().size();
+    m_server->enqueue(Reply::stream(contentType(provider), {fixture(transcriptFor(provider))}));
+    const auto sentinel = started(provider);
+    StreamRecorder recorder(sentinel.get());
+    return recorder.waitFinished() && !recorder.error && m_server->requests().size() > before;
 }
 
 AIVendorService::StreamResult
@@ -800,7 +812,7 @@ void AIVendorServiceTest::cancelEndsStreamAndAbortsTransfer()
     QCOMPARE(recorder.errorText(), QString());
     QVERIFY(stream->isFinished());
     QVERIFY(m_server->waitForClientAbort(2000));
-    QTest::qWait(20);
+    QVERIFY(Barrier::drainEventLoop());
     QCOMPARE(recorder.finishedCount, 1);
     QCOMPARE(recorder.elements, 1);
 }
@@ -816,7 +828,7 @@ void AIVendorServiceTest::destroyingTheStreamInsideItsSignal()
     });
     QVERIFY(QTest::qWaitFor([&] { return !stream; }));
     QVERIFY(m_server->waitForRequests(1));
-    QTest::qWait(50);
+    QVERIFY(Barrier::drainEventLoop());
     QCOMPARE(elements, 1);
 }
 
@@ -879,9 +891,12 @@ void AIVendorServiceTest::failuresBeforeAnyRequest()
     QCOMPARE(failed.count(), 0); // reported from the event loop, not from inside the call
     QVERIFY(failed.wait());
     QCOMPARE(failed.first().first().value<ServiceError>().errorDescription(), error);
-    QTest::qWait(20);
+    QVERIFY(Barrier::drainEventLoop());
     QCOMPARE(completed.count(), 0);
-    QCOMPARE(m_server->requests().size(), 0);
+    // A request of another provider's, through the same service, reaches the server behind any the
+    // failed calls could have sent.
+    QVERIFY(sentinelRequest(provider == AIProvider::openAI ? AIProvider::anthropic : AIProvider::openAI));
+    QCOMPARE(m_server->requests().size(), 1);
 }
 
 void AIVendorServiceTest::keyIsReadWhileTheCallerGoesOn()
@@ -945,7 +960,7 @@ void AIVendorServiceTest::completions()
     QSignalSpy completed(completion.get(), &AICompletion::completed);
     QSignalSpy failed(completion.get(), &AICompletion::failed);
     QVERIFY(QTest::qWaitFor([&] { return completed.count() + failed.count() > 0; }, 10000));
-    QTest::qWait(20);
+    QVERIFY(Barrier::drainEventLoop());
     QCOMPARE(completed.count() + failed.count(), 1);
     if (error.isEmpty()) {
         QCOMPARE(completed.count(), 1);
@@ -971,16 +986,18 @@ void AIVendorServiceTest::cancelledCompletionGivesEmptyText()
     reply.pieces[1].delayMs = 5000;
     m_server->enqueue(reply);
 
-    const auto completion = complete(provider, QStringLiteral("m"), {userMessage(QStringLiteral("U"))});
+    // What the service's completion is, with its stream in sight.
+    auto stream = started(provider);
+    QSignalSpy elements(stream.get(), &AIStream::elementReceived);
+    const auto completion = std::make_unique<AICompletion>(std::move(stream));
     QSignalSpy completed(completion.get(), &AICompletion::completed);
-    QVERIFY(m_server->waitForRequests(1));
-    QTest::qWait(150); // the first events have arrived
+    QVERIFY(elements.wait()); // cancelled mid-stream: the first elements have arrived
     completion->cancel();
     QCOMPARE(completed.count(), 0);
     QVERIFY(completed.wait());
     QCOMPARE(completed.first().first().toString(), QString());
     QVERIFY(m_server->waitForClientAbort(2000));
-    QTest::qWait(20);
+    QVERIFY(Barrier::drainEventLoop());
     QCOMPARE(completed.count(), 1);
 }
 

@@ -98,7 +98,10 @@ private Q_SLOTS:
             before = m_accessibility->trustPrompts().size();
         }
         const int afterDestruction = m_accessibility->trustPrompts().size();
-        QTest::qWait(50);
+        // A timer of the same interval started after it: the model's would have ticked first.
+        bool sentinel = false;
+        QTimer::singleShot(10ms, Qt::PreciseTimer, this, [&sentinel] { sentinel = true; });
+        QTRY_VERIFY(sentinel);
         QCOMPARE(m_accessibility->trustPrompts().size(), afterDestruction);
         QVERIFY(afterDestruction >= before);
     }

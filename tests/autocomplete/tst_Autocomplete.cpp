@@ -4,8 +4,10 @@
 #include "platform/Platform.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
+#include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
 #include "support/OpenAIStreamChunks.h"
+#include "support/ServiceSentinel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -241,8 +243,9 @@ private Q_SLOTS:
         }
         QVERIFY(idle());
         QVERIFY(!m_vm->autocompleteTask());
-        QTest::qWait(50);
-        QCOMPARE(m_server->requests().size(), 0);
+        QVERIFY(Barrier::drainEventLoop());
+        QVERIFY(Barrier::sentinelRequest(*m_service, *m_server));
+        QCOMPARE(m_server->requests().size(), 1);
     }
 
     void aFieldWithoutRequestStillCancelsTheRunningOne()
@@ -338,7 +341,7 @@ private Q_SLOTS:
         // Its late completion reports the empty text and leaves the state idle.
         QTRY_VERIFY(task.isNull());
         QVERIFY(idle());
-        QTest::qWait(50);
+        QVERIFY(Barrier::drainEventLoop());
         QVERIFY(idle());
     }
 
@@ -438,8 +441,9 @@ private Q_SLOTS:
 
         post(NotificationName::acceptAutocompleteSuggestion());
         QVERIFY(typedMeanwhile);
-        QTest::qWait(50);
-        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(Barrier::drainEventLoop());
+        QVERIFY(Barrier::sentinelRequest(*m_service, *m_server));
+        QCOMPARE(m_server->requests().size(), 2);
         QVERIFY(!m_vm->shouldWaitInsertionToFinish());
 
         // Once the suggestion is in, the next character asks again.
@@ -447,7 +451,7 @@ private Q_SLOTS:
         typeInField(QStringLiteral("Hello,"));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral(" world"));
-        QCOMPARE(m_server->requests().size(), 2);
+        QCOMPARE(m_server->requests().size(), 3);
     }
 
     void theViewListensOnlyWhileItExists()
@@ -456,8 +460,9 @@ private Q_SLOTS:
         m_view.reset();
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QVERIFY(idle());
-        QTest::qWait(50);
-        QCOMPARE(m_server->requests().size(), 0);
+        QVERIFY(Barrier::drainEventLoop());
+        QVERIFY(Barrier::sentinelRequest(*m_service, *m_server));
+        QCOMPARE(m_server->requests().size(), 1);
     }
 };
 

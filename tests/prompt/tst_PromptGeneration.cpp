@@ -5,9 +5,11 @@
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
 #include "signals/NotificationSubscription.h"
+#include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
 #include "support/OpenAIStreamChunks.h"
 #include "support/PostedNotifications.h"
+#include "support/ServiceSentinel.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -360,8 +362,9 @@ private Q_SLOTS:
         if (!sends) {
             QVERIFY(!m_vm->generateTask());
             QCOMPARE(m_vm->sendViewState(), std::nullopt);
-            QTest::qWait(50);
-            QCOMPARE(m_server->requests().size(), 0);
+            QVERIFY(Barrier::drainEventLoop());
+            QVERIFY(Barrier::sentinelRequest(*m_service, *m_server));
+            QCOMPARE(m_server->requests().size(), 1);
             return;
         }
         QVERIFY(waitForAnswer());
@@ -454,7 +457,7 @@ private Q_SLOTS:
         m_vm->cancelGeneration();
         QVERIFY(waitForAnswer());
         QVERIFY(m_server->waitForClientAbort());
-        QTest::qWait(50);
+        QVERIFY(Barrier::drainEventLoop());
         QCOMPARE(m_vm->promptContext(), QStringLiteral("Partial"));
         QCOMPARE(m_vm->sendViewState(), std::nullopt);
         QCOMPARE(m_vm->actionIndicator()->kind(), Indicator::Kind::canceled);
@@ -605,9 +608,16 @@ private Q_SLOTS:
         activate();
         QTest::ignoreMessage(QtInfoMsg, "🔴 Could not instert because the `prompt context` is empty");
         m_vm->insertAnswer();
-        QTest::qWait(150);
         QCOMPARE(m_posted->closes(), 0);
-        QCOMPARE(m_desktop->scripting->scripts().size(), 0);
+        // A real insertion behind it: whatever the first had scheduled would have come before.
+        m_vm->setPrompt(QStringLiteral("Hello there"));
+        m_server->enqueue(stream({content("Hi!"), done}));
+        m_vm->askAI();
+        QVERIFY(waitForAnswer());
+        m_vm->insertAnswer();
+        QTRY_COMPARE(m_desktop->fieldText(), QStringLiteral("Hi!"));
+        QCOMPARE(m_posted->closes(), 1);
+        QCOMPARE(m_desktop->scripting->scripts().size(), 1);
     }
 
     void regenerateAsksAgainAboutTheAnswer()
@@ -672,8 +682,9 @@ private Q_SLOTS:
         }
         QVERIFY(m_server->waitForRequests(1));
         QTRY_COMPARE(m_vm->promptContext(), QStringLiteral("One"));
-        QTest::qWait(100);
-        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(Barrier::drainEventLoop());
+        QVERIFY(Barrier::sentinelRequest(*m_service, *m_server));
+        QCOMPARE(m_server->requests().size(), 2);
         QCOMPARE(m_vm->prompt(), expectedPrompt);
         QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::loading()));
 

@@ -5,6 +5,8 @@
 #include "prompt/views/MarkdownRenderer.h"
 #include "prompt/views/MarkdownView.h"
 #include "prompt/views/TextOutputFormat.h"
+#include "support/EventLoopDrain.h"
+#include "support/XRoundTrip.h"
 #include "ui/ImageContainerView.h"
 #include "ui/PlainButton.h"
 #include "ui/RoundedRectangleBorderEffect.h"
@@ -54,13 +56,13 @@ struct Panel
         panel->show();
         panel->raise();
         panel->activateWindow();
-        if (!QTest::qWaitForWindowExposed(panel.get()))
+        if (!QTest::qWaitForWindowExposed(panel.get()) || !Barrier::drainEventLoop())
             return {};
-        QTest::qWait(150);
-        QCoreApplication::processEvents();
-        QScreen* screen = panel->screen();
-        const QRect frame = panel->geometry();
-        QImage image = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+        // Laid out; painted now and handed to the X server; the server past it: then the panel is grabbed.
+        panel->repaint();
+        if (!Barrier::xRoundTrip())
+            return {};
+        QImage image = panel->screen()->grabWindow(panel->winId()).toImage();
         image = image.convertToFormat(QImage::Format_RGB32);
         image.setDevicePixelRatio(1);
         const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
