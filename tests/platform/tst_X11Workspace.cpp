@@ -1,5 +1,6 @@
 #include "platform/linux/AccessibilityBus.h"
 #include "platform/linux/X11Workspace.h"
+#include "platform/linux/XcbAtom.h"
 #include "support/XRoundTrip.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
-#include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace {
@@ -97,13 +97,10 @@ bool TestX11Workspace::setActiveWindow(quint32 window)
 {
     xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    static const char name[] = "_NET_ACTIVE_WINDOW";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
-    if (!atom)
+    const xcb_atom_t atom = Xcb::atom(connection, "_NET_ACTIVE_WINDOW");
+    if (atom == XCB_ATOM_NONE)
         return false;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &window);
-    std::free(atom);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom, XCB_ATOM_WINDOW, 32, 1, &window);
     return Barrier::xRoundTrip();
 }
 

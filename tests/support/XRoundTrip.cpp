@@ -1,13 +1,13 @@
 #include "XRoundTrip.h"
 
 #include "EventLoopDrain.h"
+#include "platform/linux/XcbAtom.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QtTest>
-#include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace {
@@ -43,16 +43,6 @@ private:
     xcb_atom_t m_atom;
 };
 
-xcb_atom_t roundTripAtom(xcb_connection_t* connection)
-{
-    static const char name[] = "_TAV_TEST_ROUND_TRIP";
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return atom;
-}
-
 } // namespace
 
 namespace Barrier {
@@ -66,7 +56,7 @@ bool xRoundTrip(int timeoutMs)
     QWindow window; // never shown: Qt selects property changes on every window it creates
     window.create();
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t atom = roundTripAtom(connection);
+    const xcb_atom_t atom = Xcb::atom(connection, "_TAV_TEST_ROUND_TRIP");
     PropertyWatch watch(id, atom);
     const quint32 value = 1;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom, XCB_ATOM_CARDINAL, 32, 1, &value);
