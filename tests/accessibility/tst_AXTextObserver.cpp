@@ -2,6 +2,7 @@
 #include "accessibility/AXTextObserver.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
+#include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
 
 #include <QCoreApplication>
@@ -150,7 +151,7 @@ void TestAXTextObserver::notificationDispatch()
     QCOMPARE(reports.list.at(1).value(QStringLiteral("focusChanged")), QVariant(false));
 
     desktop.accessibility->post(field, QStringLiteral("AXSelectedTextChanged"));
-    QCoreApplication::processEvents();
+    QVERIFY(Barrier::drainEventLoop());
     QCOMPARE(reports.list.size(), 2);
 }
 
@@ -182,7 +183,7 @@ void TestAXTextObserver::nothingWhileThisProgramIsFrontmost()
     const AXUIElement field = caretField(desktop, 10);
     desktop.frontmostSelf(1);
     desktop.accessibility->changeValue(field, QStringLiteral("abcd"));
-    QCoreApplication::processEvents();
+    QVERIFY(Barrier::drainEventLoop());
     QVERIFY(reports.list.isEmpty());
 
     observer->updateCursorLocation(field, true);
@@ -260,7 +261,7 @@ void TestAXTextObserver::destroyedObserverReportsNothing()
     Reports reports;
     caretField(desktop, 10); // queues a focus notification
     observer.reset();
-    QCoreApplication::processEvents();
+    QVERIFY(Barrier::drainEventLoop());
     QVERIFY(reports.list.isEmpty());
 }
 
@@ -284,8 +285,7 @@ void TestAXTextObserver::textEditEmptyFieldMeasurementSettles()
         10, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}, QPointF(100, 200), QSizeF(300, 40)});
     desktop.setBoundsForRange(field, boundsAvailable ? std::optional(QRectF(104, 202, 5, 16)) : std::nullopt);
     desktop.accessibility->focus(field);
-    for (int round = 0; round < 20; ++round)
-        QCoreApplication::processEvents();
+    QVERIFY(Barrier::drainEventLoop());
 
     QCOMPARE(desktop.accessibility->sets().size(), 2);
     QCOMPARE(desktop.accessibility->storedAttribute(field, QStringLiteral("AXValue")),
