@@ -141,6 +141,7 @@ private Q_SLOTS:
     {
         m_keychain->holdWrites();
         std::thread releaser;
+        const auto joinReleaser = qScopeGuard([&releaser] { releaser.join(); });
         {
             const KeychainStorage storage(QStringLiteral("anthropicAPIKey"));
             storage.setWrappedValue(QStringLiteral("last words"));
@@ -150,7 +151,7 @@ private Q_SLOTS:
                 m_keychain->releaseWrites();
             });
         }
-        releaser.join();
+        // Stored once the storage is gone, not only once the hold is released: the destructor waited.
         QCOMPARE(m_keychain->items().value(QStringLiteral("anthropicAPIKey")), QStringLiteral("last words"));
     }
 
