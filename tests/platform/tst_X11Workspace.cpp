@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
+#include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace {
@@ -49,6 +50,8 @@ private:
     bool waitForFrontmost(qint64 pid);
     // Writes the root's _NET_ACTIVE_WINDOW as the window manager does, and waits for its notification.
     bool setActiveWindow(quint32 window);
+    // The root's _NET_ACTIVE_WINDOW as it stands.
+    static quint32 activeWindow();
 
     std::unique_ptr<X11Workspace> m_workspace;
     std::vector<std::unique_ptr<QProcess>> m_apps;
@@ -102,6 +105,20 @@ bool TestX11Workspace::setActiveWindow(quint32 window)
         return false;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom, XCB_ATOM_WINDOW, 32, 1, &window);
     return Barrier::xRoundTrip();
+}
+
+quint32 TestX11Workspace::activeWindow()
+{
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t atom = Xcb::atom(connection, "_NET_ACTIVE_WINDOW");
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    quint32 window = 0;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+        window = *static_cast<const quint32*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return window;
 }
 
 void TestX11Workspace::frontmostFromTheDesktopEntry()
@@ -271,8 +288,12 @@ void TestX11Workspace::ourPanelDoesNotActivateUs()
     QCOMPARE(front->processIdentifier, zenity->processId());
 
     // Closing the panel hands the keyboard back: still no activation of anything.
+    const quint32 panelWindow = static_cast<quint32>(panel.winId());
     panel.hide();
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isActiveWindow(), timeout);
+    // The window manager has activated the application's window again (the workspace kept it frontmost
+    // all along, so asking it tells nothing here).
+    QTRY_VERIFY_WITH_TIMEOUT(activeWindow() != 0 && activeWindow() != panelWindow, timeout);
     QVERIFY(waitForFrontmost(zenity->processId()));
     QVERIFY(Barrier::xRoundTrip());
     QCOMPARE(activated.size(), 0);
