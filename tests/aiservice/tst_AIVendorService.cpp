@@ -5,6 +5,7 @@
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryUserDefaults.h"
 #include "support/EventLoopDrain.h"
+#include "support/ServiceSentinel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -210,6 +211,8 @@ void AIVendorServiceTest::pointProvidersAt(quint16 port)
 // A barrier: a request through the service, answered after every request the service sent before it.
 bool AIVendorServiceTest::sentinelRequest(AIProvider provider)
 {
+    if (!Barrier::serviceHandedOverItsRequests())
+        return false;
     const int before = m_server->requests().size();
     m_server->enqueue(Reply::stream(contentType(provider), {fixture(transcriptFor(provider))}));
     const auto sentinel = started(provider);
