@@ -1,0 +1,45 @@
+#pragma once
+
+#include "autocomplete/views/OverlayContentView.h"
+
+#include <QColor>
+#include <QString>
+
+class AutocompleteController;
+class AutocompleteViewModel;
+
+// The suggestion as grey text at the top left of a see-through area of at least 600 by 100: the default
+// text while a request loads, the response otherwise. While it exists it hands the three autocomplete
+// notifications to its view model.
+class AutocompleteView : public OverlayContentView
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kHorizontalPadding = 3;
+    static constexpr int kMinimumWidth = 600;
+    static constexpr int kMinimumHeight = 100;
+
+    // The view model must outlive the view.
+    AutocompleteView(AutocompleteViewModel* vm,
+                     QString defaultText,
+                     QColor textForegroundColor,
+                     QWidget* parent = nullptr);
+    ~AutocompleteView() override;
+
+    AutocompleteViewModel* vm() const;
+    QString defaultText() const;
+    QColor textForegroundColor() const { return m_textForegroundColor; }
+    QString shownText() const;
+
+    QRegion drawnRegion() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect textRect() const;
+
+    AutocompleteController* m_controller;
+    const QColor m_textForegroundColor;
+};

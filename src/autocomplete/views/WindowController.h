@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <memory>
+
+class NonActivatingFloatingPanel;
+
+// Owns one overlay panel for the life of the process and puts it at a point of the screen.
+class WindowController : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WindowController(std::unique_ptr<NonActivatingFloatingPanel> window, QObject* parent = nullptr);
+    ~WindowController() override;
+
+    NonActivatingFloatingPanel* window() const { return m_window.get(); }
+
+    // Orders the window front (an overlay never takes the keyboard, so activate changes nothing more),
+    // then finds this process's window whose "AXIdentifier" is the panel identifier's and sets its
+    // "AXPosition" to location (top-left screen coordinates, the caret's). Any Accessibility failure
+    // ends it silently: the window then shows where it last was.
+    void showPanel(bool activate, const QString& identifier, const QPointF& location);
+
+private:
+    std::unique_ptr<NonActivatingFloatingPanel> m_window;
+};

@@ -1,0 +1,110 @@
+// The two overlay panels and their contents on the offscreen platform: identifiers, window flags, the
+// autocomplete text and the shortcut reminder's text.
+
+#include "autocomplete/AutocompleteViewModel.h"
+#include "autocomplete/views/AutocompleteView.h"
+#include "autocomplete/views/NonActivatingFloatingPanel.h"
+#include "autocomplete/views/ShortcutReminderView.h"
+#include "autocomplete/views/ShortcutReminderWindowController.h"
+#include "platform/Platform.h"
+#include "settings/Defaults.h"
+#include "signals/GlobalHotkeys.h"
+#include "signals/NotificationCenter.h"
+#include "support/MemoryDesktop.h"
+
+#include <QTest>
+
+class TestOverlayPanels : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MemoryDesktop> m_desktop;
+
+private Q_SLOTS:
+    void init() { m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor); }
+    void cleanup() { m_desktop.reset(); }
+
+    void accessibilityIdentifier()
+    {
+        QCOMPARE(NonActivatingFloatingPanel::accessibilityIdentifier(QStringLiteral("autocomplete")),
+                 QStringLiteral("TavolinAI.autocomplete.panelwindow.axidentifier"));
+        const NonActivatingFloatingPanel panel(QStringLiteral("shortcut-reminder"), QRect(0, 0, 60, 25));
+        QCOMPARE(panel.objectName(), QStringLiteral("TavolinAI.shortcut-reminder.panelwindow.axidentifier"));
+    }
+
+    void neverTakesTheKeyboardNorClicks()
+    {
+        NonActivatingFloatingPanel panel(QStringLiteral("autocomplete"), QRect(0, 0, 60, 25));
+        QVERIFY(!panel.canBecomeKeyWindow());
+        const Qt::WindowFlags flags = panel.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(flags.testFlag(Qt::WindowTransparentForInput));
+        QVERIFY(flags.testFlag(Qt::X11BypassWindowManagerHint));
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(panel.testAttribute(Qt::WA_ShowWithoutActivating));
+        panel.orderFront();
+        QVERIFY(panel.isVisible());
+        panel.orderOut();
+        QVERIFY(!panel.isVisible());
+        // Hidden, never closed for good: it shows again.
+        panel.orderFront();
+        QVERIFY(panel.isVisible());
+    }
+
+    void autocompleteViewShowsTheDefaultWhileLoading()
+    {
+        AIVendorService service;
+        AutocompleteViewModel vm(&service);
+        NonActivatingFloatingPanel panel(QStringLiteral("autocomplete"), QRect(0, 0, 60, 25));
+        auto* view = new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147));
+        panel.setContentView(view);
+        QVERIFY(panel.width() >= AutocompleteView::kMinimumWidth);
+        QVERIFY(panel.height() >= AutocompleteView::kMinimumHeight);
+        QCOMPARE(view->shownText(), QString());
+        // Nothing drawn: without a compositor nothing of the opaque panel shows.
+        QVERIFY(!panel.isTranslucent());
+        QVERIFY(panel.shownRegion().isEmpty());
+
+        // No key for the provider: the request loads, then fails without a word to the user.
+        MemoryDesktop::useOpenAI(QString());
+        vm.requestCompletion(QStringLiteral("gpt-4o"), {});
+        QCOMPARE(view->shownText(), QStringLiteral("..."));
+        QVERIFY(!panel.shownRegion().isEmpty());
+        QVERIFY(panel.rect().contains(panel.shownRegion().boundingRect()));
+        QTRY_VERIFY(vm.sendViewState() == ViewState::error());
+        QCOMPARE(view->shownText(), QString());
+        QVERIFY(panel.shownRegion().isEmpty());
+    }
+
+    void translucentWithACompositor()
+    {
+        m_desktop->workspace->setCompositing(true);
+        const NonActivatingFloatingPanel panel(QStringLiteral("autocomplete"), QRect(0, 0, 60, 25));
+        QVERIFY(panel.isTranslucent());
+    }
+
+    void reminderShowsTheHotkey()
+    {
+        ShortcutReminderWindowController controller;
+        controller.window()->orderFront();
+        QCOMPARE(controller.view()->content(),
+                 HotkeyName::showFloatingPromptPanelDefault().description() + QStringLiteral(" to generate"));
+        QCOMPARE(controller.view()->size(), QSize(145, 22));
+        QCOMPARE(controller.view()->textForegroundColor(), QColor::fromRgb(74, 75, 79));
+    }
+
+    void reminderWithTheHotkeyCleared()
+    {
+        ShortcutReminderWindowController controller;
+        controller.window()->orderFront();
+        controller.window()->orderOut();
+        GlobalHotkeys::shared().clearBinding(HotkeyName::showFloatingPromptPanel());
+        // Worked out again when it comes on screen.
+        controller.window()->orderFront();
+        QCOMPARE(controller.view()->content(), QStringLiteral(" to generate"));
+    }
+};
+
+QTEST_MAIN(TestOverlayPanels)
+#include "tst_OverlayPanels.moc"
