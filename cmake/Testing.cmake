@@ -1,16 +1,20 @@
-# tav_add_test(NAME name SOURCES ... [LIBS ...] [DESKTOP] [KEYRING])
+# tav_add_test(NAME name SOURCES ... [LIBS ...] [DESKTOP [TRAY]] [KEYRING])
 #   One QtTest executable registered with CTest. Plain tests run on the offscreen platform;
 #   DESKTOP runs the test inside the headless desktop (Xvfb, openbox, D-Bus, AT-SPI, keyring),
-#   KEYRING inside a private D-Bus session with an unlocked gnome-keyring only.
+#   KEYRING inside a private D-Bus session with an unlocked gnome-keyring only. TRAY adds a tray host.
 function(tav_add_test)
-    cmake_parse_arguments(T "DESKTOP;KEYRING" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DESKTOP;KEYRING;TRAY" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test tav_testsupport ${T_LIBS})
     set(support ${PROJECT_SOURCE_DIR}/tests/support)
     set(platform offscreen)
     if(T_DESKTOP)
         set(platform xcb)
-        add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh $<TARGET_FILE:${T_NAME}>)
+        set(tray)
+        if(T_TRAY)
+            set(tray --tray)
+        endif()
+        add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh ${tray} $<TARGET_FILE:${T_NAME}>)
     elseif(T_KEYRING)
         add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh --keyring-only $<TARGET_FILE:${T_NAME}>)
     else()

@@ -11,6 +11,12 @@
 #include "platform/Workspace.h"
 #include "signals/XCEnvironment.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <chrono>
+#include <future>
+#include <memory>
+
 namespace {
 
 // The focused element of the system-wide element, as a read that fails unless it gives an element.
@@ -27,6 +33,27 @@ std::optional<AXUIElement> focusedElementOf(const AXUIElement& systemWide)
 QString describe(const std::optional<QString>& identifier)
 {
     return identifier ? QStringLiteral("Optional(\"%1\")").arg(*identifier) : QStringLiteral("nil");
+}
+
+// Our panel may have just closed over the user's window: the paste keystroke waits until the window
+// manager has given that window the keyboard back. A worker waits for the answer; on the GUI thread the
+// user's window is the one the keys come from already.
+bool frontmostApplicationHoldsKeyboard()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+        return true;
+    auto confirmed = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = confirmed->get_future();
+    const bool asked = GuiThread::run([confirmed] {
+        Workspace* workspace = Platform::services().workspace.get();
+        if (!workspace) {
+            confirmed->set_value(true);
+            return;
+        }
+        workspace->returnFocusToFrontmostApplication([confirmed](bool ok) { confirmed->set_value(ok); });
+    });
+    return asked && answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready && answer.get();
 }
 
 } // namespace
@@ -157,6 +184,11 @@ bool ActiveApp::isThisProgram(const RunningApplication& application)
 
 void ActiveApp::insertText(const QString& text)
 {
+    if (!frontmostApplicationHoldsKeyboard()) {
+        Log::line(lcAccessibility(),
+                  QStringLiteral("🔴 Skipping text insertion: the window did not get the keyboard back"));
+        return;
+    }
     const bool placed = GuiThread::call<bool>([&text] {
         const std::optional<RunningApplication> application = Platform::workspace().frontmostApplication();
         if (application && isThisProgram(*application)) {

@@ -1,3 +1,6 @@
+#include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
+#include "app/TavolinAIApp.h"
 #include "app/TerminationSignals.h"
 #include "platform/Platform.h"
 #include "platform/linux/AtspiAccessibility.h"
@@ -11,37 +14,38 @@
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XTestScripting.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
+#include "signals/XCEnvironment.h"
 
 #include <QApplication>
 #include <QTextStream>
+#include <QTimer>
 #include <sys/prctl.h>
 
 namespace {
 
-// The composition root: the only place that picks the Linux backends.
-PlatformServices linuxServices()
+// The composition root: the only place that picks the Linux backends. The bundle goes in first: the
+// others are made with the identifier it gives.
+PlatformServices linuxServices(std::shared_ptr<FeedUpdater>& feedUpdater)
 {
     PlatformServices services;
-    const auto bundle = std::make_shared<QtResourceBundle>();
-    const QVariantMap info = bundle->infoDictionary().value_or(QVariantMap());
-    // An identifier that is not a string counts as none, here as everywhere else.
-    const QVariant identifierValue = info.value(QStringLiteral("CFBundleIdentifier"));
-    const QString identifier = identifierValue.typeId() == QMetaType::QString ? identifierValue.toString() : QString();
+    services.bundle = std::make_shared<QtResourceBundle>();
+    Platform::install(services);
+    const std::optional<QString> identifier = XCEnvironment::bundleIdentifier();
+    const QVariantMap info = XCEnvironment::infoDictionary();
     const QString version = info.value(QStringLiteral("CFBundleShortVersionString")).toString();
 
-    services.bundle = bundle;
     services.userDefaults = std::make_shared<JsonFileUserDefaults>();
-    services.keychain = std::make_shared<SecretServiceKeychain>(identifier);
+    services.keychain = std::make_shared<SecretServiceKeychain>(identifier.value_or(QString()));
     services.accessibility = std::make_shared<AtspiAccessibility>();
-    services.workspace =
-        std::make_shared<X11Workspace>(identifier.isEmpty() ? std::nullopt : std::optional<QString>(identifier));
+    services.workspace = std::make_shared<X11Workspace>(identifier);
     services.pasteboard = std::make_shared<QtPasteboard>();
     services.scripting = std::make_shared<XTestScripting>();
     services.hotkeys = std::make_shared<X11HotkeyFacility>();
     services.eventMonitors = std::make_shared<X11EventMonitors>();
     services.loginItems = std::make_shared<XdgAutostartLoginItems>(
-        identifier, QCoreApplication::applicationFilePath(), QStringLiteral("TavolinAI"));
-    services.updater = std::make_shared<FeedUpdater>(info.value(QStringLiteral("SUFeedURL")).toString(), version);
+        identifier.value_or(QString()), QCoreApplication::applicationFilePath(), QStringLiteral("TavolinAI"));
+    feedUpdater = std::make_shared<FeedUpdater>(info.value(QStringLiteral("SUFeedURL")).toString(), version);
+    services.updater = feedUpdater;
     return services;
 }
 
@@ -60,15 +64,36 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("TavolinAI"));
+    app.setApplicationDisplayName(QStringLiteral("TavolinAI"));
     app.setQuitOnLastWindowClosed(false);
+
+    std::shared_ptr<FeedUpdater> feedUpdater;
+    Platform::install(linuxServices(feedUpdater));
+
+    SingleInstance instance(
+        SingleInstance::defaultServerName(XCEnvironment::bundleIdentifier().value_or(QStringLiteral("tavolinai"))));
+    if (!instance.claim()) {
+        Platform::install({});
+        return 0;
+    }
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
-    Platform::install(linuxServices());
-    Platform::services().updater->startUpdater();
-
-    const int status = app.exec();
+    int status = 0;
+    {
+        TavolinAIApp tavolinAI([feedUpdater] {
+            // Asked for by the user: the outcome is shown, also when there is nothing new.
+            feedUpdater->setInteractive(true);
+            feedUpdater->checkForUpdates();
+        });
+        QObject::connect(&instance, &SingleInstance::activationRequested, &tavolinAI, [&tavolinAI] {
+            tavolinAI.appDelegate()->showPromptPanel();
+        });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &tavolinAI, &TavolinAIApp::applicationWillTerminate);
+        QTimer::singleShot(0, &tavolinAI, &TavolinAIApp::applicationDidFinishLaunching);
+        status = app.exec();
+    }
     // The X11 backends hold connections that must close while the application still exists.
     Platform::install({});
     return status;

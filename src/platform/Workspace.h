@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 // Complete in QtGui; callers of the icon operations include <QImage>.
@@ -33,6 +34,12 @@ public:
     using QObject::QObject;
     ~Workspace() override = default;
 
+    // The system URL of the accessibility permission pane; opening it grants what this desktop needs.
+    static QString accessibilityPaneUrl()
+    {
+        return QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+    }
+
     // frontmostApplication: the application whose window is active, or none.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
 
@@ -58,6 +65,12 @@ public:
 
     // openURL: hands the URL to the desktop (browser, settings); false when nothing could open it.
     virtual bool openURL(const QUrl& url) = 0;
+
+    // When one of our panels holds the keyboard, gives it back to the frontmost application's window.
+    // done runs later on this thread, never inside the call: true once that application's window holds
+    // the keyboard (at once when it already does, or when another application's window does), false
+    // when the window manager has not confirmed it within a second.
+    virtual void returnFocusToFrontmostApplication(std::function<void(bool confirmed)> done) = 0;
 
 Q_SIGNALS:
     // didActivateApplicationNotification: another application (or this one) became active.

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 #include <atspi/atspi.h>
 #include <functional>
 
@@ -108,6 +109,23 @@ AXAttributeResult AtspiAccessibility::readSystemWide(const QString& attribute)
     return failure(AXError::attributeUnsupported);
 }
 
+namespace {
+
+// One of our panels that takes the keyboard is on screen: the window manager may not have handed it the
+// focus yet, but the user's toolkit may already have cleared its focused state.
+bool ownPanelTakesKeyboard()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (const QWindow* window : windows) {
+        if (window->isVisible() && window->type() == Qt::Tool
+            && !window->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 AXUIElement AtspiAccessibility::focusedElement()
 {
     if (!m_hub)
@@ -121,7 +139,7 @@ AXUIElement AtspiAccessibility::focusedElement()
         // While one of our windows has the keyboard (the prompt panel), the element the user left stays
         // the focused one, as it would behind a panel that does not take the focus. Its toolkit has
         // cleared its focused state, but not its text or selection.
-        if (alive && QGuiApplication::focusWindow())
+        if (alive && (QGuiApplication::focusWindow() || ownPanelTakesKeyboard()))
             return tracked;
     }
     return searchFocusedElement();

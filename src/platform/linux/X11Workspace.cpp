@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -72,7 +73,7 @@ X11Workspace::~X11Workspace()
 
 QString X11Workspace::accessibilitySettingsUrl()
 {
-    return QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+    return accessibilityPaneUrl();
 }
 
 std::optional<RunningApplication> X11Workspace::applicationOf(quint32 window) const
@@ -208,8 +209,65 @@ bool X11Workspace::nativeEventFilter(const QByteArray& eventType, void* message,
         return false;
     const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (property->window == m_windows.root() && property->atom == m_windows.activeWindowAtom())
-        QMetaObject::invokeMethod(this, &X11Workspace::announceActivation, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &X11Workspace::activeWindowChanged, Qt::QueuedConnection);
     return false;
+}
+
+void X11Workspace::activeWindowChanged()
+{
+    if (m_focusReturnWindow && m_windows.activeWindow() == m_focusReturnWindow)
+        settleFocusReturns(true);
+    announceActivation();
+}
+
+void X11Workspace::returnFocusToFrontmostApplication(std::function<void(bool confirmed)> done)
+{
+    const quint32 active = m_windows.activeWindow();
+    const bool ourPanelInFront = !active || OwnWindows::isPanel(active);
+    if (!m_connection || !m_lastFrontmostWindow || !ourPanelInFront || active == m_lastFrontmostWindow) {
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(true); }, Qt::QueuedConnection);
+        return;
+    }
+    m_focusReturns.push_back(std::move(done));
+    if (m_focusReturnWindow == m_lastFrontmostWindow)
+        return; // asked for already; the confirmation answers every waiter
+    m_focusReturnWindow = m_lastFrontmostWindow;
+
+    // EWMH: a request from a pager (source 2), which window managers honour without focus-stealing checks.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = m_focusReturnWindow;
+    message.type = m_windows.activeWindowAtom();
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection,
+                   0,
+                   m_windows.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection);
+
+    if (!m_focusReturnTimeout) {
+        m_focusReturnTimeout = new QTimer(this);
+        m_focusReturnTimeout->setSingleShot(true);
+        m_focusReturnTimeout->setInterval(1000);
+        connect(m_focusReturnTimeout, &QTimer::timeout, this, [this] { settleFocusReturns(false); });
+    }
+    m_focusReturnTimeout->start();
+}
+
+void X11Workspace::settleFocusReturns(bool confirmed)
+{
+    m_focusReturnWindow = 0;
+    if (m_focusReturnTimeout)
+        m_focusReturnTimeout->stop();
+    // A waiter may ask again from its callback: answer the ones of this round only.
+    std::vector<std::function<void(bool)>> waiting;
+    waiting.swap(m_focusReturns);
+    for (const auto& done : waiting)
+        done(confirmed);
 }
 
 void X11Workspace::announceActivation()

@@ -6,6 +6,10 @@
 #include "platform/Workspace.h"
 
 #include <QAbstractNativeEventFilter>
+#include <functional>
+#include <vector>
+
+class QTimer;
 
 struct xcb_connection_t;
 
@@ -37,12 +41,15 @@ public:
     QImage iconForFile(const QString& path) const override;
     bool openURL(const QUrl& url) override;
     bool isCompositing() const override;
+    void returnFocusToFrontmostApplication(std::function<void(bool confirmed)> done) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     std::optional<RunningApplication> applicationOf(quint32 window) const;
     void announceActivation();
+    void activeWindowChanged();
+    void settleFocusReturns(bool confirmed);
     void remember(quint32 window, std::optional<RunningApplication> application) const;
 
     xcb_connection_t* m_connection = nullptr;
@@ -54,4 +61,8 @@ private:
     // The frontmost application and the window it was worked out for.
     mutable std::optional<RunningApplication> m_lastFrontmost;
     mutable quint32 m_lastFrontmostWindow = 0;
+    // Waiting for the window manager to confirm that this window holds the keyboard again.
+    quint32 m_focusReturnWindow = 0;
+    std::vector<std::function<void(bool)>> m_focusReturns;
+    QTimer* m_focusReturnTimeout = nullptr;
 };

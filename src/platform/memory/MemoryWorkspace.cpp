@@ -103,7 +103,15 @@ QImage MemoryWorkspace::iconForFile(const QString& path) const
     return it == m_fileIcons.constEnd() ? genericIcon() : *it;
 }
 
+void MemoryWorkspace::returnFocusToFrontmostApplication(std::function<void(bool confirmed)> done)
+{
+    ++m_focusReturns;
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done), confirmed = !m_focusReturnRefused] { done(confirmed); }, Qt::QueuedConnection);
+}
+
 bool MemoryWorkspace::openURL(const QUrl& url)
 {
+    m_openedURLs.append(url);
     return url.isValid();
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QSet>
 #include <QUrl>
 
@@ -46,6 +47,13 @@ public:
     QImage imageWithContentsOfFile(const QString& path) const override;
     QImage iconForFile(const QString& path) const override;
     bool openURL(const QUrl& url) override;
+    // Every URL handed to openURL, in order.
+    QList<QUrl> openedURLs() const { return m_openedURLs; }
+    // Confirms at once (queued), as the frontmost application always holds the keyboard here, unless
+    // setFocusReturnRefused says otherwise.
+    void returnFocusToFrontmostApplication(std::function<void(bool confirmed)> done) override;
+    void setFocusReturnRefused(bool refused) { m_focusReturnRefused = refused; }
+    int focusReturns() const { return m_focusReturns; }
     bool isCompositing() const override { return m_compositing; }
     void setCompositing(bool compositing) { m_compositing = compositing; }
 
@@ -62,4 +70,7 @@ private:
     mutable int m_imageLoads = 0;
     mutable int m_iconRequests = 0;
     bool m_compositing = false;
+    QList<QUrl> m_openedURLs;
+    bool m_focusReturnRefused = false;
+    int m_focusReturns = 0;
 };

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/AXTypes.h"
+#include "platform/EventMonitors.h"
+#include "settings/Default.h"
+#include "signals/NotificationSubscription.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointF>
+#include <QVariantHash>
+#include <memory>
+#include <optional>
+
+class AXTextObserver;
+class AppState;
+class AutocompleteViewModel;
+class AutocompleteWindowController;
+class FloatingPanel;
+class PromptViewModel;
+class ShortcutReminderWindowController;
+struct RunningApplication;
+
+// The hub: owns the panel state, both view models and the provider service they share, the three panels
+// and their controllers; binds the hotkey to the prompt panel; follows the global input, the caret
+// reports and the switches between applications, placing and hiding the two overlays. Main thread only.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Overlay
+    {
+        shortcutReminder,
+        autocomplete,
+    };
+
+    static constexpr int kHideAutocompleteAfterTabMs = 300;
+    static constexpr int kHideShortcutReminderMs = 1500;
+
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The platform's launch and termination callbacks: setup and teardown, once each.
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    void showPromptPanel();
+    void togglePromptPanel();
+    void closePromptPanel();
+    void resizePromptPanel(const QVariantHash& userInfo);
+    void promptPanelWillClose();
+    void handleApplicationActivated(const RunningApplication& application);
+
+    void handleKeyDown(const MonitoredEvent& event);
+    void handleKeyUp(const MonitoredEvent& event);
+    void handleMouseDown(const MonitoredEvent& event);
+    void handleScrollWheel(const MonitoredEvent& event);
+    void handleCursorLocationUpdated(const QVariantHash& userInfo);
+    void hideWindow(Overlay overlay);
+
+    AppState* appState() const { return m_appState; }
+    PromptViewModel* promptViewModel() const { return m_promptViewModel.get(); }
+    AutocompleteViewModel* autocompleteViewModel() const { return m_autocompleteViewModel.get(); }
+    FloatingPanel* promptPanel() const { return m_promptPanel.get(); }
+    ShortcutReminderWindowController* shortcutReminderWindowController() const
+    {
+        return m_shortcutReminderWindowController.get();
+    }
+    AutocompleteWindowController* autocompleteWindowController() const { return m_autocompleteWindowController.get(); }
+    const AXTextObserver* axTextObserver() const { return m_axTextObserver.get(); }
+    bool isShortcutReminderPanelOpen() const { return m_isShortcutReminderPanelOpen; }
+    bool isAutocompletePanelOpen() const { return m_isAutocompletePanelOpen; }
+    std::optional<QPointF> lastKnownCursorLocInFocusedElement() const { return m_lastKnownCursorLocInFocusedElement; }
+    std::optional<AXUIElement> lastProcessedFocusedElement() const { return m_lastProcessedFocusedElement; }
+
+private:
+    void setup();
+    void teardown();
+    void installMonitor(std::optional<EventMonitors::MonitorToken>& slot,
+                        quint64 mask,
+                        void (AppDelegate::*handler)(const MonitoredEvent&));
+    void removeMonitor(std::optional<EventMonitors::MonitorToken>& slot);
+    void orderOut(Overlay overlay);
+    // Hides the autocomplete overlay and drops its suggestion: one the user can no longer see is never
+    // pasted by a later Tab.
+    void dismissAutocomplete();
+    void centerPromptPanel();
+    void noteFocusedElement();
+    // A new text observer for the frontmost application, unless that is this one.
+    void observeFrontmostApplication();
+
+    AppState* const m_appState;
+    std::unique_ptr<PromptViewModel> m_promptViewModel;
+    std::unique_ptr<AutocompleteViewModel> m_autocompleteViewModel;
+    const Default<bool> m_autoCompleteEnabled{DefaultsKeyPath::autoCompleteEnabled};
+    const Default<bool> m_shortcutReminderEnabled{DefaultsKeyPath::shortcutReminderEnabled};
+    std::optional<EventMonitors::MonitorToken> m_globalKeyEventMonitor;
+    std::optional<EventMonitors::MonitorToken> m_globalMouseEventMonitor;
+    std::optional<EventMonitors::MonitorToken> m_globalScrollWheelMonitor;
+    std::optional<EventMonitors::MonitorToken> m_globalKeyUpEventMonitor;
+    std::unique_ptr<ShortcutReminderWindowController> m_shortcutReminderWindowController;
+    std::unique_ptr<AutocompleteWindowController> m_autocompleteWindowController;
+    std::unique_ptr<FloatingPanel> m_promptPanel;
+    std::unique_ptr<AXTextObserver> m_axTextObserver;
+    QMetaObject::Connection m_activateApplicationChangedNotificationObserver;
+    NotificationSubscription m_axTextCursorLocationObserver;
+    NotificationSubscription m_resizePromptWindowObserver;
+    NotificationSubscription m_closePromptWindowObserver;
+    bool m_isShortcutReminderPanelOpen = false;
+    bool m_isAutocompletePanelOpen = false;
+    std::optional<QPointF> m_lastKnownCursorLocInFocusedElement;
+    std::optional<AXUIElement> m_lastProcessedFocusedElement;
+    bool m_setUp = false;
+    bool m_tornDown = false;
+};

@@ -1,0 +1,603 @@
+// The hub on the in-memory platform: the hotkey, the prompt panel's show, close and resize, application
+// switches, the global input and the caret reports that drive the two overlays, and teardown.
+
+#include "accessibility/AXTextObserver.h"
+#include "app/AppDelegate.h"
+#include "autocomplete/AutocompleteViewModel.h"
+#include "autocomplete/views/AutocompleteWindowController.h"
+#include "autocomplete/views/NonActivatingFloatingPanel.h"
+#include "autocomplete/views/ShortcutReminderView.h"
+#include "autocomplete/views/ShortcutReminderWindowController.h"
+#include "platform/KeyCodes.h"
+#include "platform/Platform.h"
+#include "platform/memory/MemoryEventMonitors.h"
+#include "platform/memory/MemoryHotkeyFacility.h"
+#include "prompt/views/FloatingPanel.h"
+#include "settings/Defaults.h"
+#include "signals/AppState.h"
+#include "signals/GlobalHotkeys.h"
+#include "signals/NotificationCenter.h"
+#include "signals/NotificationName.h"
+#include "support/MemoryDesktop.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int promptHotkeyCode = KeyCodes::returnKey;
+constexpr int promptHotkeyModifiers = KeyCodes::CarbonModifier::command | KeyCodes::CarbonModifier::option;
+
+// Records which monitors went away, and how often.
+class CountingEventMonitors : public MemoryEventMonitors
+{
+public:
+    void removeMonitor(MonitorToken token) override
+    {
+        removed.append(token);
+        MemoryEventMonitors::removeMonitor(token);
+    }
+    QList<MonitorToken> removed;
+};
+
+MonitoredEvent key(MonitoredEvent::Type type, int keyCode, QString text = {}, quint64 flags = 0)
+{
+    MonitoredEvent event;
+    event.type = type;
+    event.keyCode = keyCode;
+    event.charactersIgnoringModifiers = std::move(text);
+    event.modifierFlags = flags;
+    return event;
+}
+MonitoredEvent keyDown(int keyCode, QString text = {}, quint64 flags = 0)
+{
+    return key(MonitoredEvent::Type::keyDown, keyCode, std::move(text), flags);
+}
+MonitoredEvent keyUp(int keyCode, QString text = {}, quint64 flags = 0)
+{
+    return key(MonitoredEvent::Type::keyUp, keyCode, std::move(text), flags);
+}
+MonitoredEvent mouse(MonitoredEvent::Type type)
+{
+    MonitoredEvent event;
+    event.type = type;
+    return event;
+}
+
+constexpr int letterA = 0;
+constexpr int letterC = 8;
+
+QString stateName(const AppState& state)
+{
+    return toString(state.activationState());
+}
+
+// Counts the notifications of one name with their user info.
+class Received
+{
+public:
+    explicit Received(const QString& name)
+        : m_subscription(NotificationCenter::defaultCenter().observe(name, [this](const QVariantHash& userInfo) {
+            infos.append(userInfo);
+        }))
+    { }
+    QList<QVariantHash> infos;
+
+private:
+    NotificationSubscription m_subscription;
+};
+
+} // namespace
+
+class TestAppDelegate : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MemoryDesktop> m_desktop;
+    std::shared_ptr<CountingEventMonitors> m_monitors;
+    std::shared_ptr<MemoryHotkeyFacility> m_hotkeys;
+    std::unique_ptr<AppDelegate> m_hub;
+    AXUIElement m_reminderWindow;
+    AXUIElement m_autocompleteWindow;
+
+    bool reminderShown() const { return m_hub->shortcutReminderWindowController()->window()->isVisible(); }
+    bool autocompleteShown() const { return m_hub->autocompleteWindowController()->window()->isVisible(); }
+
+    void caretAt(double x, double y, const AXUIElement& element)
+    {
+        NotificationCenter::defaultCenter().post(NotificationName::cursorLocationUpdated(),
+                                                 {{QStringLiteral("cursorX"), x},
+                                                  {QStringLiteral("cursorY"), y},
+                                                  {QStringLiteral("focusChanged"), false},
+                                                  {QStringLiteral("focusedElement"), QVariant::fromValue(element)}});
+    }
+    void caretAt(double x, double y) { caretAt(x, y, m_desktop->field); }
+
+    // The positions set on this process's overlay window with the identifier.
+    QList<QPointF> positionsOf(const AXUIElement& window) const
+    {
+        QList<QPointF> points;
+        for (const MemoryAccessibility::Set& set : m_desktop->accessibility->sets()) {
+            if (set.element == window && set.attribute == QStringLiteral("AXPosition"))
+                points.append(set.value.pointValue().value_or(QPointF(-1, -1)));
+        }
+        return points;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
+        m_monitors = std::make_shared<CountingEventMonitors>();
+        m_hotkeys = std::make_shared<MemoryHotkeyFacility>();
+        PlatformServices services = Platform::services();
+        services.eventMonitors = m_monitors;
+        services.hotkeys = m_hotkeys;
+        Platform::install(services);
+
+        // This process's own windows as the Accessibility interface lists them: another window first.
+        const auto ownPid = static_cast<qint32>(QCoreApplication::applicationPid());
+        const AXUIElement self = m_desktop->accessibility->addApplication(ownPid);
+        const AXUIElement other = m_desktop->accessibility->addElement(self, QStringLiteral("AXWindow"));
+        m_reminderWindow = m_desktop->accessibility->addElement(self, QStringLiteral("AXWindow"));
+        m_autocompleteWindow = m_desktop->accessibility->addElement(self, QStringLiteral("AXWindow"));
+        m_desktop->accessibility->setAttribute(
+            m_reminderWindow,
+            QStringLiteral("AXIdentifier"),
+            AXAttributeValue::fromString(QStringLiteral("TavolinAI.shortcut-reminder.panelwindow.axidentifier")));
+        m_desktop->accessibility->setAttribute(
+            m_autocompleteWindow,
+            QStringLiteral("AXIdentifier"),
+            AXAttributeValue::fromString(QStringLiteral("TavolinAI.autocomplete.panelwindow.axidentifier")));
+        m_desktop->accessibility->setAttribute(
+            self,
+            QStringLiteral("AXWindows"),
+            AXAttributeValue::fromElements({other, m_reminderWindow, m_autocompleteWindow}));
+
+        Defaults::shared().setAutoCompleteEnabled(true);
+        Defaults::shared().setShortcutReminderEnabled(true);
+        m_hub = std::make_unique<AppDelegate>();
+        m_hub->applicationDidFinishLaunching();
+    }
+
+    void cleanup()
+    {
+        m_hub.reset();
+        m_desktop.reset();
+        m_monitors.reset();
+        m_hotkeys.reset();
+    }
+
+    void setupInstallsInOrder()
+    {
+        QCOMPARE(
+            m_monitors->installedMasks(),
+            (QList<quint64>{EventMask::keyDown, EventMask::keyUp, EventMask::leftMouseDown, EventMask::scrollWheel}));
+        QCOMPARE(m_hotkeys->grabs().size(), 1);
+        QCOMPARE(m_hotkeys->grabs().constBegin().value(), std::make_pair(promptHotkeyCode, promptHotkeyModifiers));
+        QVERIFY(!m_hub->promptPanel()->isVisible());
+        QVERIFY(!reminderShown());
+        QVERIFY(!autocompleteShown());
+        QCOMPARE(m_hub->autocompleteWindowController()->window()->objectName(),
+                 QStringLiteral("TavolinAI.autocomplete.panelwindow.axidentifier"));
+        QVERIFY(!m_hub->autocompleteWindowController()->window()->canBecomeKeyWindow());
+        // The overlays pass clicks through and never take the keyboard.
+        const Qt::WindowFlags flags = m_hub->shortcutReminderWindowController()->window()->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowTransparentForInput));
+        QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void theApplicationInFrontAtStartIsFollowed()
+    {
+        QVERIFY(m_hub->axTextObserver());
+        QVERIFY(m_hub->axTextObserver()->observer());
+    }
+
+    void twoHotkeyReleasesShowThenClose()
+    {
+        AppState& state = *m_hub->appState();
+        QTest::ignoreMessage(QtInfoMsg, "Current activation state: deactivated");
+        QVERIFY(m_hotkeys->release(promptHotkeyCode, promptHotkeyModifiers));
+        QCOMPARE(stateName(state), QStringLiteral("activated"));
+        QVERIFY(m_hub->promptPanel()->isVisible());
+        // Centred on the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(m_hub->promptPanel()->geometry().center().x(), screen.center().x());
+
+        QTest::ignoreMessage(QtInfoMsg, "Current activation state: activated");
+        QVERIFY(m_hotkeys->release(promptHotkeyCode, promptHotkeyModifiers));
+        QCOMPARE(stateName(state), QStringLiteral("deactivated"));
+        QVERIFY(!m_hub->promptPanel()->isVisible());
+    }
+
+    void showingThePanelHidesTheReminder()
+    {
+        m_hub->shortcutReminderWindowController()->window()->orderFront();
+        m_hub->showPromptPanel();
+        QVERIFY(!reminderShown());
+        // The open item only ever shows.
+        m_hub->showPromptPanel();
+        QVERIFY(m_hub->promptPanel()->isVisible());
+        QCOMPARE(stateName(*m_hub->appState()), QStringLiteral("activated"));
+    }
+
+    void closeNotificationClosesAndAnnouncesAgain()
+    {
+        m_hub->showPromptPanel();
+        QList<QString> announced;
+        connect(m_hub->appState(), &AppState::activationStateChanged, this, [&](AppState::AppActivationState s) {
+            announced.append(toString(s));
+        });
+        NotificationCenter::defaultCenter().post(NotificationName::closePromptWindow());
+        QVERIFY(!m_hub->promptPanel()->isVisible());
+        QVERIFY(announced.contains(QStringLiteral("deactivated")));
+        // The user's window gets the keyboard back before the answer is pasted.
+        QCOMPARE(m_desktop->workspace->focusReturns(), 1);
+        announced.clear();
+        NotificationCenter::defaultCenter().post(NotificationName::closePromptWindow());
+        QCOMPARE(announced, QList<QString>{QStringLiteral("deactivated")});
+    }
+
+    void resizeKeepsTheTopEdge_data()
+    {
+        QTest::addColumn<QVariantHash>("userInfo");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("height") << QVariantHash{{"height", 300.0}} << 300 << false;
+        QTest::newRow("height, centred") << QVariantHash{{"height", 300.0}, {"centered", true}} << 300 << true;
+        QTest::newRow("centred not a bool") << QVariantHash{{"height", 300.0}, {"centered", "yes"}} << 300 << false;
+        QTest::newRow("height not a double") << QVariantHash{{"height", 300}, {"centered", true}} << 120 << false;
+        QTest::newRow("no height") << QVariantHash{{"centered", true}} << 120 << false;
+    }
+
+    void resizeKeepsTheTopEdge()
+    {
+        QFETCH(QVariantHash, userInfo);
+        QFETCH(int, height);
+        QFETCH(bool, centred);
+        FloatingPanel* panel = m_hub->promptPanel();
+        panel->setGeometry(40, 500, 700, 120);
+        const QRect before = panel->geometry();
+
+        NotificationCenter::defaultCenter().post(NotificationName::resizePromptWindow(), userInfo);
+
+        const QRect after = panel->geometry();
+        QCOMPARE(after.height(), height);
+        QCOMPARE(after.width(), before.width());
+        if (centred) {
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            QCOMPARE(after.center(),
+                     QRect(QPoint(), after.size())
+                         .translated(screen.x() + (screen.width() - after.width()) / 2,
+                                     screen.y() + (screen.height() - after.height()) / 2)
+                         .center());
+        } else {
+            QCOMPARE(after.topLeft(), before.topLeft());
+        }
+    }
+
+    void activationOfThisApplicationKeepsThePanel()
+    {
+        m_desktop->workspace->activate(RunningApplication{QStringLiteral("Notes"), 77, QStringLiteral("org.notes")});
+        QVERIFY(m_hub->axTextObserver());
+        m_hub->showPromptPanel();
+        m_hub->shortcutReminderWindowController()->window()->orderFront();
+        m_hub->autocompleteWindowController()->window()->orderFront();
+
+        QTest::ignoreMessage(QtInfoMsg, "🟡 Activated app: TavolinAI");
+        m_desktop->workspace->activate(
+            RunningApplication{QStringLiteral("TavolinAI"), 99, QStringLiteral("com.corbrook.tavolinai")});
+
+        QVERIFY(!m_hub->axTextObserver());
+        QVERIFY(!reminderShown());
+        QVERIFY(!autocompleteShown());
+        QVERIFY(m_hub->promptPanel()->isVisible());
+        QCOMPARE(stateName(*m_hub->appState()), QStringLiteral("activated"));
+    }
+
+    void activationOfAnotherApplicationClosesThePanelAndObservesIt()
+    {
+        m_hub->showPromptPanel();
+        QTest::ignoreMessage(QtInfoMsg, "🟡 Activated app: Unknown");
+        m_desktop->workspace->activate(RunningApplication{std::nullopt, 77, QStringLiteral("org.notes")});
+
+        QVERIFY(!m_hub->promptPanel()->isVisible());
+        QCOMPARE(stateName(*m_hub->appState()), QStringLiteral("deactivated"));
+        QVERIFY(m_hub->axTextObserver());
+        QVERIFY(m_hub->axTextObserver()->observer());
+    }
+
+    void activationWithoutFrontmostApplicationMakesNoObserver()
+    {
+        m_desktop->workspace->activate(RunningApplication{QStringLiteral("Notes"), 77, QStringLiteral("org.notes")});
+        QVERIFY(m_hub->axTextObserver());
+        m_hub->showPromptPanel();
+        QTest::ignoreMessage(QtInfoMsg, "🟡 Activated app: Gone");
+        Q_EMIT m_desktop->workspace->didActivateApplication(RunningApplication{QStringLiteral("Gone"), 5, {}});
+        m_desktop->workspace->setFrontmostApplication(std::nullopt);
+        // The announcement came with a frontmost application: a second one without any.
+        QTest::ignoreMessage(QtInfoMsg, "🟡 Activated app: Gone");
+        Q_EMIT m_desktop->workspace->didActivateApplication(RunningApplication{QStringLiteral("Gone"), 5, {}});
+        QVERIFY(!m_hub->axTextObserver());
+    }
+
+    void teardownRemovesEachMonitorOnce()
+    {
+        const QList<quint64> masks = m_monitors->installedMasks();
+        QCOMPARE(masks.size(), 4);
+        m_hub->applicationWillTerminate();
+        m_hub->applicationWillTerminate();
+        QCOMPARE(m_monitors->removed.size(), 4);
+        QCOMPARE(QSet<EventMonitors::MonitorToken>(m_monitors->removed.cbegin(), m_monitors->removed.cend()).size(), 4);
+        QVERIFY(m_monitors->installedMasks().isEmpty());
+
+        // Nothing is followed any more.
+        Received cancels(NotificationName::cancelAutoComplete());
+        m_monitors->send(keyDown(KeyCodes::escape));
+        QVERIFY(cancels.infos.isEmpty());
+        m_hub->showPromptPanel();
+        NotificationCenter::defaultCenter().post(NotificationName::closePromptWindow());
+        QVERIFY(m_hub->promptPanel()->isVisible());
+    }
+
+    void refusedMonitorsLeaveTheirSlotsEmpty()
+    {
+        m_hub.reset();
+        m_monitors->setRefusesMonitors(true);
+        m_hub = std::make_unique<AppDelegate>();
+        m_hub->applicationDidFinishLaunching();
+        m_hub->applicationWillTerminate();
+        QVERIFY(m_monitors->removed.isEmpty());
+    }
+
+    void returnThenCaretShowsTheReminderForOneAndAHalfSeconds()
+    {
+        m_monitors->send(keyDown(KeyCodes::returnKey, QStringLiteral("\r")));
+        QVERIFY(m_hub->isShortcutReminderPanelOpen());
+        QVERIFY(!m_hub->isAutocompletePanelOpen());
+        QElapsedTimer clock;
+        clock.start();
+        caretAt(120, 340);
+
+        QVERIFY(reminderShown());
+        QVERIFY(!autocompleteShown());
+        QCOMPARE(positionsOf(m_reminderWindow), QList<QPointF>{QPointF(120, 340)});
+        QVERIFY(positionsOf(m_autocompleteWindow).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!reminderShown(), 5000);
+        QVERIFY(clock.elapsed() >= 1400);
+    }
+
+    void reminderShowsTheHotkey()
+    {
+        m_monitors->send(keyDown(KeyCodes::returnKey));
+        caretAt(120, 340);
+        QVERIFY(reminderShown());
+        QCOMPARE(m_hub->shortcutReminderWindowController()->view()->content(),
+                 HotkeyName::showFloatingPromptPanelDefault().description() + QStringLiteral(" to generate"));
+    }
+
+    void anotherKeyHidesTheReminderAtOnce()
+    {
+        m_monitors->send(keyDown(KeyCodes::returnKey));
+        caretAt(120, 340);
+        QVERIFY(reminderShown());
+        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
+        QVERIFY(!reminderShown());
+        QVERIFY(!m_hub->isShortcutReminderPanelOpen());
+    }
+
+    void reminderSwitchedOffShowsNothingButStillHides()
+    {
+        Defaults::shared().setShortcutReminderEnabled(false);
+        m_hub->shortcutReminderWindowController()->window()->orderFront();
+        m_monitors->send(keyDown(KeyCodes::returnKey));
+        caretAt(120, 340);
+        QVERIFY(positionsOf(m_reminderWindow).isEmpty());
+        // The hide scheduled by that report takes away a reminder shown before.
+        QTRY_VERIFY_WITH_TIMEOUT(!reminderShown(), 5000);
+    }
+
+    void reminderOnlyInTextFields()
+    {
+        const AXUIElement button = m_desktop->accessibility->addElement(m_desktop->window, QStringLiteral("AXButton"));
+        m_desktop->accessibility->focus(button);
+        m_monitors->send(keyDown(KeyCodes::returnKey));
+        caretAt(120, 340, button);
+        QVERIFY(!reminderShown());
+    }
+
+    void typingShowsTheAutocompletePanelAtTheCaret()
+    {
+        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
+        QVERIFY(m_hub->isAutocompletePanelOpen());
+        caretAt(200, 80);
+        QVERIFY(autocompleteShown());
+        QCOMPARE(positionsOf(m_autocompleteWindow), QList<QPointF>{QPointF(200, 80)});
+
+        // A report at x 0 leaves the known point in use.
+        caretAt(0, 90);
+        QCOMPARE(m_hub->lastKnownCursorLocInFocusedElement(), std::optional<QPointF>(QPointF(200, 80)));
+        QCOMPARE(positionsOf(m_autocompleteWindow), (QList<QPointF>{QPointF(200, 80), QPointF(200, 80)}));
+    }
+
+    void autocompleteSwitchedOffShowsNoPanel()
+    {
+        Defaults::shared().setAutoCompleteEnabled(false);
+        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
+        caretAt(200, 80);
+        QVERIFY(!autocompleteShown());
+    }
+
+    void keyUpPostsOneRequestPerAsciiCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint64>("flags");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("a") << QStringLiteral("a") << quint64(0) << true << 1;
+        QTest::newRow("accented") << QStringLiteral("é") << quint64(0) << true << 0;
+        QTest::newRow("cr lf is one") << QStringLiteral("\r\n") << quint64(0) << true << 1;
+        QTest::newRow("two characters") << QStringLiteral("ab") << quint64(0) << true << 2;
+        QTest::newRow("nothing") << QString() << quint64(0) << true << 0;
+        QTest::newRow("switched off") << QStringLiteral("a") << quint64(0) << false << 0;
+        QTest::newRow("command") << QStringLiteral("c") << quint64(ModifierFlag::command) << true << 0;
+        QTest::newRow("control") << QStringLiteral("c") << quint64(ModifierFlag::control) << true << 0;
+        QTest::newRow("shift") << QStringLiteral("a") << quint64(ModifierFlag::shift) << true << 1;
+    }
+
+    void keyUpPostsOneRequestPerAsciiCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(quint64, flags);
+        QFETCH(bool, enabled);
+        QFETCH(int, requests);
+        Defaults::shared().setAutoCompleteEnabled(enabled);
+        Received received(NotificationName::getAutocompleteSuggestion());
+        m_monitors->send(keyUp(letterA, text, flags));
+        QCOMPARE(received.infos.size(), requests);
+    }
+
+    void requestsCarryTheLastReportedElement()
+    {
+        Received received(NotificationName::getAutocompleteSuggestion());
+        m_monitors->send(keyUp(letterA, QStringLiteral("a")));
+        QCOMPARE(received.infos.size(), 1);
+        QVERIFY(received.infos.constFirst().contains(QStringLiteral("axFocused")));
+        QVERIFY(!received.infos.constFirst().value(QStringLiteral("axFocused")).isValid());
+
+        caretAt(200, 80);
+        m_monitors->send(keyUp(letterA, QStringLiteral("a")));
+        QCOMPARE(received.infos.at(1).value(QStringLiteral("axFocused")).value<AXUIElement>(), m_desktop->field);
+    }
+
+    void commandCMarksTheAutocompletePanelAndRequestsNothing()
+    {
+        Received received(NotificationName::getAutocompleteSuggestion());
+        m_monitors->send(keyDown(letterC, QStringLiteral("c"), ModifierFlag::command));
+        QVERIFY(m_hub->isAutocompletePanelOpen());
+        m_monitors->send(keyUp(letterC, QStringLiteral("c"), ModifierFlag::command));
+        QVERIFY(received.infos.isEmpty());
+    }
+
+    void commandControlLeavesTheAutocompleteFlag()
+    {
+        m_monitors->send(keyDown(letterA, QStringLiteral("a"), ModifierFlag::command | ModifierFlag::control));
+        QVERIFY(!m_hub->isAutocompletePanelOpen());
+        m_monitors->send(keyDown(letterA, QStringLiteral("a"), ModifierFlag::control));
+        QVERIFY(m_hub->isAutocompletePanelOpen());
+    }
+
+    void tabAcceptsAndHidesTheAutocompletePanelLater()
+    {
+        Defaults::shared().setAutoCompleteEnabled(false);
+        Received accepted(NotificationName::acceptAutocompleteSuggestion());
+        m_hub->autocompleteWindowController()->window()->orderFront();
+        QElapsedTimer clock;
+        clock.start();
+        m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t")));
+        QCOMPARE(accepted.infos.size(), 1);
+        QVERIFY(autocompleteShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!autocompleteShown(), 5000);
+        QVERIFY(clock.elapsed() >= 250);
+    }
+
+    void commandTabDoesNothing()
+    {
+        Received accepted(NotificationName::acceptAutocompleteSuggestion());
+        m_hub->autocompleteWindowController()->window()->orderFront();
+        m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t"), ModifierFlag::command));
+        QVERIFY(accepted.infos.isEmpty());
+        // A timer of the same delay started after the key fires after any hide that key scheduled.
+        bool barrier = false;
+        QTimer::singleShot(AppDelegate::kHideAutocompleteAfterTabMs, this, [&barrier] { barrier = true; });
+        QTRY_VERIFY(barrier);
+        QVERIFY(autocompleteShown());
+    }
+
+    void dismissingKeysCancel_data()
+    {
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<bool>("cancels");
+        for (int code : {KeyCodes::escape,
+                         KeyCodes::returnKey,
+                         KeyCodes::deleteKey,
+                         KeyCodes::leftArrow,
+                         KeyCodes::rightArrow,
+                         KeyCodes::upArrow,
+                         KeyCodes::downArrow}) {
+            QTest::addRow("down %d", code) << code << true << true;
+            QTest::addRow("up %d", code) << code << false << true;
+        }
+        QTest::newRow("tab up") << KeyCodes::tab << false << true;
+        QTest::newRow("tab down") << KeyCodes::tab << true << false;
+        QTest::newRow("letter down") << letterA << true << false;
+    }
+
+    void dismissingKeysCancel()
+    {
+        QFETCH(int, keyCode);
+        QFETCH(bool, down);
+        QFETCH(bool, cancels);
+        Received cancelled(NotificationName::cancelAutoComplete());
+        m_hub->autocompleteWindowController()->window()->orderFront();
+        m_monitors->send(down ? keyDown(keyCode) : keyUp(keyCode));
+        QCOMPARE(cancelled.infos.size(), cancels ? 1 : 0);
+        if (cancels)
+            QVERIFY(!autocompleteShown());
+    }
+
+    void clickOrScrollHidesBothAndDropsTheSuggestion_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("click") << int(MonitoredEvent::Type::leftMouseDown);
+        QTest::newRow("scroll") << int(MonitoredEvent::Type::scrollWheel);
+    }
+
+    void clickOrScrollHidesBothAndDropsTheSuggestion()
+    {
+        QFETCH(int, type);
+        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
+        caretAt(200, 80);
+        QVERIFY(autocompleteShown());
+        m_hub->shortcutReminderWindowController()->window()->orderFront();
+        Received cancelled(NotificationName::cancelAutoComplete());
+
+        m_monitors->send(mouse(static_cast<MonitoredEvent::Type>(type)));
+
+        QVERIFY(!autocompleteShown());
+        QVERIFY(!reminderShown());
+        QVERIFY(!m_hub->isAutocompletePanelOpen());
+        QVERIFY(!m_hub->isShortcutReminderPanelOpen());
+        // A suggestion that can no longer be seen is never pasted by a later Tab.
+        QCOMPARE(cancelled.infos.size(), 1);
+        // No overlay until the next key.
+        caretAt(210, 90);
+        QVERIFY(!autocompleteShown());
+        QVERIFY(!reminderShown());
+    }
+
+    void malformedCaretReportsAreIgnored_data()
+    {
+        QTest::addColumn<QVariantHash>("userInfo");
+        QTest::newRow("no x") << QVariantHash{{"cursorY", 5.0}, {"focusedElement", QVariant()}};
+        QTest::newRow("integer x") << QVariantHash{{"cursorX", 5}, {"cursorY", 5.0}};
+        QTest::newRow("no element") << QVariantHash{{"cursorX", 5.0}, {"cursorY", 5.0}};
+    }
+
+    void malformedCaretReportsAreIgnored()
+    {
+        QFETCH(QVariantHash, userInfo);
+        NotificationCenter::defaultCenter().post(NotificationName::cursorLocationUpdated(), userInfo);
+        QVERIFY(!m_hub->lastKnownCursorLocInFocusedElement());
+        QVERIFY(!m_hub->lastProcessedFocusedElement());
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "tst_AppDelegate.moc"
