@@ -3,6 +3,7 @@
 #include "accessibility/AXUIElementAttributes.h"
 #include "accessibility/AppleScript.h"
 #include "accessibility/GuiThread.h"
+#include "accessibility/ScriptQueue.h"
 #include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 #include "platform/Log.h"
@@ -12,6 +13,7 @@
 #include "signals/XCEnvironment.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <chrono>
 #include <future>
@@ -119,28 +121,49 @@ std::optional<QImage> ActiveApp::appIcon()
     return icon;
 }
 
-QString ActiveApp::getSelectedText()
+ActiveApp::SelectionAnswer ActiveApp::selectedTextWithoutCopying()
 {
     // A fresh system-wide element, not the shared one.
     const AXUIElement systemWide = Platform::accessibility().createSystemWide();
 
     if (auto text = selectedTextFromAttribute(systemWide))
         return *text;
-    if (auto text = selectedTextFromTextMarkers(systemWide))
-        return *text;
+    if (auto answer = selectedTextFromTextMarkers(systemWide))
+        return *answer;
 
     const std::optional<AXUIElement> focused =
         AX::elementAttribute(systemWide, AXNames::focusedUIElementAttribute()).valueOrAbsent();
     if (!focused)
-        return selectedTextByCopying();
+        return CopyFallback{};
 
     const std::optional<CFRange> range = AX::selectedTextRange(*focused);
     if (range && range->length == 0)
-        return {};
+        return QString();
     const QString role = AX::stringAttribute(*focused, AXNames::roleAttribute()).valueOr({});
     if (copyFallbackExcludedRoles.contains(role))
-        return {};
-    return selectedTextByCopying();
+        return QString();
+    return CopyFallback{};
+}
+
+void ActiveApp::afterPendingScripts(QObject* context, std::function<void()> next)
+{
+    ScriptQueue::afterQueued(context, std::move(next));
+}
+
+void ActiveApp::getSelectedText(QObject* context, std::function<void(const QString&)> done)
+{
+    const SelectionAnswer answer = selectedTextWithoutCopying();
+    if (const auto* text = std::get_if<QString>(&answer)) {
+        done(*text);
+        return;
+    }
+    ScriptQueue::enqueue([guard = QPointer<QObject>(context), done = std::move(done)]() -> ScriptQueue::FinalStep {
+        const QString copied = selectedTextByCopying();
+        return [guard, done, copied] {
+            if (guard)
+                done(copied);
+        };
+    });
 }
 
 std::optional<QString> ActiveApp::selectedTextFromAttribute(const AXUIElement& systemWide)
@@ -151,7 +174,7 @@ std::optional<QString> ActiveApp::selectedTextFromAttribute(const AXUIElement& s
     return AX::requiredStringAttribute(*focused, AXNames::selectedTextAttribute()).valueOrAbsent();
 }
 
-std::optional<QString> ActiveApp::selectedTextFromTextMarkers(const AXUIElement& systemWide)
+std::optional<ActiveApp::SelectionAnswer> ActiveApp::selectedTextFromTextMarkers(const AXUIElement& systemWide)
 {
     const std::optional<AXUIElement> focused = focusedElementOf(systemWide);
     if (!focused)
@@ -168,7 +191,7 @@ std::optional<QString> ActiveApp::selectedTextFromTextMarkers(const AXUIElement&
     const QString text = *string.value->asString();
     if (!text.trimmed().isEmpty())
         return text;
-    return selectedTextByCopying();
+    return CopyFallback{};
 }
 
 QString ActiveApp::selectedTextByCopying()
@@ -182,30 +205,44 @@ bool ActiveApp::isThisProgram(const RunningApplication& application)
     return XCEnvironment::isSameApplication(application.bundleIdentifier, XCEnvironment::bundleIdentifier());
 }
 
-void ActiveApp::insertText(const QString& text)
+void ActiveApp::insertText(const QString& text, QObject* context, std::function<void()> inserted)
 {
-    if (!frontmostApplicationHoldsKeyboard()) {
-        Log::line(lcAccessibility(),
-                  QStringLiteral("🔴 Skipping text insertion: the window did not get the keyboard back"));
-        return;
-    }
-    const bool placed = GuiThread::call<bool>([&text] {
-        const std::optional<RunningApplication> application = Platform::workspace().frontmostApplication();
-        if (application && isThisProgram(*application)) {
+    ScriptQueue::enqueue([text,
+                          guard = QPointer<QObject>(context),
+                          inserted = std::move(inserted)]() -> ScriptQueue::FinalStep {
+        const auto notify = [guard, inserted] {
+            if (inserted && guard)
+                inserted();
+        };
+        if (!frontmostApplicationHoldsKeyboard()) {
             Log::line(lcAccessibility(),
-                      QStringLiteral("🔴 Skipping text insertion for ") + describe(application->bundleIdentifier));
-            return false;
+                      QStringLiteral("🔴 Skipping text insertion: the window did not get the keyboard back"));
+            return notify;
         }
-        Pasteboard& pasteboard = Platform::pasteboard();
-        pasteboard.clearContents();
-        pasteboard.setTransientString(text);
-        return true;
+        std::shared_ptr<Pasteboard> pasteboard;
+        const bool placed = GuiThread::call<bool>([&text, &pasteboard] {
+            const std::optional<RunningApplication> application = Platform::workspace().frontmostApplication();
+            if (application && isThisProgram(*application)) {
+                Log::line(lcAccessibility(),
+                          QStringLiteral("🔴 Skipping text insertion for ") + describe(application->bundleIdentifier));
+                return false;
+            }
+            pasteboard = Platform::services().pasteboard;
+            pasteboard->clearContents();
+            pasteboard->setTransientString(text);
+            return true;
+        });
+        if (!placed)
+            return notify;
+
+        pasteWithAppleScript();
+        // Cleared sooner, the pasting application would find nothing to take.
+        pasteboard->waitUntilTransientStringTaken();
+
+        // The user's earlier clipboard is not restored: after an insertion it is empty.
+        return [pasteboard, notify] {
+            pasteboard->clearContents();
+            notify();
+        };
     });
-    if (!placed)
-        return;
-
-    pasteWithAppleScript();
-
-    // The user's earlier clipboard is not restored: after an insertion it is empty.
-    GuiThread::run([] { Platform::pasteboard().clearContents(); });
 }

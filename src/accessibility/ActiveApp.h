@@ -4,9 +4,12 @@
 
 #include <QHash>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <variant>
 
 struct RunningApplication;
 
@@ -58,16 +61,31 @@ public:
     FrontmostApplicationInfo frontmostApplicationInfo();
     std::optional<QImage> appIcon();
 
-    // The selected text of the focused element, or the empty string. GUI thread.
-    static QString getSelectedText();
-    // Pastes the text into the frontmost application's focused field, unless this program is frontmost.
-    // Any thread; blocks for the paste.
-    static void insertText(const QString& text);
+    // What the Accessibility ways make of a selection: its text, or that only copying it can tell.
+    struct CopyFallback
+    { };
+    using SelectionAnswer = std::variant<QString, CopyFallback>;
 
-    // The three ways of reading a selection; none when that way cannot tell.
+    // Gives the selected text of the focused element, or the empty string, to done on the GUI thread.
+    // Accessibility answers at once, done then runs before this returns; the copy fallback runs in the
+    // ScriptQueue, done follows from the event loop, and not at all once the context is gone. GUI thread.
+    static void getSelectedText(QObject* context, std::function<void(const QString&)> done);
+    // Pastes the text into the frontmost application's focused field, unless this program is frontmost.
+    // Returns at once: the paste is a ScriptQueue sequence. inserted runs on the GUI thread when it is
+    // over (also when it was skipped), unless the context is gone by then. Any thread.
+    static void insertText(const QString& text, QObject* context = nullptr, std::function<void()> inserted = {});
+
+    // Runs next on the GUI thread once the copies and pastes queued before it are over, so it finds the
+    // user's clipboard in place: at once when none is (see ScriptQueue::afterQueued). GUI thread.
+    static void afterPendingScripts(QObject* context, std::function<void()> next);
+
+    // The three ways of reading a selection; none when that way cannot tell. GUI thread, except
+    // selectedTextByCopying, which blocks for the script and runs in the ScriptQueue.
     static std::optional<QString> selectedTextFromAttribute(const AXUIElement& systemWide);
-    static std::optional<QString> selectedTextFromTextMarkers(const AXUIElement& systemWide);
+    static std::optional<SelectionAnswer> selectedTextFromTextMarkers(const AXUIElement& systemWide);
     static QString selectedTextByCopying();
+    // The selection as the Accessibility ways tell it. GUI thread.
+    static SelectionAnswer selectedTextWithoutCopying();
 
     // Whether the application is this program (bundle identifiers equal; two absent ones count as equal).
     static bool isThisProgram(const RunningApplication& application);

@@ -3,8 +3,8 @@
 #include <QString>
 
 // The System Events scripts that copy the selection and paste the pasteboard, and the runner that turns a
-// run into one line of text. Safe to call from any thread: the pasteboard is touched on the GUI thread,
-// the script runs (and blocks) on the calling thread.
+// run into one line of text. The pasteboard is touched on the GUI thread; the script runs (and blocks) on
+// the calling thread, which is therefore a ScriptQueue sequence, never the GUI thread.
 namespace AppleScript {
 
 // Sent exactly as they stand (indentation and braces included).

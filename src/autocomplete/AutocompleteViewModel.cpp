@@ -138,8 +138,8 @@ void AutocompleteViewModel::completionFailed(const ServiceError& error)
 
 void AutocompleteViewModel::acceptAutocompleteSuggestion()
 {
-    // Pasting keeps the event loop turning while the other application pulls the clipboard: a Tab that
-    // arrives meanwhile finds the suggestion on its way in already.
+    // The paste goes on in the background: a Tab that arrives meanwhile finds the suggestion on its way
+    // in already.
     if (m_shouldWaitInsertionToFinish)
         return;
     m_shouldWaitInsertionToFinish = true;
@@ -147,12 +147,12 @@ void AutocompleteViewModel::acceptAutocompleteSuggestion()
     // suggestion still held then was made for the text before the last character.
     if (!m_autocompleteResponse.isEmpty() && m_sendViewState != ViewState::loading()) {
         const QString suggestion = m_autocompleteResponse;
-        ActiveApp::insertText(suggestion);
+        ActiveApp::insertText(suggestion, this, [this] { m_shouldWaitInsertionToFinish = false; });
         setAutocompleteResponse(QString());
     } else {
         Log::line(lcAutocomplete(), QStringLiteral("🔴 Could not instert because the `autocomlete response` is empty"));
+        m_shouldWaitInsertionToFinish = false;
     }
-    m_shouldWaitInsertionToFinish = false;
 }
 
 void AutocompleteViewModel::cancelAutoComplete()

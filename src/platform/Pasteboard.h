@@ -4,7 +4,8 @@
 #include <optional>
 
 // The general pasteboard (the system clipboard), plain text only.
-// Call on the GUI thread only (the clipboard belongs to it); code running elsewhere marshals there.
+// Call on the GUI thread only (the clipboard belongs to it); code running elsewhere marshals there. The
+// one exception is waitUntilTransientStringTaken, which is for the threads that paste.
 class Pasteboard
 {
 public:
@@ -23,4 +24,9 @@ public:
     // As setString, marked transient (only put there to be pasted at once), so clipboard managers keep
     // it out of their history.
     virtual void setTransientString(const QString& string) = 0;
+
+    // Blocks until the application pasting the last transient string has taken it from us (or can no
+    // longer), within a bound; at once when no such string waits. Never on the GUI thread: that thread
+    // serves the pasting application meanwhile (an X11 clipboard is handed over by its owner on request).
+    virtual void waitUntilTransientStringTaken() = 0;
 };

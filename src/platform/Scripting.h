@@ -23,9 +23,9 @@ struct ScriptResult
 //     end tell
 // "command" stands for the desktop's main shortcut modifier (Ctrl on Linux); keystrokes go to the
 // frontmost application's focused window.
-// run() is synchronous, blocks its caller for the script's delays and may be called from any thread,
-// also several at once (runs are serialised). Called on the GUI thread it keeps that thread's event
-// loop serving events while it waits, because the target application pulls our clipboard during a paste.
+// run() is synchronous and blocks its caller for the script's delays. Call it off the GUI thread, also
+// several at once (runs are serialised): the GUI thread must stay free to serve our clipboard, which the
+// target application pulls during a paste. The desktop's backend refuses a run on the GUI thread.
 class Scripting
 {
 public:

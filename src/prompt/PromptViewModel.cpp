@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 
@@ -223,6 +222,7 @@ void PromptViewModel::reset()
 void PromptViewModel::activationStateDidChange(AppState::AppActivationState state)
 {
     Log::line(lcPrompt(), QStringLiteral("Activation state did change: ") + toString(state));
+    const quint64 activation = ++m_activation;
     reset();
     if (state == AppState::AppActivationState::deactivated)
         return;
@@ -234,12 +234,27 @@ void PromptViewModel::activationStateDidChange(AppState::AppActivationState stat
     setFrontmostApplication(info.localizedName.value_or(QStringLiteral("Unknown")));
     setFrontmostApplicationIcon(info.icon.value_or(QImage()));
 
+    // A copy or paste still under way holds the clipboard: read it once that is over.
+    ActiveApp::afterPendingScripts(this, [this, activation] { readClipboardAndSelection(activation); });
+}
+
+void PromptViewModel::readClipboardAndSelection(quint64 activation)
+{
+    if (activation != m_activation)
+        return;
     // The pasteboard first: reading the selection may itself go through the pasteboard.
     const std::optional<QString> pasteboardText = Platform::pasteboard().string();
     if (pasteboardText && !pasteboardText->isEmpty())
         setClipbordText(*pasteboardText);
 
-    const QString selection = ActiveApp::getSelectedText();
+    ActiveApp::getSelectedText(this, [this, activation](const QString& selection) {
+        if (activation == m_activation)
+            showSelection(selection);
+    });
+}
+
+void PromptViewModel::showSelection(const QString& selection)
+{
     setShowTextActions(!selection.isEmpty());
     if (selection.isEmpty()) {
         setFocusedField(FocusedField::promptField);
@@ -412,8 +427,9 @@ void PromptViewModel::insertAnswer()
     // Closing the panel resets this model: the insertion carries its own copy.
     const QString answer = m_promptContext;
     NotificationCenter::defaultCenter().post(NotificationName::closePromptWindow());
+    // The paste itself runs in the background (see ActiveApp::insertText).
     QTimer::singleShot(std::chrono::milliseconds(100), Qt::PreciseTimer, QCoreApplication::instance(), [answer] {
-        QThreadPool::globalInstance()->start([answer] { ActiveApp::insertText(answer); });
+        ActiveApp::insertText(answer);
     });
 }
 

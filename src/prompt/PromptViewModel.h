@@ -12,6 +12,9 @@
 //   is queued on the event loop and runs after the current event, in order.
 // - Panel heights are asked for through the "ResizePromptWindow" notification; "ClosePromptWindow" is
 //   posted before an answer is inserted.
+// - Showing the panel reads the clipboard and the selection at once when Accessibility can tell it;
+//   when only copying the selection can, that goes on in the background and its result is applied
+//   later, unless the panel was hidden or shown again meanwhile (then it is dropped).
 
 #include "aiservice/AIVendorService.h"
 #include "prompt/FocusedField.h"
@@ -236,6 +239,8 @@ Q_SIGNALS:
 
 private:
     bool generationRunning() const;
+    void readClipboardAndSelection(quint64 activation);
+    void showSelection(const QString& selection);
     void handleStreamElement(const StreamElement& element);
     void runKeyPress(KeyPress key);
     void actOnKey(KeyPress key, const QuickActionItem& item);
@@ -265,6 +270,8 @@ private:
     const Default<AIProvider> m_activeAIProvider{DefaultsKeyPath::activeAIProvider};
     const Default<bool> m_autoInsertInAppEnabled{DefaultsKeyPath::autoInsertInAppEnabled};
     bool m_firstChunkReceived = false;
+    // Counts the activation changes: a selection read for an earlier one is dropped.
+    quint64 m_activation = 0;
     std::shared_ptr<GenerationTask> m_generateTask;
     AIVendorService* const m_aiService;
 };

@@ -3,6 +3,7 @@
 #include "accessibility/AppleScript.h"
 #include "support/KeystrokeScripts.h"
 #include "support/MemoryDesktop.h"
+#include "support/PendingScripts.h"
 
 #include <QTest>
 #include <QThread>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void insertTextPastesAndEmptiesTheClipboard();
     void insertTextSkipsThisProgram();
     void insertTextFromAWorkerThread();
+    void insertionsAndCopiesRunInOrderOffTheGuiThread();
 };
 
 void TestSelectedText::scriptsAreSentExactly()
@@ -163,8 +165,12 @@ void TestSelectedText::selectedText()
     ax.focus(field);
     desktop.pasteboard->setUserContent(QStringLiteral("mine"));
 
-    QCOMPARE(ActiveApp::getSelectedText(), expected);
+    QCOMPARE(PendingScripts::selectedText(), std::optional(expected));
     QCOMPARE(desktop.scripting->scripts(), copies ? QList<QString>{copyScript} : QList<QString>{});
+    // The copy runs off the GUI thread; the pasteboard is touched only there.
+    if (copies)
+        QVERIFY(desktop.scripting->runThreads().first() != QThread::currentThread());
+    QCOMPARE(desktop.pasteboard->offGuiThreadCalls(), 0);
     if (selectedText)
         QCOMPARE(ax.readCount(field, QStringLiteral("AXSelectedTextMarkerRange")), 0);
     QCOMPARE(desktop.pasteboard->string(), Clip(QStringLiteral("mine")));
@@ -174,7 +180,7 @@ void TestSelectedText::selectedTextWithoutFocusedElementCopies()
 {
     MemoryDesktop desktop;
     desktop.accessibility->failSystemWideFocus(AXError::cannotComplete);
-    QCOMPARE(ActiveApp::getSelectedText(), QString());
+    QCOMPARE(PendingScripts::selectedText(), std::optional(QString()));
     QCOMPARE(desktop.scripting->scripts(), QList<QString>{copyScript});
 }
 
@@ -256,6 +262,7 @@ void TestSelectedText::insertTextPastesAndEmptiesTheClipboard()
 
     LogCapture log;
     ActiveApp::insertText(QStringLiteral("world"));
+    QVERIFY(PendingScripts::waitUntilOver());
 
     QCOMPARE(desktop.accessibility->storedAttribute(field, QStringLiteral("AXValue")),
              std::optional(AXAttributeValue::fromString(expectedValue)));
@@ -278,6 +285,7 @@ void TestSelectedText::insertTextSkipsThisProgram()
 
     LogCapture log;
     ActiveApp::insertText(QStringLiteral("answer"));
+    QVERIFY(PendingScripts::waitUntilOver());
 
     QCOMPARE(log.lines(),
              QStringList{QStringLiteral("🔴 Skipping text insertion for Optional(\"com.corbrook.tavolinai\")")});
@@ -296,14 +304,46 @@ void TestSelectedText::insertTextFromAWorkerThread()
 
     std::unique_ptr<QThread> worker(QThread::create([] { ActiveApp::insertText(QStringLiteral("from a worker")); }));
     worker->start();
-    // The worker waits for the GUI thread; keep its event loop turning.
-    QTRY_VERIFY(worker->isFinished());
+    QVERIFY(worker->wait(10000)); // it only queues the paste
+    QVERIFY(PendingScripts::waitUntilOver());
 
     QCOMPARE(desktop.accessibility->storedAttribute(field, QStringLiteral("AXValue")),
              std::optional(AXAttributeValue::fromString(QStringLiteral("from a worker"))));
     QCOMPARE(desktop.pasteboard->offGuiThreadCalls(), 0);
-    QCOMPARE(desktop.scripting->runThreads(), QList<QThread*>{worker.get()});
+    QCOMPARE(desktop.scripting->runThreads().size(), 1);
+    QVERIFY(desktop.scripting->runThreads().first() != QThread::currentThread());
     QCOMPARE(desktop.pasteboard->string(), Clip());
+}
+
+void TestSelectedText::insertionsAndCopiesRunInOrderOffTheGuiThread()
+{
+    // A paste still under way when a copy is asked for: the copy waits for it, and neither holds this thread.
+    MemoryDesktop desktop;
+    desktop.frontmost(QStringLiteral("Writer"), 42);
+    // No selected text or range to read: only a copy tells.
+    const AXUIElement field = desktop.addField(42, {QStringLiteral("AXTextArea"), QString()});
+    desktop.accessibility->failAttribute(field, QStringLiteral("AXSelectedText"), AXError::noValue);
+    desktop.accessibility->setCopyText(field, QStringLiteral("copied"));
+    desktop.accessibility->focus(field);
+    desktop.pasteboard->setUserContent(QStringLiteral("mine"));
+    desktop.scripting->holdRuns();
+
+    bool inserted = false;
+    QObject context;
+    ActiveApp::insertText(QStringLiteral("pasted"), &context, [&inserted] { inserted = true; });
+    std::optional<QString> selection;
+    ActiveApp::getSelectedText(&context, [&selection](const QString& text) { selection = text; });
+    QTRY_COMPARE(desktop.scripting->heldRuns(), 1);
+    QVERIFY(!inserted);
+    QVERIFY(!selection);
+    QCOMPARE(desktop.scripting->scripts(), QList<QString>{pasteScript});
+
+    desktop.scripting->releaseRuns();
+    QTRY_VERIFY(selection);
+    QVERIFY(inserted);
+    QCOMPARE(*selection, QStringLiteral("copied"));
+    QCOMPARE(desktop.scripting->scripts(), (QList<QString>{pasteScript, copyScript}));
+    QCOMPARE(desktop.pasteboard->offGuiThreadCalls(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSelectedText)

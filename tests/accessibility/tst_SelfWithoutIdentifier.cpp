@@ -4,6 +4,7 @@
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
 #include "support/MemoryDesktop.h"
+#include "support/PendingScripts.h"
 
 #include <QTest>
 
@@ -44,6 +45,7 @@ void TestSelfWithoutIdentifier::insertionSkipsAnApplicationWithoutIdentifier()
 
     LogCapture log;
     ActiveApp::insertText(QStringLiteral("answer"));
+    QVERIFY(PendingScripts::waitUntilOver());
     QCOMPARE(log.lines(), QStringList{QStringLiteral("🔴 Skipping text insertion for nil")});
     QVERIFY(desktop.scripting->scripts().isEmpty());
     QCOMPARE(desktop.pasteboard->string(), std::optional(QStringLiteral("mine")));
@@ -54,6 +56,7 @@ void TestSelfWithoutIdentifier::insertionPastesIntoAnApplicationWithIdentifier()
     DesktopOfSelfWithoutIdentifier desktop;
     desktop.frontmost(QStringLiteral("Tool"), 5, QStringLiteral("org.example.Tool"));
     ActiveApp::insertText(QStringLiteral("answer"));
+    QVERIFY(PendingScripts::waitUntilOver());
     QCOMPARE(desktop.scripting->scripts().size(), 1);
 }
 

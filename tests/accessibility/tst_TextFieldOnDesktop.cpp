@@ -13,6 +13,7 @@
 #include "platform/memory/MemoryBundle.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
+#include "support/PendingScripts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -163,9 +164,9 @@ void TestTextFieldOnDesktop::caretReportsWhileTyping()
 void TestTextFieldOnDesktop::selectedText()
 {
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-    QTRY_COMPARE_WITH_TIMEOUT(ActiveApp::getSelectedText(), QStringLiteral("hello world"), timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(PendingScripts::selectedText(), std::optional(QStringLiteral("hello world")), timeout);
     xdotool({QStringLiteral("key"), QStringLiteral("End")});
-    QTRY_COMPARE_WITH_TIMEOUT(ActiveApp::getSelectedText(), QString(), timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(PendingScripts::selectedText(), std::optional(QString()), timeout);
 }
 
 void TestTextFieldOnDesktop::insertTextFromAWorker()
@@ -173,12 +174,13 @@ void TestTextFieldOnDesktop::insertTextFromAWorker()
     QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
 
-    // As the prompt panel does: on a worker, while the GUI thread keeps serving the clipboard.
+    // Asked for from a worker; the paste runs in the background while this thread serves the clipboard.
     std::unique_ptr<QThread> worker(QThread::create([] { ActiveApp::insertText(QStringLiteral("inserted")); }));
     worker->start();
-    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), timeout);
+    QVERIFY(worker->wait(timeout));
 
     QTRY_COMPARE_WITH_TIMEOUT(value(m_field), QStringLiteral("inserted"), timeout);
+    QVERIFY(PendingScripts::waitUntilOver(timeout));
     QCOMPARE(Platform::pasteboard().string(), std::nullopt);
 }
 

@@ -7,6 +7,7 @@
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
 #include "support/OpenAIStreamChunks.h"
+#include "support/PendingScripts.h"
 #include "support/ServiceSentinel.h"
 
 #include <QJsonArray>
@@ -48,9 +49,10 @@ public:
         : m_inner(std::move(inner))
         , m_meanwhile(std::move(meanwhile))
     { }
+    // What happens meanwhile happens on the GUI thread, while the paste waits on its worker.
     ScriptResult run(const QString& source) override
     {
-        m_meanwhile();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), m_meanwhile, Qt::BlockingQueuedConnection);
         return m_inner->run(source);
     }
 
@@ -354,6 +356,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
 
         post(NotificationName::acceptAutocompleteSuggestion());
+        QVERIFY(PendingScripts::waitUntilOver());
         QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello"));
         QCOMPARE(m_vm->autocompleteResponse(), QString());
         QCOMPARE(m_vm->sendViewState(), std::nullopt);
@@ -389,16 +392,18 @@ private Q_SLOTS:
 
         QTest::ignoreMessage(QtInfoMsg, "🔴 Could not instert because the `autocomlete response` is empty");
         post(NotificationName::acceptAutocompleteSuggestion());
+        QVERIFY(PendingScripts::waitUntilOver());
         QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hell"));
         QCOMPARE(m_desktop->scripting->scripts().size(), 0);
         // The request runs on and its suggestion is the one shown and accepted.
         QTRY_COMPARE(m_view->shownText(), QStringLiteral("o!"));
         post(NotificationName::acceptAutocompleteSuggestion());
+        QVERIFY(PendingScripts::waitUntilOver());
         QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello!"));
     }
 
-    // Pasting keeps the event loop turning (the pasting application pulls our clipboard), so a second
-    // Tab can arrive meanwhile: the suggestion goes in once.
+    // The paste runs in the background while the event loop serves the clipboard, so a second Tab can
+    // arrive meanwhile: the suggestion goes in once.
     void aSecondTabDuringTheInsertionPastesNothingMore()
     {
         typeInField(QStringLiteral("Hel"));
@@ -416,6 +421,7 @@ private Q_SLOTS:
         Platform::install(services);
 
         post(NotificationName::acceptAutocompleteSuggestion());
+        QVERIFY(PendingScripts::waitUntilOver());
         QVERIFY(tabbedAgain);
         QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello"));
         QCOMPARE(m_desktop->scripting->scripts().size(), 1);
@@ -440,6 +446,7 @@ private Q_SLOTS:
         Platform::install(services);
 
         post(NotificationName::acceptAutocompleteSuggestion());
+        QVERIFY(PendingScripts::waitUntilOver());
         QVERIFY(typedMeanwhile);
         QVERIFY(Barrier::drainEventLoop());
         QVERIFY(Barrier::sentinelRequest(*m_service, *m_server));

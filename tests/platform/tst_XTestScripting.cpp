@@ -34,11 +34,14 @@ private Q_SLOTS:
     void refusedScriptsTypeNothing_data();
     void refusedScriptsTypeNothing();
     void transientTextIsMarkedForClipboardManagers();
+    void aRunOnTheGuiThreadIsRefused();
 
 private:
     QString value() const;
     // Another X client reading the clipboard, while our event loop serves it.
     QByteArray readClipboardElsewhere(const QStringList& xclipArguments);
+    // Runs the script on a worker, as the application does, while this thread serves the clipboard.
+    ScriptResult runOnWorker(const QString& source, bool waitUntilTaken = false);
 
     std::unique_ptr<AtspiAccessibility> m_ax;
     std::unique_ptr<XTestScripting> m_scripting;
@@ -106,6 +109,19 @@ QByteArray TestXTestScripting::readClipboardElsewhere(const QStringList& xclipAr
     return xclip.readAllStandardOutput();
 }
 
+ScriptResult TestXTestScripting::runOnWorker(const QString& source, bool waitUntilTaken)
+{
+    QFuture<ScriptResult> run = QtConcurrent::run([this, source, waitUntilTaken] {
+        ScriptResult result = m_scripting->run(source);
+        if (waitUntilTaken)
+            m_pasteboard->waitUntilTransientStringTaken();
+        return result;
+    });
+    if (!QTest::qWaitFor([&run] { return run.isFinished(); }, timeout))
+        qFatal("the script did not end");
+    return run.result();
+}
+
 void TestXTestScripting::copyScriptCopiesTheSelection()
 {
     QCOMPARE(m_ax->setAttributeValue(
@@ -118,7 +134,7 @@ void TestXTestScripting::copyScriptCopiesTheSelection()
                               timeout);
 
     m_pasteboard->clearContents();
-    const ScriptResult result = m_scripting->run(copyScript);
+    const ScriptResult result = runOnWorker(copyScript);
     QVERIFY(result.created);
     QVERIFY(!result.errorDescription);
     QVERIFY(!result.stringValue); // keystroke scripts give no value
@@ -129,9 +145,9 @@ void TestXTestScripting::pasteScriptPastesAndClearingWaitsForTheTarget()
 {
     m_pasteboard->clearContents();
     m_pasteboard->setTransientString(QStringLiteral("pasted ✓"));
-    const ScriptResult result = m_scripting->run(pasteScript);
+    const ScriptResult result = runOnWorker(pasteScript, true);
     QVERIFY(!result.errorDescription);
-    // Cleared at once, as the insertion does: the target must still get the text.
+    // Cleared once the wait is over, as the insertion does: the target must have got the text.
     m_pasteboard->clearContents();
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("pasted ✓"), timeout);
     QVERIFY(!m_pasteboard->string());
@@ -145,7 +161,7 @@ void TestXTestScripting::pasteWaitsForHeldModifiers()
     m_pasteboard->setTransientString(QStringLiteral("after release"));
     QElapsedTimer elapsed;
     elapsed.start();
-    const ScriptResult result = m_scripting->run(pasteScript);
+    const ScriptResult result = runOnWorker(pasteScript);
     QVERIFY(!result.errorDescription);
     QVERIFY(elapsed.elapsed() >= 300);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("after release"), timeout);
@@ -169,7 +185,7 @@ void TestXTestScripting::pasteWithANonLatinLayout()
     QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("ru,us")}), 0);
     const auto restore = qScopeGuard([] { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); });
     m_pasteboard->setTransientString(QStringLiteral("латиница? no: pasted"));
-    const ScriptResult result = m_scripting->run(pasteScript);
+    const ScriptResult result = runOnWorker(pasteScript);
     QVERIFY(!result.errorDescription);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("латиница? no: pasted"), timeout);
     m_pasteboard->clearContents();
@@ -192,14 +208,14 @@ void TestXTestScripting::refusedScriptsTypeNothing()
                  m_field, QStringLiteral("AXValue"), AXAttributeValue::fromString(QStringLiteral("kept"))),
              AXError::success);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("kept"), timeout);
-    const ScriptResult result = m_scripting->run(source);
+    const ScriptResult result = runOnWorker(source);
     QVERIFY(result.errorDescription);
     QCOMPARE(*result.errorDescription, XTestScripting::unsupportedScriptDescription());
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/tav-should-not-exist")));
     // A keystroke that does go through, as a marker: the refused one typed nothing before it.
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("End")}), 0);
     const ScriptResult marker =
-        m_scripting->run(QStringLiteral("tell application \"System Events\"\nkeystroke \"!\"\nend tell"));
+        runOnWorker(QStringLiteral("tell application \"System Events\"\nkeystroke \"!\"\nend tell"));
     QVERIFY(!marker.errorDescription);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("kept!"), timeout);
 }
@@ -217,6 +233,22 @@ void TestXTestScripting::transientTextIsMarkedForClipboardManagers()
     QVERIFY(!readClipboardElsewhere({QStringLiteral("-t"), QStringLiteral("TARGETS")})
                  .contains("x-kde-passwordManagerHint"));
     m_pasteboard->clearContents();
+}
+
+void TestXTestScripting::aRunOnTheGuiThreadIsRefused()
+{
+    QCOMPARE(m_ax->setAttributeValue(
+                 m_field, QStringLiteral("AXValue"), AXAttributeValue::fromString(QStringLiteral("kept"))),
+             AXError::success);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("kept"), timeout);
+    const ScriptResult refused =
+        m_scripting->run(QStringLiteral("tell application \"System Events\"\nkeystroke \"?\"\nend tell"));
+    QCOMPARE(refused.errorDescription, std::optional(XTestScripting::guiThreadDescription()));
+    // A keystroke from a worker as the marker: the refused one typed nothing before it.
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("End")}), 0);
+    QVERIFY(
+        !runOnWorker(QStringLiteral("tell application \"System Events\"\nkeystroke \"!\"\nend tell")).errorDescription);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("kept!"), timeout);
 }
 
 QTEST_MAIN(TestXTestScripting)

@@ -2,10 +2,12 @@
 #include "settings/AIProvider.h"
 #include "settings/Defaults.h"
 #include "support/MemoryDesktop.h"
+#include "support/PendingScripts.h"
 #include "support/PostedNotifications.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using Level = QuickActionMenuHiearchyLevel;
 using ViewMode = PromptViewModel::ViewMode;
@@ -42,6 +44,12 @@ private:
     {
         QTest::ignoreMessage(QtInfoMsg, "Activation state did change: deactivated");
         m_vm->activationStateDidChange(Activation::deactivated);
+    }
+    // The editor gives its selection only to a copy keystroke.
+    void selectForCopyOnly(const QString& text)
+    {
+        m_desktop->accessibility->failAttribute(m_desktop->field, QStringLiteral("AXSelectedText"), AXError::noValue);
+        m_desktop->accessibility->setCopyText(m_desktop->field, text);
     }
     // Runs the queued tasks (key presses, quick actions) that are due now.
     static void runTasks() { QCoreApplication::processEvents(); }
@@ -124,6 +132,83 @@ private Q_SLOTS:
         QCOMPARE(m_vm->promptContext(), QString());
         QCOMPARE(m_vm->clipbordText(), QString());
         QCOMPARE(m_vm->viewMode(), ViewMode::minimal);
+    }
+
+    void showingOverASelectionOnlyACopyGives()
+    {
+        selectForCopyOnly(QStringLiteral("copied words"));
+        m_desktop->pasteboard->setUserContent(QStringLiteral("clip"));
+        QStringList contextAtResize;
+        const NotificationSubscription resizes = NotificationCenter::defaultCenter().observe(
+            NotificationName::resizePromptWindow(),
+            [&](const QVariantHash&) { contextAtResize.append(m_vm->promptContext()); });
+        m_desktop->scripting->holdRuns();
+        activate();
+
+        // Shown while the copy waits: the prompt field, nothing else yet.
+        QTRY_COMPARE(m_desktop->scripting->heldRuns(), 1);
+        QCOMPARE(m_vm->focusedField(), std::optional(FocusedField::promptField));
+        QCOMPARE(m_vm->promptContext(), QString());
+        QCOMPARE(m_posted->heights(), QStringList());
+
+        m_desktop->scripting->releaseRuns();
+        QTRY_COMPARE(m_vm->promptContext(), QStringLiteral("copied words"));
+        QCOMPARE(m_posted->takeHeights(), QStringList{"650 centered=false"});
+        QCOMPARE(contextAtResize, QStringList{"copied words"}); // the context first, then the size
+        QCOMPARE(m_vm->promptContextMode(), ContextMode::selectedText);
+        QCOMPARE(m_vm->focusedField(), std::optional(FocusedField::menuField));
+        QCOMPARE(m_vm->activeMenuHierarchyLevel(), std::optional(Level::askAIWithTextActions));
+        QCOMPARE(m_vm->clipbordText(), QStringLiteral("clip"));
+        QVERIFY(PendingScripts::waitUntilOver());
+        QCOMPARE(m_desktop->pasteboard->string(), std::optional<QString>(QStringLiteral("clip")));
+        QVERIFY(m_desktop->scripting->runThreads().first() != QThread::currentThread());
+        QCOMPARE(m_desktop->pasteboard->offGuiThreadCalls(), 0);
+    }
+
+    void hidingWhileTheCopyWaitsDropsItsResult()
+    {
+        selectForCopyOnly(QStringLiteral("stale"));
+        m_desktop->pasteboard->setUserContent(QStringLiteral("clip"));
+        m_desktop->scripting->holdRuns();
+        activate();
+        QTRY_COMPARE(m_desktop->scripting->heldRuns(), 1);
+        deactivate();
+        m_desktop->scripting->releaseRuns();
+        QVERIFY(PendingScripts::waitUntilOver());
+
+        QCOMPARE(m_vm->promptContext(), QString());
+        QCOMPARE(m_vm->clipbordText(), QString());
+        QVERIFY(!m_vm->showTextActions());
+        QVERIFY(!m_vm->showQuickItemsMenuView());
+        QCOMPARE(m_vm->promptContextMode(), ContextMode::aiAnswer);
+        QCOMPARE(m_vm->focusedField(), std::optional(FocusedField::promptField));
+        QCOMPARE(m_vm->activeMenuHierarchyLevel(), std::optional(Level::initial));
+        QCOMPARE(m_vm->viewMode(), ViewMode::minimal);
+        QCOMPARE(m_posted->heights(), QStringList());
+        QCOMPARE(m_desktop->pasteboard->string(), std::optional<QString>(QStringLiteral("clip")));
+    }
+
+    void showingAgainWhileTheCopyWaitsKeepsOnlyTheNewSelection()
+    {
+        selectForCopyOnly(QStringLiteral("stale"));
+        m_desktop->pasteboard->setUserContent(QStringLiteral("clip"));
+        m_desktop->scripting->holdRuns();
+        activate();
+        QTRY_COMPARE(m_desktop->scripting->heldRuns(), 1);
+
+        // Hidden and shown again: now the editor tells its selection directly.
+        deactivate();
+        m_desktop->select(QStringLiteral("fresh"));
+        activate();
+        // The clipboard is the copy's until it is put back: nothing is read from it yet.
+        QCOMPARE(m_vm->clipbordText(), QString());
+        m_desktop->scripting->releaseRuns();
+        QVERIFY(PendingScripts::waitUntilOver());
+
+        QCOMPARE(m_vm->promptContext(), QStringLiteral("fresh"));
+        QCOMPARE(m_vm->clipbordText(), QStringLiteral("clip"));
+        QCOMPARE(m_posted->takeHeights(), QStringList{"650 centered=false"});
+        QCOMPARE(m_desktop->scripting->scripts().size(), 1);
     }
 
     void frontmostApplicationAndClipboard_data()

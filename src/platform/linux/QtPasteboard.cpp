@@ -4,23 +4,29 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
-#include <QTimer>
 #include <xcb/xcb.h>
 
 namespace {
 
-// How long a paste target may take to ask for the text once we clear, and how long to leave it after
+// How long a paste target may take to ask for the text once it is set, and how long to leave it after
 // its last request (a large text travels in several requests).
 constexpr int firstRequestTimeoutMs = 500;
 constexpr int afterRequestMarginMs = 50;
 
+constexpr int pollMs = 5;
+
 QClipboard* clipboard()
 {
     return QGuiApplication::clipboard();
+}
+
+qint64 now()
+{
+    return QDeadlineTimer::current().deadline();
 }
 
 } // namespace
@@ -43,7 +49,7 @@ QtPasteboard::~QtPasteboard()
 
 void QtPasteboard::clearContents()
 {
-    waitUntilPulled();
+    m_transientPending = false;
     clipboard()->clear(QClipboard::Clipboard);
 }
 
@@ -67,34 +73,23 @@ void QtPasteboard::setTransientString(const QString& string)
     data->setText(string);
     data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
     clipboard()->setMimeData(data, QClipboard::Clipboard);
+    m_lastRequestAt = 0;
+    m_transientSetAt = now();
     m_transientPending = m_clipboardAtom != 0;
-    m_sinceSet.start();
-    m_sinceRequest.invalidate();
 }
 
-void QtPasteboard::waitUntilPulled()
+void QtPasteboard::waitUntilTransientStringTaken()
 {
-    if (!m_transientPending || QThread::currentThread() != thread())
+    if (QThread::currentThread() == thread())
         return;
+    while (m_transientPending) {
+        const qint64 lastRequest = m_lastRequestAt;
+        const qint64 elapsed = now() - (lastRequest ? lastRequest : m_transientSetAt.load());
+        if (elapsed >= (lastRequest ? afterRequestMarginMs : firstRequestTimeoutMs))
+            break;
+        QThread::msleep(pollMs);
+    }
     m_transientPending = false;
-    // Only while the text is still ours: another owner has nothing to ask us for.
-    if (!clipboard()->ownsClipboard())
-        return;
-    const auto done = [this] {
-        if (m_sinceRequest.isValid())
-            return m_sinceRequest.elapsed() >= afterRequestMarginMs;
-        return m_sinceSet.elapsed() >= firstRequestTimeoutMs;
-    };
-    if (done())
-        return;
-    QEventLoop loop;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool QtPasteboard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -102,10 +97,18 @@ bool QtPasteboard::nativeEventFilter(const QByteArray& eventType, void* message,
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST)
-        return false;
-    const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
-    if (request->selection == m_clipboardAtom)
-        m_sinceRequest.start();
+    switch (event->response_type & 0x7f) {
+    case XCB_SELECTION_REQUEST:
+        if (reinterpret_cast<const xcb_selection_request_event_t*>(event)->selection == m_clipboardAtom)
+            m_lastRequestAt = now();
+        break;
+    case XCB_SELECTION_CLEAR:
+        // Another owner took the clipboard: nobody will ask us for the text any more.
+        if (reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection == m_clipboardAtom)
+            m_transientPending = false;
+        break;
+    default:
+        break;
+    }
     return false;
 }

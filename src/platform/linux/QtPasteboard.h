@@ -3,12 +3,13 @@
 #include "platform/Pasteboard.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QElapsedTimer>
 #include <QObject>
+#include <atomic>
 
 // The clipboard through QClipboard. Text written for pasting is marked for clipboard managers as
-// secret (x-kde-passwordManagerHint), and clearing it waits, with the event loop running, until the
-// application pasting it has pulled it from us (X11 clipboards are served by their owner on request).
+// secret (x-kde-passwordManagerHint); the thread that pastes it can wait until the application pasting
+// it has taken it from us (X11 clipboards are served by their owner on request), while the GUI thread
+// serves the requests.
 class QtPasteboard : public QObject, public Pasteboard, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -20,14 +21,14 @@ public:
     std::optional<QString> string() const override;
     void setString(const QString& string) override;
     void setTransientString(const QString& string) override;
+    void waitUntilTransientStringTaken() override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    void waitUntilPulled();
-
     quint32 m_clipboardAtom = 0;
-    bool m_transientPending = false;
-    QElapsedTimer m_sinceSet;
-    QElapsedTimer m_sinceRequest;
+    // Milliseconds on the monotonic clock; the waiting thread reads what the GUI thread writes.
+    std::atomic<bool> m_transientPending{false};
+    std::atomic<qint64> m_transientSetAt{0};
+    std::atomic<qint64> m_lastRequestAt{0}; // 0: no request since the text was set
 };

@@ -8,9 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 #include <cstdlib>
 #include <mutex>
 #include <xcb/xcb.h>
@@ -65,6 +63,12 @@ QString XTestScripting::unsupportedScriptDescription()
         "    NSAppleScriptErrorNumber = -1708;\n}");
 }
 
+QString XTestScripting::guiThreadDescription()
+{
+    return QStringLiteral("{\n    NSAppleScriptErrorMessage = \"Scripts do not run on the GUI thread.\";\n"
+                          "    NSAppleScriptErrorNumber = -1750;\n}");
+}
+
 ScriptResult XTestScripting::run(const QString& source)
 {
     ScriptResult result;
@@ -73,14 +77,12 @@ ScriptResult XTestScripting::run(const QString& source)
         result.errorDescription = unsupportedScriptDescription();
         return result;
     }
-    // One run at a time. The GUI thread keeps serving its events (our clipboard) while it waits its turn.
+    // Waiting there would stop the clipboard being served to the application we paste into.
     if (onGuiThread()) {
-        while (!m_mutex.tryLock())
-            wait(pollMs);
-    } else {
-        m_mutex.lock();
+        result.errorDescription = guiThreadDescription();
+        return result;
     }
-    const std::unique_lock<QMutex> lock(m_mutex, std::adopt_lock);
+    const std::lock_guard<QMutex> lock(m_mutex);
     if (!m_connection) {
         result.errorDescription =
             QStringLiteral("{\n    NSAppleScriptErrorMessage = \"System Events isn't running.\";\n"
@@ -108,16 +110,8 @@ ScriptResult XTestScripting::run(const QString& source)
 
 void XTestScripting::wait(int milliseconds)
 {
-    if (milliseconds <= 0)
-        return;
-    if (!onGuiThread()) {
+    if (milliseconds > 0)
         QThread::msleep(static_cast<unsigned long>(milliseconds));
-        return;
-    }
-    // The pasting application pulls our clipboard meanwhile: keep the event loop turning.
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void XTestScripting::waitForModifierRelease()

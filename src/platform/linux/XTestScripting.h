@@ -10,7 +10,7 @@
 // connection of its own: Command = Ctrl, Option = Alt, Control = Super. Before each keystroke it waits
 // for the user to let go of the modifiers still held from a hotkey (then releases any still down), so
 // the application receives exactly the keys of the script. Any other script is refused with an error
-// and runs nothing.
+// and runs nothing, and so is any run on the GUI thread.
 class XTestScripting : public Scripting
 {
 public:
@@ -23,9 +23,11 @@ public:
 
     // The error description of a refused script.
     static QString unsupportedScriptDescription();
+    // The error description of a run refused on the GUI thread.
+    static QString guiThreadDescription();
 
 private:
-    void wait(int milliseconds);
+    static void wait(int milliseconds);
     void waitForModifierRelease();
     bool type(QChar character, int modifiers);
     void fakeKey(quint8 keycode, bool press);

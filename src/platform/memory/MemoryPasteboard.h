@@ -22,6 +22,8 @@ public:
     std::optional<QString> string() const override;
     void setString(const QString& string) override;
     void setTransientString(const QString& string) override;
+    // The test desktop's applications take the text within the paste itself: nothing to wait for.
+    void waitUntilTransientStringTaken() override { }
 
 private:
     void noteCall() const;

@@ -37,6 +37,25 @@ void MemoryScripting::setTypesKeystrokes(bool types)
     m_typesKeystrokes = types;
 }
 
+void MemoryScripting::holdRuns()
+{
+    const QMutexLocker lock(&m_mutex);
+    m_held = true;
+}
+
+void MemoryScripting::releaseRuns()
+{
+    const QMutexLocker lock(&m_mutex);
+    m_held = false;
+    m_holdChanged.wakeAll();
+}
+
+int MemoryScripting::heldRuns() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_heldRuns;
+}
+
 QList<QString> MemoryScripting::scripts() const
 {
     const QMutexLocker lock(&m_mutex);
@@ -54,9 +73,15 @@ ScriptResult MemoryScripting::run(const QString& source)
     ScriptResult result;
     bool types = false;
     {
-        const QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&m_mutex);
         m_scripts.append(source);
         m_runThreads.append(QThread::currentThread());
+        if (m_held) {
+            ++m_heldRuns;
+            while (m_held)
+                m_holdChanged.wait(&m_mutex);
+            --m_heldRuns;
+        }
         if (!m_creatable) {
             result.created = false;
             return result;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QWaitCondition>
 
 class MemoryAccessibility;
 class MemoryPasteboard;
@@ -29,6 +30,13 @@ public:
     // False: System Events types nothing, although the run succeeds.
     void setTypesKeystrokes(bool types);
 
+    // While held, a run waits (on its caller's thread) before it types anything, until released.
+    void holdRuns();
+    void releaseRuns();
+    // How many runs wait on the hold now. Runs reach the pasteboard through the GUI thread before they
+    // get there: poll this with the event loop turning.
+    int heldRuns() const;
+
     QList<QString> scripts() const;
     QList<QThread*> runThreads() const;
 
@@ -40,6 +48,9 @@ private:
     MemoryAccessibility* m_accessibility;
     MemoryPasteboard* m_pasteboard;
     mutable QMutex m_mutex;
+    mutable QWaitCondition m_holdChanged;
+    bool m_held = false;
+    int m_heldRuns = 0;
     bool m_creatable = true;
     std::optional<QString> m_errorDescription;
     std::optional<QString> m_stringValue;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+// The System Events scripts and the pasteboard work around them, one sequence at a time and in the order
+// they were queued, each on a worker thread of its own: a sequence blocks for its script's delays and
+// waits, and reaches the pasteboard through GuiThread in short steps. The GUI thread thus never waits for
+// a script, nor runs an event loop of its own meanwhile, while it serves our clipboard to the
+// application that pastes it.
+namespace ScriptQueue {
+
+// What a sequence leaves to do on the GUI thread once it is over (may be empty).
+using FinalStep = std::function<void()>;
+
+// Queues the sequence; it runs on the worker, and the final step it returns runs on the GUI thread as the
+// sequence's end (so afterQueued sees it over exactly when that step has run). Any thread.
+void enqueue(std::function<FinalStep()> sequence);
+
+// Runs next on the GUI thread once every sequence queued before has ended: before returning when none
+// is queued, otherwise later from the event loop, and not at all when the context is gone by then.
+// GUI thread only.
+void afterQueued(QObject* context, std::function<void()> next);
+
+} // namespace ScriptQueue
