@@ -51,6 +51,16 @@ private:
         m_desktop->accessibility->failAttribute(m_desktop->field, QStringLiteral("AXSelectedText"), AXError::noValue);
         m_desktop->accessibility->setCopyText(m_desktop->field, text);
     }
+    // Shows the panel over a selection only a copy gives, with the user's "clip" on the clipboard; true
+    // once the copy keystroke is held back.
+    bool showWhileTheCopyWaits()
+    {
+        selectForCopyOnly(QStringLiteral("stale"));
+        m_desktop->pasteboard->setUserContent(QStringLiteral("clip"));
+        m_desktop->scripting->holdRuns();
+        activate();
+        return QTest::qWaitFor([this] { return m_desktop->scripting->heldRuns() == 1; });
+    }
     // Runs the queued tasks (key presses, quick actions) that are due now.
     static void runTasks() { QCoreApplication::processEvents(); }
 
@@ -167,11 +177,7 @@ private Q_SLOTS:
 
     void hidingWhileTheCopyWaitsDropsItsResult()
     {
-        selectForCopyOnly(QStringLiteral("stale"));
-        m_desktop->pasteboard->setUserContent(QStringLiteral("clip"));
-        m_desktop->scripting->holdRuns();
-        activate();
-        QTRY_COMPARE(m_desktop->scripting->heldRuns(), 1);
+        QVERIFY(showWhileTheCopyWaits());
         deactivate();
         m_desktop->scripting->releaseRuns();
         QVERIFY(PendingScripts::waitUntilOver());
@@ -190,11 +196,7 @@ private Q_SLOTS:
 
     void showingAgainWhileTheCopyWaitsKeepsOnlyTheNewSelection()
     {
-        selectForCopyOnly(QStringLiteral("stale"));
-        m_desktop->pasteboard->setUserContent(QStringLiteral("clip"));
-        m_desktop->scripting->holdRuns();
-        activate();
-        QTRY_COMPARE(m_desktop->scripting->heldRuns(), 1);
+        QVERIFY(showWhileTheCopyWaits());
 
         // Hidden and shown again: now the editor tells its selection directly.
         deactivate();
