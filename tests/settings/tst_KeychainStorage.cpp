@@ -140,18 +140,25 @@ private Q_SLOTS:
     void destructionStoresEveryPendingWrite()
     {
         m_keychain->holdWrites();
+        // The hold is released when the check below is done, or after a second at the latest: a destructor
+        // that waits is released by the deadline; one that does not wait fails the check every time.
+        std::promise<void> checked;
+        std::future<void> checkDone = checked.get_future();
         std::thread releaser;
-        const auto joinReleaser = qScopeGuard([&releaser] { releaser.join(); });
+        const auto joinReleaser = qScopeGuard([&] {
+            checked.set_value();
+            if (releaser.joinable())
+                releaser.join();
+        });
         {
             const KeychainStorage storage(QStringLiteral("anthropicAPIKey"));
             storage.setWrappedValue(QStringLiteral("last words"));
             m_keychain->waitUntilWriteIsHeld();
-            releaser = std::thread([this] {
-                std::this_thread::sleep_for(50ms);
+            releaser = std::thread([this, &checkDone] {
+                checkDone.wait_for(1s);
                 m_keychain->releaseWrites();
             });
         }
-        // Stored once the storage is gone, not only once the hold is released: the destructor waited.
         QCOMPARE(m_keychain->items().value(QStringLiteral("anthropicAPIKey")), QStringLiteral("last words"));
     }
 
