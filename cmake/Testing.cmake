@@ -1,20 +1,25 @@
-# tav_add_test(NAME name SOURCES ... [LIBS ...] [DESKTOP [TRAY]] [KEYRING])
+# tav_add_test(NAME name SOURCES ... [LIBS ...] [DESKTOP [TRAY] [AUDIO]] [KEYRING])
 #   One QtTest executable registered with CTest. Plain tests run on the offscreen platform;
 #   DESKTOP runs the test inside the headless desktop (Xvfb, openbox, D-Bus, AT-SPI, keyring),
-#   KEYRING inside a private D-Bus session with an unlocked gnome-keyring only. TRAY adds a tray host.
+#   KEYRING inside a private D-Bus session with an unlocked gnome-keyring only. TRAY adds a tray host,
+#   AUDIO a private PulseAudio with a silent speaker and a virtual microphone (fake-audio.sh).
 function(tav_add_test)
-    cmake_parse_arguments(T "DESKTOP;KEYRING;TRAY" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DESKTOP;KEYRING;TRAY;AUDIO" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test tav_testsupport ${T_LIBS})
     set(support ${PROJECT_SOURCE_DIR}/tests/support)
     set(platform offscreen)
+    set(audio)
+    if(T_AUDIO)
+        set(audio ${support}/fake-audio.sh)
+    endif()
     if(T_DESKTOP)
         set(platform xcb)
         set(tray)
         if(T_TRAY)
             set(tray --tray)
         endif()
-        add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh ${tray} $<TARGET_FILE:${T_NAME}>)
+        add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh ${tray} ${audio} $<TARGET_FILE:${T_NAME}>)
     elseif(T_KEYRING)
         add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh --keyring-only $<TARGET_FILE:${T_NAME}>)
     else()

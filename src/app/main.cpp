@@ -4,8 +4,10 @@
 #include "app/TerminationSignals.h"
 #include "platform/Platform.h"
 #include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/EspeakSpeechSynthesizer.h"
 #include "platform/linux/FeedUpdater.h"
 #include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/PocketsphinxSpeechRecognizer.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtResourceBundle.h"
 #include "platform/linux/SecretServiceKeychain.h"
@@ -44,6 +46,9 @@ PlatformServices linuxServices(std::shared_ptr<FeedUpdater>& feedUpdater)
     services.eventMonitors = std::make_shared<X11EventMonitors>();
     services.loginItems = std::make_shared<XdgAutostartLoginItems>(
         identifier.value_or(QString()), QCoreApplication::applicationFilePath(), QStringLiteral("TavolinAI"));
+    // Neither speech engine loads anything before it is first used.
+    services.speechSynthesizer = std::make_shared<EspeakSpeechSynthesizer>();
+    services.speechRecognizer = std::make_shared<PocketsphinxSpeechRecognizer>();
     feedUpdater = std::make_shared<FeedUpdater>(info.value(QStringLiteral("SUFeedURL")).toString(), version);
     services.updater = feedUpdater;
     return services;

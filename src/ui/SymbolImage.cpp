@@ -51,6 +51,7 @@ const QHash<QString, char32_t>& codepoints()
         {"lock.circle", 0xf042},                                  // password
         {"magnifyingglass", 0xe8b6},                              // search
         {"mic", 0xe029},                                          // mic
+        {"mic.and.signal.meter", 0xe8c8},                         // settings_voice
         {"mic.fill", 0xe029},                                     // mic
         {"number", 0xe9ef},                                       // tag
         {"pencil.and.scribble", 0xe745},                          // edit_note
@@ -66,6 +67,7 @@ const QHash<QString, char32_t>& codepoints()
         {"text.alignleft", 0xe236},                               // format_align_left
         {"text.badge.checkmark", 0xf071},                         // summarize
         {"waveform", 0xe1b8},                                     // graphic_eq
+        {"voiceover", 0xe91f},                                    // record_voice_over
         {"wand.and.stars.inverse", 0xe663},                       // auto_fix_high
         {"xmark", 0xe5cd},                                        // close
     };

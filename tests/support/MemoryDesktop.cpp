@@ -16,6 +16,8 @@ MemoryDesktop::MemoryDesktop(Start start)
     services.pasteboard = pasteboard;
     services.scripting = scripting;
     services.bundle = bundle;
+    services.speechSynthesizer = speechSynthesizer;
+    services.speechRecognizer = speechRecognizer;
     Platform::install(services);
     if (start == Start::empty)
         return;

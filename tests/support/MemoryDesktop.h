@@ -5,6 +5,8 @@
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryScripting.h"
+#include "platform/memory/MemorySpeechRecognizer.h"
+#include "platform/memory/MemorySpeechSynthesizer.h"
 #include "platform/memory/MemoryUserDefaults.h"
 #include "platform/memory/MemoryWorkspace.h"
 
@@ -69,6 +71,8 @@ struct MemoryDesktop
     std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
     std::shared_ptr<MemoryScripting> scripting =
         std::make_shared<MemoryScripting>(accessibility.get(), pasteboard.get());
+    std::shared_ptr<MemorySpeechSynthesizer> speechSynthesizer = std::make_shared<MemorySpeechSynthesizer>();
+    std::shared_ptr<MemorySpeechRecognizer> speechRecognizer = std::make_shared<MemorySpeechRecognizer>();
     std::shared_ptr<MemoryBundle> bundle = std::make_shared<MemoryBundle>(
         QVariantMap{{QStringLiteral("CFBundleIdentifier"), ownBundleIdentifier},
                     {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0.0")}});

@@ -6,6 +6,8 @@
 #include "prompt/views/PromptRowView.h"
 #include "prompt/views/QuickActionItemRow.h"
 #include "prompt/views/QuickActionListView.h"
+#include "prompt/views/SpeechRecorderView.h"
+#include "prompt/views/TextToSpeechView.h"
 #include "signals/AppState.h"
 #include "ui/Divider.h"
 #include "ui/PlainButton.h"
@@ -78,6 +80,10 @@ PromptView::PromptView(AppState* appState, PromptViewModel* vm, QColor appColor,
         [vm = m_vm] { vm->startBlank(); },
         this);
     stack->addWidget(m_footer);
+
+    // Read-aloud above the answer, dictation at the end of the prompt row.
+    TextToSpeechView::placeIn(textToSpeechSlot(), m_appState, m_vm, appColor);
+    SpeechRecorderView::placeIn(speechRecorderSlot(), m_appState, m_vm, appColor);
 
     for (auto signal : {&PromptViewModel::viewModeChanged,
                         &PromptViewModel::promptContextModeChanged,

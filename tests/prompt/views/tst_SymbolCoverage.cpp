@@ -24,6 +24,9 @@ private Q_SLOTS:
             "doc",
             "return.left",
             "arrow.forward",
+            "voiceover",
+            "mic",
+            "mic.and.signal.meter",
         };
         for (const auto& [level, items] : makeDefaultQuickActionMenu()) {
             for (const QuickActionItem& item : items) {

@@ -1,0 +1,118 @@
+#include "prompt/views/TextToSpeechView.h"
+
+#include "platform/Log.h"
+#include "platform/SpeechSynthesizer.h"
+#include "prompt/PromptViewModel.h"
+#include "prompt/TextToSpeech.h"
+#include "prompt/views/SpeechResignKeyObserver.h"
+#include "signals/AppState.h"
+
+#include <QHBoxLayout>
+
+TextToSpeechView::TextToSpeechView(AppState* appState, const QColor& appColor, QWidget* parent)
+    : QWidget(parent)
+    , m_appState(appState)
+    , m_button(new SpeechSymbolButton(QStringLiteral("voiceover"), appColor, this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addSpacing(3);
+    row->addWidget(m_button);
+    row->addSpacing(3);
+    connect(m_button, &QAbstractButton::clicked, this, &TextToSpeechView::tap);
+}
+
+TextToSpeechView::~TextToSpeechView() = default;
+
+TextToSpeechView*
+TextToSpeechView::placeIn(QWidget* slot, AppState* appState, PromptViewModel* vm, const QColor& appColor)
+{
+    auto* view = new TextToSpeechView(appState, appColor);
+    SpeechSymbolButton::fillSlot(slot, view);
+    const auto bind = [view, vm] {
+        view->setTextToRead(vm->promptContext());
+        view->setSendViewState(vm->sendViewState());
+    };
+    connect(vm, &PromptViewModel::promptContextChanged, view, bind);
+    connect(vm, &PromptViewModel::sendViewStateChanged, view, bind);
+    bind();
+    return view;
+}
+
+void TextToSpeechView::setSendViewState(const std::optional<ViewState>& state)
+{
+    m_button->setEnabled(!(state && state->kind() == ViewState::Kind::loading));
+}
+
+void TextToSpeechView::tap()
+{
+    if (m_isReading) {
+        stopSpeech();
+        return;
+    }
+    m_micSymbolEffect = SymbolEffectOptions::repeating;
+    m_isReading = true;
+    showState();
+    TextToSpeech::shared().speak(m_textToRead);
+}
+
+void TextToSpeechView::stopSpeech()
+{
+    SpeechSynthesizer& synthesizer = TextToSpeech::shared().synthesizer();
+    if (synthesizer.isSpeaking())
+        synthesizer.stopSpeakingAtImmediateBoundary();
+    m_isReading = false;
+    m_micSymbolEffect = SymbolEffectOptions::nonRepeating;
+    showState();
+}
+
+void TextToSpeechView::showState()
+{
+    if (m_shownReading == m_isReading)
+        return;
+    m_shownReading = m_isReading;
+    m_button->setActive(m_isReading);
+    m_button->pulse(m_micSymbolEffect);
+}
+
+void TextToSpeechView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_cancellableResignKeyNotification)
+        subscribe();
+}
+
+void TextToSpeechView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Off screen when this view or a part of the panel holding it is hidden; a hidden panel keeps it, so that
+    // closing the panel still reaches it.
+    if (!isVisibleTo(window()))
+        unsubscribe();
+}
+
+void TextToSpeechView::subscribe()
+{
+    m_cancellableResignKeyNotification = std::make_unique<SpeechResignKeyObserver>();
+    connect(m_cancellableResignKeyNotification.get(), &SpeechResignKeyObserver::didResignKey, this, [this] {
+        Log::line(lcPrompt(), QStringLiteral("🟢 Successfully Resigned in TextToSpeechView"));
+        stopSpeech();
+    });
+    if (!m_appState)
+        return;
+    const auto deliver = [this](AppState::AppActivationState state) {
+        if (state != AppState::AppActivationState::deactivated)
+            return;
+        Log::line(lcPrompt(), QStringLiteral("TextToSpeechView: deactivated"));
+        stopSpeech();
+    };
+    m_cancellable = connect(m_appState, &AppState::activationStateChanged, this, deliver);
+    deliver(m_appState->activationState());
+}
+
+void TextToSpeechView::unsubscribe()
+{
+    disconnect(m_cancellable);
+    m_cancellableResignKeyNotification.reset();
+}

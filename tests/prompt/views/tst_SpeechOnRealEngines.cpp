@@ -1,0 +1,167 @@
+#include "../SpeechTestSupport.h"
+#include "PromptViewFixture.h"
+#include "platform/SpeechAudioEngine.h"
+#include "platform/SpeechSynthesizer.h"
+#include "platform/linux/EspeakSpeechSynthesizer.h"
+#include "platform/linux/PocketsphinxSpeechRecognizer.h"
+#include "prompt/SpeechRecognizerViewModel.h"
+#include "prompt/TextToSpeech.h"
+#include "prompt/views/SpeechRecorderView.h"
+#include "prompt/views/TextToSpeechView.h"
+#include "signals/AppState.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+constexpr int kSpeakerRate = 22050;
+
+// What the silent speaker plays, read back from its monitor as 16-bit mono samples.
+class SpeakerRecording
+{
+public:
+    SpeakerRecording()
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            m_bytes.append(m_process.readAllStandardOutput());
+        });
+        m_process.start(QStringLiteral("parec"),
+                        {QStringLiteral("--device=fakespk.monitor"),
+                         QStringLiteral("--raw"),
+                         QStringLiteral("--format=s16le"),
+                         QStringLiteral("--channels=1"),
+                         QStringLiteral("--rate=%1").arg(kSpeakerRate),
+                         QStringLiteral("--latency-msec=5")});
+    }
+    ~SpeakerRecording()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    bool isRecording() { return m_process.waitForStarted(); }
+    qsizetype samples() const { return m_bytes.size() / 2; }
+    qint16 sample(qsizetype index) const
+    {
+        return qint16(quint16(quint8(m_bytes[2 * index])) | quint16(quint8(m_bytes[2 * index + 1])) << 8);
+    }
+    qsizetype soundingSamples(qsizetype from = 0) const
+    {
+        qsizetype count = 0;
+        for (qsizetype i = from; i < samples(); ++i)
+            count += sample(i) != 0 ? 1 : 0;
+        return count;
+    }
+    // The index after the last sample that is not silent (from when none is).
+    qsizetype endOfSound(qsizetype from) const
+    {
+        qsizetype end = from;
+        for (qsizetype i = from; i < samples(); ++i) {
+            if (sample(i) != 0)
+                end = i + 1;
+        }
+        return end;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+// Read-aloud and dictation on espeak-ng and PocketSphinx, through a private PulseAudio: a silent speaker whose
+// monitor the test records, and a virtual microphone the test plays a recording of human speech into.
+class TestSpeechOnRealEngines : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readingAloudIsHeardAndASecondTapSilencesIt()
+    {
+        PlatformServices services;
+        services.speechSynthesizer = std::make_shared<EspeakSpeechSynthesizer>();
+        Platform::install(services);
+        const auto uninstall = qScopeGuard([] { Platform::install({}); });
+        AppState appState;
+        appState.setActivationState(AppState::AppActivationState::activated);
+        QWidget window;
+        auto* view = new TextToSpeechView(&appState, SystemColors::appColor(), &window);
+        view->setTextToRead(QStringLiteral("This answer is read aloud on this machine, word after word, until a "
+                                           "second tap on the button silences it in the middle of a word."));
+        window.show();
+        SpeakerRecording speaker;
+        QVERIFY(speaker.isRecording());
+
+        PromptLog log;
+        QTest::mouseClick(view->button(), Qt::LeftButton);
+        QCOMPARE(log.lines(), QStringList{"🟢 Successfully started speaking"});
+        QVERIFY(TextToSpeech::shared().synthesizer().isSpeaking());
+        // A quarter of a second of speech reaches the speaker.
+        QTRY_VERIFY_WITH_TIMEOUT(speaker.soundingSamples() > kSpeakerRate / 4, 10000);
+
+        QTest::mouseClick(view->button(), Qt::LeftButton);
+        QVERIFY(!view->isReading());
+        QVERIFY(!TextToSpeech::shared().synthesizer().isSpeaking());
+        const qsizetype tappedAt = speaker.samples();
+        // Half a second of what the speaker played after the tap.
+        QTRY_VERIFY_WITH_TIMEOUT(speaker.samples() > tappedAt + kSpeakerRate / 2, 10000);
+        const qsizetype soundAfterTap = speaker.endOfSound(tappedAt) - tappedAt;
+        QVERIFY2(soundAfterTap <= kSpeakerRate * 50 / 1000,
+                 qPrintable(QStringLiteral("sound went on for %1 ms").arg(soundAfterTap * 1000 / kSpeakerRate)));
+        QCOMPARE(log.lines().size(), 1);
+    }
+
+    void dictationPutsWhatTheMicrophoneHeardIntoThePrompt()
+    {
+        PromptViewFixture f;
+        PlatformServices services = Platform::services();
+        services.speechSynthesizer = std::make_shared<EspeakSpeechSynthesizer>();
+        services.speechRecognizer = std::make_shared<PocketsphinxSpeechRecognizer>();
+        Platform::install(services);
+        f.appState.setActivationState(AppState::AppActivationState::activated);
+        PromptLog log;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto* recorder = f.view->findChild<SpeechRecorderView*>();
+        QVERIFY(recorder && recorder->vm());
+        QTRY_VERIFY(log.lines().contains(QStringLiteral("🟢 User authorized access to speech recognition")));
+        QStringList heard;
+        connect(recorder->vm(), &SpeechRecognizerViewModel::recognizedTextChanged, this, [&heard](const QString& text) {
+            heard.append(text);
+        });
+
+        QTest::mouseClick(recorder->button(), Qt::LeftButton);
+        QTRY_VERIFY(log.lines().contains(QStringLiteral("🟢 Audio Engine started successfully")));
+        QProcess microphone;
+        microphone.start(QStringLiteral("paplay"),
+                         {QStringLiteral("--device=micfeed"),
+                          QStringLiteral("--raw"),
+                          QStringLiteral("--format=s16le"),
+                          QStringLiteral("--rate=16000"),
+                          QStringLiteral("--channels=1"),
+                          QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw")});
+        QVERIFY(microphone.waitForFinished(30000));
+        QCOMPARE(microphone.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->vm()->recognizedText(), QStringLiteral("go forward ten meters"), 30000);
+        // Partial results came on the way.
+        QVERIFY2(heard.size() >= 2, qPrintable(heard.join(u'|')));
+        QVERIFY(heard.first() != heard.last());
+        QVERIFY(f.vm.prompt() != recorder->vm()->recognizedText());
+
+        QTest::mouseClick(recorder->button(), Qt::LeftButton);
+        QVERIFY(!recorder->isRecording());
+        QCOMPARE(f.vm.prompt(), QStringLiteral("go forward ten meters"));
+        QCOMPARE(f.view->promptField()->text(), QStringLiteral("go forward ten meters"));
+        // The stop ends the audio and cancels the task, which then reports its end: the cancel, or the final
+        // result when the recogniser got there first. Either way the recording is over.
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder->vm()->recognitionTask(), 30000);
+        QVERIFY(!recorder->vm()->audioEngine().hasTap());
+        QCOMPARE(f.vm.prompt(), QStringLiteral("go forward ten meters"));
+    }
+};
+
+QTEST_MAIN(TestSpeechOnRealEngines)
+#include "tst_SpeechOnRealEngines.moc"
