@@ -5,8 +5,7 @@
 #include "platform/SpeechAudioEngine.h"
 #include "prompt/PromptViewModel.h"
 #include "prompt/SpeechRecognizerViewModel.h"
-#include "prompt/views/SpeechResignKeyObserver.h"
-#include "signals/AppState.h"
+#include "prompt/views/SpeechStopSubscriptions.h"
 
 #include <QHBoxLayout>
 
@@ -15,7 +14,6 @@ SpeechRecorderView::SpeechRecorderView(AppState* appState,
                                        const QColor& appColor,
                                        QWidget* parent)
     : QWidget(parent)
-    , m_appState(appState)
     , m_setPrompt(std::move(setPrompt))
     , m_button(new SpeechSymbolButton(QStringLiteral("mic"), appColor, this))
 {
@@ -23,6 +21,17 @@ SpeechRecorderView::SpeechRecorderView(AppState* appState,
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, &SpeechRecorderView::tap);
+    new SpeechStopSubscriptions(
+        this,
+        appState,
+        [this] {
+            Log::line(lcPrompt(), QStringLiteral("🟢 Successfully Resigned in SpeechRecorderView"));
+            stopDictation(false);
+        },
+        [this] {
+            Log::line(lcPrompt(), QStringLiteral("🟢 SpeechRecorderView: deactivated"));
+            stopDictation(false);
+        });
 }
 
 SpeechRecorderView::~SpeechRecorderView() = default;
@@ -89,39 +98,4 @@ void SpeechRecorderView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_vm)
         m_vm = std::make_unique<SpeechRecognizerViewModel>();
-    if (!m_cancellableResignKeyNotification)
-        subscribe();
-}
-
-void SpeechRecorderView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    // As for the read-aloud button: a hidden panel keeps the subscriptions, so that closing it still stops.
-    if (!isVisibleTo(window()))
-        unsubscribe();
-}
-
-void SpeechRecorderView::subscribe()
-{
-    m_cancellableResignKeyNotification = std::make_unique<SpeechResignKeyObserver>();
-    connect(m_cancellableResignKeyNotification.get(), &SpeechResignKeyObserver::didResignKey, this, [this] {
-        Log::line(lcPrompt(), QStringLiteral("🟢 Successfully Resigned in SpeechRecorderView"));
-        stopDictation(false);
-    });
-    if (!m_appState)
-        return;
-    const auto deliver = [this](AppState::AppActivationState state) {
-        if (state != AppState::AppActivationState::deactivated)
-            return;
-        Log::line(lcPrompt(), QStringLiteral("🟢 SpeechRecorderView: deactivated"));
-        stopDictation(false);
-    };
-    m_cancellable = connect(m_appState, &AppState::activationStateChanged, this, deliver);
-    deliver(m_appState->activationState());
-}
-
-void SpeechRecorderView::unsubscribe()
-{
-    disconnect(m_cancellable);
-    m_cancellableResignKeyNotification.reset();
 }

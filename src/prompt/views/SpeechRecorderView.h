@@ -13,7 +13,6 @@
 class AppState;
 class PromptViewModel;
 class SpeechRecognizerViewModel;
-class SpeechResignKeyObserver;
 
 // The dictation button at the right end of the prompt row: a tap starts listening, a second tap stops and
 // puts the transcription into the prompt. Listening also stops, leaving the prompt alone, when the prompt
@@ -45,22 +44,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void tap();
     void stopDictation(bool writePrompt);
-    void subscribe();
-    void unsubscribe();
     void showState();
 
-    AppState* m_appState;
     std::unique_ptr<SpeechRecognizerViewModel> m_vm;
     std::function<void(const QString&)> m_setPrompt;
     bool m_isRecording = false;
     SymbolEffectOptions m_micSymbolEffect = SymbolEffectOptions::nonRepeating;
-    QMetaObject::Connection m_cancellable;
-    std::unique_ptr<SpeechResignKeyObserver> m_cancellableResignKeyNotification;
     SpeechSymbolButton* m_button;
     bool m_shownRecording = false;
 };

@@ -4,14 +4,12 @@
 #include "platform/SpeechSynthesizer.h"
 #include "prompt/PromptViewModel.h"
 #include "prompt/TextToSpeech.h"
-#include "prompt/views/SpeechResignKeyObserver.h"
-#include "signals/AppState.h"
+#include "prompt/views/SpeechStopSubscriptions.h"
 
 #include <QHBoxLayout>
 
 TextToSpeechView::TextToSpeechView(AppState* appState, const QColor& appColor, QWidget* parent)
     : QWidget(parent)
-    , m_appState(appState)
     , m_button(new SpeechSymbolButton(QStringLiteral("voiceover"), appColor, this))
 {
     auto* row = new QHBoxLayout(this);
@@ -21,6 +19,17 @@ TextToSpeechView::TextToSpeechView(AppState* appState, const QColor& appColor, Q
     row->addWidget(m_button);
     row->addSpacing(3);
     connect(m_button, &QAbstractButton::clicked, this, &TextToSpeechView::tap);
+    new SpeechStopSubscriptions(
+        this,
+        appState,
+        [this] {
+            Log::line(lcPrompt(), QStringLiteral("🟢 Successfully Resigned in TextToSpeechView"));
+            stopSpeech();
+        },
+        [this] {
+            Log::line(lcPrompt(), QStringLiteral("TextToSpeechView: deactivated"));
+            stopSpeech();
+        });
 }
 
 TextToSpeechView::~TextToSpeechView() = default;
@@ -74,45 +83,4 @@ void TextToSpeechView::showState()
     m_shownReading = m_isReading;
     m_button->setActive(m_isReading);
     m_button->pulse(m_micSymbolEffect);
-}
-
-void TextToSpeechView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_cancellableResignKeyNotification)
-        subscribe();
-}
-
-void TextToSpeechView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    // Off screen when this view or a part of the panel holding it is hidden; a hidden panel keeps it, so that
-    // closing the panel still reaches it.
-    if (!isVisibleTo(window()))
-        unsubscribe();
-}
-
-void TextToSpeechView::subscribe()
-{
-    m_cancellableResignKeyNotification = std::make_unique<SpeechResignKeyObserver>();
-    connect(m_cancellableResignKeyNotification.get(), &SpeechResignKeyObserver::didResignKey, this, [this] {
-        Log::line(lcPrompt(), QStringLiteral("🟢 Successfully Resigned in TextToSpeechView"));
-        stopSpeech();
-    });
-    if (!m_appState)
-        return;
-    const auto deliver = [this](AppState::AppActivationState state) {
-        if (state != AppState::AppActivationState::deactivated)
-            return;
-        Log::line(lcPrompt(), QStringLiteral("TextToSpeechView: deactivated"));
-        stopSpeech();
-    };
-    m_cancellable = connect(m_appState, &AppState::activationStateChanged, this, deliver);
-    deliver(m_appState->activationState());
-}
-
-void TextToSpeechView::unsubscribe()
-{
-    disconnect(m_cancellable);
-    m_cancellableResignKeyNotification.reset();
 }

@@ -11,7 +11,6 @@
 
 class AppState;
 class PromptViewModel;
-class SpeechResignKeyObserver;
 
 // The read-aloud button at the right end of its row: a tap speaks the text, a second tap stops it. Speech also
 // stops when the prompt panel is deactivated and when any window of the application loses key status.
@@ -37,23 +36,14 @@ public:
     SymbolEffectOptions micSymbolEffect() const { return m_micSymbolEffect; }
     SpeechSymbolButton* button() const { return m_button; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void tap();
     void stopSpeech();
-    void subscribe();
-    void unsubscribe();
     void showState();
 
-    AppState* m_appState;
     QString m_textToRead;
     bool m_isReading = false;
     SymbolEffectOptions m_micSymbolEffect = SymbolEffectOptions::nonRepeating;
-    std::unique_ptr<SpeechResignKeyObserver> m_cancellableResignKeyNotification;
-    QMetaObject::Connection m_cancellable;
     SpeechSymbolButton* m_button;
     bool m_shownReading = false;
 };
