@@ -7,7 +7,8 @@ mapfile -t benches < <(find "$dir/bench" -type f -executable -name 'bench_*' 2>/
 here=$(cd "$(dirname "$0")" && pwd)
 for b in "${benches[@]}"; do
     echo "== $(basename "$b")"
-    # A private D-Bus session with a real keyring, so the keychain benchmarks measure the real thing.
+    # A private D-Bus session with a real keyring, so the keychain benchmarks measure the real thing, and a
+    # private sound server with a silent speaker for the speech benchmarks.
     QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$here/../tests/support/headless-desktop.sh" --keyring-only \
-        "$b" --benchmark_min_time=0.5
+        "$here/../tests/support/fake-audio.sh" "$b" --benchmark_min_time=0.5
 done
