@@ -7,6 +7,7 @@
 #include "platform/linux/EspeakSpeechSynthesizer.h"
 #include "platform/linux/PocketsphinxDecoder.h"
 #include "platform/linux/PocketsphinxRecognition.h"
+#include "support/SpeakerRecording.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kSpeakerRate = 22050;
+constexpr int kSpeakerRate = SpeakerRecording::kRate;
 const QString kSentence = QStringLiteral("Here is a one-sentence answer, read aloud on this machine.");
 const QString kSpeech = QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw");
 
@@ -43,48 +44,17 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000)
     return true;
 }
 
-// What the silent speaker plays, as 16-bit mono samples.
-class Speaker
+// The speaker's recording, once it has delivered its first samples.
+class Speaker : public SpeakerRecording
 {
 public:
     Speaker()
     {
-        QObject::connect(
-            &m_parec, &QProcess::readyReadStandardOutput, [this] { m_bytes.append(m_parec.readAllStandardOutput()); });
-        m_parec.start(QStringLiteral("parec"),
-                      {QStringLiteral("--device=fakespk.monitor"),
-                       QStringLiteral("--raw"),
-                       QStringLiteral("--format=s16le"),
-                       QStringLiteral("--channels=1"),
-                       QStringLiteral("--rate=%1").arg(kSpeakerRate),
-                       QStringLiteral("--latency-msec=2")});
-        m_ready = m_parec.waitForStarted() && spinUntil([this] { return samples() > 0; }, 5000);
-    }
-    ~Speaker()
-    {
-        m_parec.kill();
-        m_parec.waitForFinished();
+        m_ready = isRecording() && spinUntil([this] { return samples() > 0; }, 5000);
     }
 
     bool isReady() const { return m_ready; }
-    qsizetype samples() const { return m_bytes.size() / 2; }
-    bool soundsAfter(qsizetype from) const
-    {
-        for (qsizetype i = from; i < samples(); ++i) {
-            if (sample(i) != 0)
-                return true;
-        }
-        return false;
-    }
-    qsizetype endOfSound(qsizetype from) const
-    {
-        qsizetype end = from;
-        for (qsizetype i = from; i < samples(); ++i) {
-            if (sample(i) != 0)
-                end = i + 1;
-        }
-        return end;
-    }
+    bool soundsAfter(qsizetype from) const { return endOfSound(from) > from; }
     // Waits until the speaker has been silent for a while.
     bool waitForSilence()
     {
@@ -93,13 +63,6 @@ public:
     }
 
 private:
-    qint16 sample(qsizetype i) const
-    {
-        return qint16(quint16(quint8(m_bytes[2 * i])) | quint16(quint8(m_bytes[2 * i + 1])) << 8);
-    }
-
-    QProcess m_parec;
-    QByteArray m_bytes;
     bool m_ready = false;
 };
 

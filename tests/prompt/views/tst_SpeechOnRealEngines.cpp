@@ -9,6 +9,7 @@
 #include "prompt/views/SpeechRecorderView.h"
 #include "prompt/views/TextToSpeechView.h"
 #include "signals/AppState.h"
+#include "support/SpeakerRecording.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -16,59 +17,7 @@
 
 namespace {
 
-constexpr int kSpeakerRate = 22050;
-
-// What the silent speaker plays, read back from its monitor as 16-bit mono samples.
-class SpeakerRecording
-{
-public:
-    SpeakerRecording()
-    {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            m_bytes.append(m_process.readAllStandardOutput());
-        });
-        m_process.start(QStringLiteral("parec"),
-                        {QStringLiteral("--device=fakespk.monitor"),
-                         QStringLiteral("--raw"),
-                         QStringLiteral("--format=s16le"),
-                         QStringLiteral("--channels=1"),
-                         QStringLiteral("--rate=%1").arg(kSpeakerRate),
-                         QStringLiteral("--latency-msec=5")});
-    }
-    ~SpeakerRecording()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    bool isRecording() { return m_process.waitForStarted(); }
-    qsizetype samples() const { return m_bytes.size() / 2; }
-    qint16 sample(qsizetype index) const
-    {
-        return qint16(quint16(quint8(m_bytes[2 * index])) | quint16(quint8(m_bytes[2 * index + 1])) << 8);
-    }
-    qsizetype soundingSamples(qsizetype from = 0) const
-    {
-        qsizetype count = 0;
-        for (qsizetype i = from; i < samples(); ++i)
-            count += sample(i) != 0 ? 1 : 0;
-        return count;
-    }
-    // The index after the last sample that is not silent (from when none is).
-    qsizetype endOfSound(qsizetype from) const
-    {
-        qsizetype end = from;
-        for (qsizetype i = from; i < samples(); ++i) {
-            if (sample(i) != 0)
-                end = i + 1;
-        }
-        return end;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_bytes;
-};
+constexpr int kSpeakerRate = SpeakerRecording::kRate;
 
 } // namespace
 
