@@ -1,0 +1,152 @@
+#include "DesktopSession.h"
+
+#include "accessibility/AXUIElementAttributes.h"
+#include "platform/AXNames.h"
+#include "platform/Accessibility.h"
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace DesktopSession {
+
+QString run(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool succeeds(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString xdotool(const QStringList& arguments)
+{
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+void key(const QString& keys)
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+void type(const QString& text)
+{
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+}
+
+quint32 activeWindow()
+{
+    return xdotool({QStringLiteral("getactivewindow")}).toUInt();
+}
+
+qint64 activeWindowPid()
+{
+    const quint32 window = activeWindow();
+    if (!window)
+        return 0;
+    return xdotool({QStringLiteral("getwindowpid"), QString::number(window)}).toLongLong();
+}
+
+QStringList windowsOf(qint64 pid)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+std::optional<QString> clipboardText()
+{
+    QProcess process;
+    process.start(QStringLiteral("xclip"),
+                  {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+namespace {
+
+void collect(const AXUIElement& element, QStringList& found, int depth)
+{
+    if (depth > 40)
+        return;
+    for (const QString& attribute : {AXNames::titleAttribute(), AXNames::valueAttribute()}) {
+        const QString text = AX::stringAttribute(element, attribute).valueOr(QString());
+        if (!text.isEmpty())
+            found.append(text);
+    }
+    const QList<AXUIElement> children =
+        AX::elementsAttribute(element, AXNames::childrenAttribute()).valueOr(QList<AXUIElement>());
+    for (const AXUIElement& child : children)
+        collect(child, found, depth + 1);
+}
+
+std::optional<AXUIElement> findTextArea(const AXUIElement& element, int depth)
+{
+    if (depth > 40)
+        return std::nullopt;
+    if (AX::stringAttribute(element, AXNames::roleAttribute()).valueOr(QString()) == QStringLiteral("AXTextArea"))
+        return element;
+    const QList<AXUIElement> children =
+        AX::elementsAttribute(element, AXNames::childrenAttribute()).valueOr(QList<AXUIElement>());
+    for (const AXUIElement& child : children) {
+        if (auto found = findTextArea(child, depth + 1))
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> textAreaValue(qint32 pid)
+{
+    const std::optional<AXUIElement> area = findTextArea(Platform::accessibility().createApplication(pid), 0);
+    if (!area)
+        return std::nullopt;
+    return AX::stringAttribute(*area, AXNames::valueAttribute()).valueOrAbsent();
+}
+
+QString focusedRole(qint32 pid)
+{
+    const AXUIElement application = Platform::accessibility().createApplication(pid);
+    const std::optional<AXUIElement> focused =
+        AX::elementAttribute(application, AXNames::focusedUIElementAttribute()).valueOrAbsent();
+    return focused ? AX::stringAttribute(*focused, AXNames::roleAttribute()).valueOr(QString()) : QString();
+}
+
+QStringList texts(qint32 pid)
+{
+    QStringList found;
+    const AXUIElement application = Platform::accessibility().createApplication(pid);
+    collect(application, found, 0);
+    return found;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+} // namespace DesktopSession

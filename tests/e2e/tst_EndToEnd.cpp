@@ -1,0 +1,299 @@
+// The built application as a user meets it: a fresh home with onboarding done and Ollama at the
+// loopback fixture server, mousepad as the editor, keys pressed with xdotool, the editor's text read back
+// through AT-SPI.
+
+#include "DesktopSession.h"
+#include "FixtureHttpServer.h"
+#include "platform/Platform.h"
+#include "platform/linux/AtspiAccessibility.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <signal.h>
+
+using namespace DesktopSession;
+using Reply = FixtureHttpServer::Reply;
+
+namespace {
+
+const QString kSentence = QStringLiteral("Ths sentence has a speling mistake.");
+const QString kAnswer = QStringLiteral("This sentence has a spelling mistake.");
+
+QByteArray ollamaLine(const QString& content, bool done)
+{
+    QJsonObject line{{"model", "llama3"}, {"created_at", "2024-05-21T14:03:11Z"}, {"done", done}};
+    if (!done)
+        line.insert("message", QJsonObject{{"role", "assistant"}, {"content", content}});
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+}
+
+Reply ollamaAnswer(const QStringList& pieces, int delayMs = 20)
+{
+    QList<QByteArray> lines;
+    for (const QString& piece : pieces)
+        lines.append(ollamaLine(piece, false));
+    lines.append(ollamaLine(QString(), true));
+    return Reply::stream("application/x-ndjson", lines, delayMs);
+}
+
+bool containsText(const QStringList& texts, const QString& wanted)
+{
+    for (const QString& text : texts) {
+        if (text.contains(wanted))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    FixtureHttpServer m_server;
+    QTemporaryDir m_files;
+    std::unique_ptr<QProcess> m_editor;
+    std::unique_ptr<QProcess> m_app;
+
+    qint32 appPid() const { return qint32(m_app->processId()); }
+    qint32 editorPid() const { return qint32(m_editor->processId()); }
+
+    void writeSettings(bool autocomplete, bool reminder)
+    {
+        const QString directory =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/TavolinAI");
+        QVERIFY(QDir().mkpath(directory));
+        const QJsonObject settings{{"hasOnboardingFlowCompletedOnce", true},
+                                   {"activeAIProvider", "Ollama"},
+                                   {"ollamaServerURL", m_server.url().toString()},
+                                   {"ollamaSelectedModel", "llama3"},
+                                   {"autoCompleteEnabled", autocomplete},
+                                   {"shortcutReminderEnabled", reminder}};
+        QFile file(directory + QStringLiteral("/settings.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(settings).toJson());
+    }
+
+    // Mousepad with the text in a file, frontmost, its text view focused.
+    void startEditor(const QString& text)
+    {
+        const QString path = m_files.filePath(QStringLiteral("%1.txt").arg(QTest::currentTestFunction()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        m_editor = std::make_unique<QProcess>();
+        m_editor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Settings in memory: a killed mousepad leaves no session to restore for the next one.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        m_editor->setProcessEnvironment(environment);
+        m_editor->start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), path});
+        QVERIFY(m_editor->waitForStarted());
+        QVERIFY2(waitFor([this] { return activeWindowPid() == m_editor->processId(); }), "mousepad never came up");
+        QVERIFY2(waitFor([this, &text] { return textAreaValue(editorPid()).value_or(QString()) == text; }),
+                 qPrintable(QStringLiteral("mousepad shows: ") + texts(editorPid()).join(QStringLiteral(" | "))));
+    }
+
+    // The application, ready once its tray icon is there (after the hotkey and the monitors).
+    void startApp()
+    {
+        m_app = std::make_unique<QProcess>();
+        m_app->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_app->start(QStringLiteral(TAV_APP_BINARY), {});
+        QVERIFY(m_app->waitForStarted());
+        QVERIFY2(waitFor([this] { return !windowsOf(m_app->processId()).isEmpty(); }), "no tray icon appeared");
+    }
+
+    void stop(std::unique_ptr<QProcess>& process)
+    {
+        if (!process)
+            return;
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(10000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        process.reset();
+    }
+
+    bool panelIsFrontmost() const { return activeWindowPid() == m_app->processId(); }
+
+    // Hotkey up: the panel of the application takes the keyboard over the editor.
+    void openPanel()
+    {
+        key(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        QVERIFY(m_server.listen());
+        PlatformServices services;
+        services.accessibility = std::make_shared<AtspiAccessibility>();
+        Platform::install(services);
+    }
+
+    void cleanupTestCase() { Platform::install({}); }
+
+    void cleanup()
+    {
+        stop(m_app);
+        stop(m_editor);
+    }
+
+    void fixSpellingAndInsert()
+    {
+        writeSettings(false, false);
+        startEditor(kSentence);
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        key(QStringLiteral("ctrl+a"));
+        m_server.enqueue(ollamaAnswer(
+            {QStringLiteral("This sentence"), QStringLiteral(" has a spelling"), QStringLiteral(" mistake.")}));
+
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
+                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        // Below the entry that asks about the selection.
+        key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+
+        QVERIFY(m_server.waitForRequests(1, 20000));
+        const QJsonArray messages = m_server.requests().constFirst().json().value("messages").toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0).toObject().value("role").toString(), QStringLiteral("system"));
+        QVERIFY(messages.at(0).toObject().value("content").toString().startsWith(
+            QStringLiteral("Review the text for spelling and grammatical errors.")));
+        QCOMPARE(messages.at(1).toObject().value("role").toString(), QStringLiteral("user"));
+        QVERIFY(messages.at(1).toObject().value("content").toString().contains(kSentence));
+
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kAnswer); }), "the answer is not shown");
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
+                 "the answer actions are not shown");
+        // The keys go to the list, not to the prompt field.
+        QVERIFY2(waitFor([this] {
+                     const QString role = focusedRole(appPid());
+                     return !role.isEmpty() && role != QStringLiteral("AXTextField");
+                 }),
+                 "the list does not have the keyboard");
+        // The list takes keys once the answer has ended, which the panel does not show: keys that came
+        // too early change nothing (the panel stays), and are pressed again.
+        bool chosen = false;
+        for (int attempt = 0; attempt < 10 && !chosen; ++attempt) {
+            key(QStringLiteral("Down"));
+            key(QStringLiteral("Down"));
+            key(QStringLiteral("Return"));
+            chosen = waitFor([this] { return !panelIsFrontmost(); }, 2000);
+        }
+        QVERIFY2(chosen, "the insert entry was never chosen");
+
+        QVERIFY2(waitFor([this] { return textAreaValue(editorPid()) == kAnswer; }),
+                 qPrintable(QStringLiteral("the editor holds: ") + textAreaValue(editorPid()).value_or("<nothing>")
+                            + QStringLiteral("; the panel shows: ") + texts(appPid()).join(QStringLiteral(" | "))
+                            + QStringLiteral("; focus: ") + focusedRole(appPid())));
+        QVERIFY(activeWindowPid() == m_editor->processId());
+        // After an insertion the clipboard is empty.
+        QVERIFY(clipboardText().value_or(QString()).isEmpty());
+    }
+
+    void providerFailureShowsTheErrorAndInsertsNothing()
+    {
+        writeSettings(false, false);
+        startEditor(kSentence);
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        key(QStringLiteral("ctrl+a"));
+        m_server.enqueue(Reply::body(500, "application/json", R"({"error":"the model crashed"})"));
+        const qsizetype before = m_server.requests().size();
+
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }));
+        key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+        QVERIFY(m_server.waitForRequests(int(before) + 1, 20000));
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Unreachable")); }),
+                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        QVERIFY(panelIsFrontmost());
+        QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
+    }
+
+    void secondStartShowsThePanelOfTheFirst()
+    {
+        writeSettings(false, false);
+        startEditor(kSentence);
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(QStringLiteral(TAV_APP_BINARY), {});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the first copy did not show its panel");
+        QCOMPARE(m_app->state(), QProcess::Running);
+    }
+
+    void autocompleteSuggestionAndTab()
+    {
+        writeSettings(true, false);
+        startEditor(QString());
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        const QString suggestion = QStringLiteral("ld, how are you?");
+        for (int i = 0; i < 12; ++i)
+            m_server.enqueue(ollamaAnswer({suggestion}, 5));
+        type(QStringLiteral("Hello wor"));
+        QVERIFY2(waitFor([this, &suggestion] { return containsText(texts(appPid()), suggestion); }),
+                 "no suggestion is shown");
+        // The overlay stands over the editor, near its caret.
+        const QStringList shown =
+            xdotool({"search", "--onlyvisible", "--pid", QString::number(appPid())}).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(activeWindowPid() == m_editor->processId());
+
+        key(QStringLiteral("Tab"));
+        QVERIFY2(waitFor([this, &suggestion] {
+                     return textAreaValue(editorPid()).value_or(QString()).contains(suggestion);
+                 }),
+                 qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
+        QVERIFY(textAreaValue(editorPid())->startsWith(QStringLiteral("Hello wor")));
+    }
+
+    void reminderAfterReturn()
+    {
+        writeSettings(false, true);
+        startEditor(QString());
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        type(QStringLiteral("Hi"));
+        key(QStringLiteral("Return"));
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral(" to generate")); }),
+                 "no reminder is shown");
+        QVERIFY(activeWindowPid() == m_editor->processId());
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_EndToEnd.moc"
