@@ -136,6 +136,27 @@ private:
         QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
     }
 
+    // Mousepad with the sentence selected, the panel opened over it and "Fix spelling and grammar" chosen;
+    // the provider answers with the reply.
+    void chooseFixSpelling(Reply reply)
+    {
+        writeSettings(false, false);
+        startEditor(kSentence);
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        key(QStringLiteral("ctrl+a"));
+        m_server.enqueue(std::move(reply));
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
+                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        // Below the entry that asks about the selection.
+        key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -156,26 +177,13 @@ private Q_SLOTS:
 
     void fixSpellingAndInsert()
     {
-        writeSettings(false, false);
-        startEditor(kSentence);
-        startApp();
-        if (QTest::currentTestFailed())
-            return;
-        key(QStringLiteral("ctrl+a"));
-        m_server.enqueue(ollamaAnswer(
+        chooseFixSpelling(ollamaAnswer(
             {QStringLiteral("This sentence"), QStringLiteral(" has a spelling"), QStringLiteral(" mistake.")}));
-
-        openPanel();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
-                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
-        // Below the entry that asks about the selection.
-        key(QStringLiteral("Down"));
-        key(QStringLiteral("Return"));
 
         QVERIFY(m_server.waitForRequests(1, 20000));
-        const QJsonArray messages = m_server.requests().constFirst().json().value("messages").toArray();
+        const QJsonArray messages = m_server.requests().constLast().json().value("messages").toArray();
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages.at(0).toObject().value("role").toString(), QStringLiteral("system"));
         QVERIFY(messages.at(0).toObject().value("content").toString().startsWith(
@@ -214,21 +222,10 @@ private Q_SLOTS:
 
     void providerFailureShowsTheErrorAndInsertsNothing()
     {
-        writeSettings(false, false);
-        startEditor(kSentence);
-        startApp();
-        if (QTest::currentTestFailed())
-            return;
-        key(QStringLiteral("ctrl+a"));
-        m_server.enqueue(Reply::body(500, "application/json", R"({"error":"the model crashed"})"));
         const qsizetype before = m_server.requests().size();
-
-        openPanel();
+        chooseFixSpelling(Reply::body(500, "application/json", R"({"error":"the model crashed"})"));
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }));
-        key(QStringLiteral("Down"));
-        key(QStringLiteral("Return"));
         QVERIFY(m_server.waitForRequests(int(before) + 1, 20000));
         QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Unreachable")); }),
                  qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
