@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <memory>
+#include <mutex>
 #include <xcb/xcb.h>
 
 namespace {
@@ -35,6 +38,24 @@ X11WindowProperties::X11WindowProperties(xcb_connection_t* connection)
     m_pidAtom = Xcb::atom(m_connection, "_NET_WM_PID");
     m_clientListAtom = Xcb::atom(m_connection, "_NET_CLIENT_LIST");
     m_iconAtom = Xcb::atom(m_connection, "_NET_WM_ICON");
+    m_stackingAtom = Xcb::atom(m_connection, "_NET_CLIENT_LIST_STACKING");
+    m_nameAtom = Xcb::atom(m_connection, "_NET_WM_NAME");
+    m_utf8Atom = Xcb::atom(m_connection, "UTF8_STRING");
+}
+
+xcb_connection_t* X11WindowProperties::guiConnection()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+const X11WindowProperties* X11WindowProperties::ofGuiConnection()
+{
+    static std::once_flag made;
+    static std::unique_ptr<const X11WindowProperties> properties;
+    if (xcb_connection_t* connection = guiConnection())
+        std::call_once(made, [connection] { properties = std::make_unique<X11WindowProperties>(connection); });
+    return properties.get();
 }
 
 quint32 X11WindowProperties::activeWindow() const
@@ -49,10 +70,20 @@ quint32 X11WindowProperties::activeWindow() const
 
 QList<quint32> X11WindowProperties::clientWindows() const
 {
+    return windowList(m_clientListAtom);
+}
+
+QList<quint32> X11WindowProperties::stackingOrder() const
+{
+    return windowList(m_stackingAtom);
+}
+
+QList<quint32> X11WindowProperties::windowList(quint32 atom) const
+{
     QList<quint32> windows;
     if (!m_connection)
         return windows;
-    const auto reply = property(m_connection, m_root, m_clientListAtom, XCB_ATOM_WINDOW, 4096);
+    const auto reply = property(m_connection, m_root, atom, XCB_ATOM_WINDOW, 4096);
     if (!reply || reply->type != XCB_ATOM_WINDOW)
         return windows;
     const auto* ids = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
@@ -102,4 +133,63 @@ QImage X11WindowProperties::icon(quint32 window) const
         return {};
     return NetWmIcon::largest(static_cast<const quint32*>(xcb_get_property_value(reply.get())),
                               xcb_get_property_value_length(reply.get()) / 4);
+}
+
+quint32 X11WindowProperties::frontWindowOf(qint32 owner) const
+{
+    if (owner <= 0)
+        return 0;
+    const quint32 active = activeWindow();
+    if (active && pid(active) == owner)
+        return active;
+    const QList<quint32> windows = stackingOrder();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if (pid(*it) == owner)
+            return *it;
+    }
+    return 0;
+}
+
+qint32 X11WindowProperties::frontPidExcept(qint32 excluded) const
+{
+    const quint32 active = activeWindow();
+    if (const qint32 owner = active ? pid(active) : 0; owner > 0 && owner != excluded)
+        return owner;
+    const QList<quint32> windows = stackingOrder();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if (const qint32 owner = pid(*it); owner > 0 && owner != excluded)
+            return owner;
+    }
+    return 0;
+}
+
+std::optional<QString> X11WindowProperties::title(quint32 window) const
+{
+    if (!m_connection || !window)
+        return std::nullopt;
+    if (const auto reply = property(m_connection, window, m_nameAtom, m_utf8Atom, 1024);
+        reply && reply->type == m_utf8Atom && reply->format == 8) {
+        return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                 xcb_get_property_value_length(reply.get()));
+    }
+    // WM_NAME: Latin-1 as STRING; COMPOUND_TEXT only while it holds no switch to another character set.
+    const auto reply = property(m_connection, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8)
+        return std::nullopt;
+    const QByteArray name(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    if (reply->type != XCB_ATOM_STRING && name.contains('\x1b'))
+        return std::nullopt;
+    return QString::fromLatin1(name);
+}
+
+std::optional<QPoint> X11WindowProperties::origin(quint32 window) const
+{
+    if (!m_connection || !window)
+        return std::nullopt;
+    const auto reply = own(xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return QPoint(reply->dst_x, reply->dst_y);
 }

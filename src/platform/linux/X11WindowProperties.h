@@ -2,18 +2,25 @@
 
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QString>
+#include <optional>
 #include <utility>
 
 struct xcb_connection_t;
 
 // What other programs' windows say about themselves in their properties (ICCCM and EWMH), read on a
 // connection the caller keeps open. A window that is gone or a property that is missing or malformed
-// reads as nothing.
+// reads as nothing. Any thread (xcb is thread-safe).
 class X11WindowProperties
 {
 public:
     explicit X11WindowProperties(xcb_connection_t* connection);
+
+    // Qt's connection to the display; null without one.
+    static xcb_connection_t* guiConnection();
+    // Reads on Qt's connection, made once the display is there; null before.
+    static const X11WindowProperties* ofGuiConnection();
 
     quint32 root() const { return m_root; }
     quint32 activeWindowAtom() const { return m_activeWindowAtom; }
@@ -22,6 +29,18 @@ public:
     quint32 activeWindow() const;
     // _NET_CLIENT_LIST.
     QList<quint32> clientWindows() const;
+    // _NET_CLIENT_LIST_STACKING: bottom to top.
+    QList<quint32> stackingOrder() const;
+    // The window of the process the user last had in front: the active window when it is the process's,
+    // else its topmost one; 0 when it has none.
+    quint32 frontWindowOf(qint32 pid) const;
+    // The process of the window in front, passing over the windows of the given process (our own
+    // panels); 0 when there is none.
+    qint32 frontPidExcept(qint32 pid) const;
+    // _NET_WM_NAME, else WM_NAME; none when the window has neither.
+    std::optional<QString> title(quint32 window) const;
+    // Where the window's own top-left corner lies on the screen.
+    std::optional<QPoint> origin(quint32 window) const;
     // WM_CLASS: instance and class.
     std::pair<QString, QString> windowClass(quint32 window) const;
     // _NET_WM_PID; 0 when the window does not say.
@@ -32,10 +51,15 @@ public:
     QImage icon(quint32 window) const;
 
 private:
+    QList<quint32> windowList(quint32 atom) const;
+
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
     quint32 m_activeWindowAtom = 0;
     quint32 m_pidAtom = 0;
     quint32 m_clientListAtom = 0;
+    quint32 m_stackingAtom = 0;
+    quint32 m_nameAtom = 0;
+    quint32 m_utf8Atom = 0;
     quint32 m_iconAtom = 0;
 };

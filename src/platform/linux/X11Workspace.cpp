@@ -19,12 +19,6 @@ namespace {
 
 using Xcb::own;
 
-xcb_connection_t* qtConnection()
-{
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 // The desktop's own accessibility settings, when one of them is installed (fixed programs and arguments).
 void openAccessibilitySettings()
 {
@@ -45,7 +39,7 @@ void openAccessibilitySettings()
 
 X11Workspace::X11Workspace(std::optional<QString> ownBundleIdentifier, QObject* parent)
     : Workspace(parent)
-    , m_connection(qtConnection())
+    , m_connection(X11WindowProperties::guiConnection())
     , m_windows(m_connection)
     , m_ownBundleIdentifier(std::move(ownBundleIdentifier))
     , m_icons(m_entries, m_windows)
@@ -93,6 +87,12 @@ std::optional<RunningApplication> X11Workspace::applicationOf(quint32 window) co
         return application;
     }
 
+    // Some applications rename their window's class once it is up (LibreOffice: "soffice", then
+    // "libreoffice-writer"): a change of it makes the window's application be worked out again. Asked
+    // before the class is read, so no change can fall between the two. Never for our own windows: the
+    // event mask of those is Qt's.
+    const quint32 propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &propertyChanges);
     const auto [instance, wmClass] = m_windows.windowClass(window);
     if (const auto entry = m_entries.find(instance, wmClass, application.processIdentifier)) {
         application.localizedName = entry->name;
@@ -210,6 +210,9 @@ bool X11Workspace::nativeEventFilter(const QByteArray& eventType, void* message,
     const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (property->window == m_windows.root() && property->atom == m_windows.activeWindowAtom())
         QMetaObject::invokeMethod(this, &X11Workspace::activeWindowChanged, Qt::QueuedConnection);
+    else if (property->atom == XCB_ATOM_WM_CLASS && property->window == m_lastFrontmostWindow)
+        QMetaObject::invokeMethod(
+            this, [this, window = property->window] { classChanged(window); }, Qt::QueuedConnection);
     return false;
 }
 
@@ -268,6 +271,12 @@ void X11Workspace::settleFocusReturns(bool confirmed)
     waiting.swap(m_focusReturns);
     for (const auto& done : waiting)
         done(confirmed);
+}
+
+void X11Workspace::classChanged(quint32 window)
+{
+    if (window == m_lastFrontmostWindow)
+        remember(window, applicationOf(window));
 }
 
 void X11Workspace::announceActivation()

@@ -49,6 +49,7 @@ private:
     std::optional<RunningApplication> applicationOf(quint32 window) const;
     void announceActivation();
     void activeWindowChanged();
+    void classChanged(quint32 window);
     void settleFocusReturns(bool confirmed);
     void remember(quint32 window, std::optional<RunningApplication> application) const;
 
