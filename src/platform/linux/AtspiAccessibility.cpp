@@ -10,9 +10,11 @@
 #include "GErrorSlot.h"
 #include "GObjectPtr.h"
 #include "OwnWindowAttributes.h"
+#include "X11WindowProperties.h"
 #include "platform/AXNames.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
 #include <atspi/atspi.h>
@@ -26,6 +28,62 @@ constexpr int startupTimeoutMs = 15000;
 // The fallback search for the focused element looks at no more objects than this.
 constexpr int searchBudget = 3000;
 constexpr int maximumChildren = 2000;
+
+qint32 ownPid()
+{
+    return static_cast<qint32>(QCoreApplication::applicationPid());
+}
+
+qint32 parentPid(qint32 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "pid (command) state ppid ...": the command may hold blanks and parentheses, so read after its last ')'.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    return fields.size() > 1 ? fields.at(1).toInt() : 0;
+}
+
+bool isAncestor(qint32 ancestor, qint32 pid)
+{
+    for (int depth = 0; depth < 32 && pid > 1; ++depth) {
+        pid = parentPid(pid);
+        if (pid == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// The process of the application in front, as the window manager sees it; our own windows (the prompt
+// panel) pass over to the one behind them. 0 when it cannot be told.
+qint32 frontmostPid()
+{
+    const X11WindowProperties* windows = X11WindowProperties::ofGuiConnection();
+    return windows ? windows->frontPidExcept(ownPid()) : 0;
+}
+
+// A process of the frontmost application: that process, or one it started or that started it (the
+// browser process of a browser's window, its helpers).
+bool belongsTo(qint32 pid, qint32 frontmost)
+{
+    return frontmost == 0 || pid == frontmost || isAncestor(frontmost, pid) || isAncestor(pid, frontmost);
+}
+
+// The better of two focused objects: one with a text interface over one without, then the deeper.
+struct FocusedCandidate
+{
+    GObjectPtr<AtspiAccessible> object;
+    bool hasText = false;
+    int depth = -1;
+
+    bool isBetterThan(const FocusedCandidate& other) const
+    {
+        if (hasText != other.hasText)
+            return hasText;
+        return depth > other.depth;
+    }
+};
 
 } // namespace
 
@@ -94,6 +152,8 @@ AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXUIElement& elem
         return m_available ? readApplication(ref->pid(), attribute) : failure(AXError::apiDisabled);
     case AtspiElement::Kind::accessible:
         return readAccessible(ref->object(), ref->pid(), attribute);
+    case AtspiElement::Kind::x11Window:
+        return readX11WindowAttribute(ref->x11WindowId(), attribute);
     }
     return failure(AXError::failure);
 }
@@ -130,8 +190,11 @@ AXUIElement AtspiAccessibility::focusedElement()
 {
     if (!m_hub)
         return {};
+    // A browser keeps its web field focused while its window is in the background: only the frontmost
+    // application's element counts.
+    const qint32 frontmost = frontmostPid();
     const AXUIElement tracked = m_hub->lastFocused();
-    if (const auto* ref = tracked.ref<AtspiElement>()) {
+    if (const auto* ref = tracked.ref<AtspiElement>(); ref && belongsTo(ref->pid(), frontmost)) {
         GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(ref->object()));
         const bool alive = states && !atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT);
         if (alive && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
@@ -142,33 +205,38 @@ AXUIElement AtspiAccessibility::focusedElement()
         if (alive && (QGuiApplication::focusWindow() || ownPanelTakesKeyboard()))
             return tracked;
     }
-    return searchFocusedElement();
+    return searchFocusedElement(frontmost);
 }
 
-AXUIElement AtspiAccessibility::searchFocusedElement()
+AXUIElement AtspiAccessibility::searchFocusedElement(qint32 frontmost)
 {
-    // No focus event seen yet (we started after the user focused the field), or it went stale:
-    // look for the focused object in the active windows of the other applications.
+    // No focus event seen yet (we started after the user focused the field), or it went stale: look for
+    // the focused object in the active windows of the frontmost application. Toolkits mark the
+    // ancestors of the focused widget focused too (Qt 5, LibreOffice): the deepest focused object wins,
+    // one with a text interface first. GTK 4 leaves SHOWING off on its containers, so a visible
+    // container is searched too.
     GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop)
         return {};
-    const qint32 ownPid = static_cast<qint32>(QCoreApplication::applicationPid());
     int budget = searchBudget;
-    std::function<AtspiAccessible*(AtspiAccessible*)> search = [&](AtspiAccessible* object) -> AtspiAccessible* {
+    FocusedCandidate best;
+    std::function<void(AtspiAccessible*, int)> search = [&](AtspiAccessible* object, int depth) {
         if (--budget < 0)
-            return nullptr;
-        if (hasState(object, ATSPI_STATE_FOCUSED))
-            return static_cast<AtspiAccessible*>(g_object_ref(object));
+            return;
+        if (hasState(object, ATSPI_STATE_FOCUSED)) {
+            GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
+            FocusedCandidate candidate{
+                GObjectPtr<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(object))), bool(text), depth};
+            if (candidate.isBetterThan(best))
+                best = std::move(candidate);
+        }
         GErrorSlot error;
         const int count = std::min(atspi_accessible_get_child_count(object, error.out()), maximumChildren);
         for (int i = 0; i < count && budget > 0; ++i) {
             GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(object, i, nullptr));
-            if (!child || !hasState(child.get(), ATSPI_STATE_SHOWING))
-                continue;
-            if (AtspiAccessible* found = search(child.get()))
-                return found;
+            if (child && (hasState(child.get(), ATSPI_STATE_SHOWING) || hasState(child.get(), ATSPI_STATE_VISIBLE)))
+                search(child.get(), depth + 1);
         }
-        return nullptr;
     };
     GErrorSlot error;
     const int apps = atspi_accessible_get_child_count(desktop.get(), error.out());
@@ -177,16 +245,16 @@ AXUIElement AtspiAccessibility::searchFocusedElement()
         if (!app)
             continue;
         const qint32 pid = m_hub->pidOf(app.get());
-        if (pid == 0 || pid == ownPid)
+        if (pid == 0 || pid == ownPid() || !belongsTo(pid, frontmost))
             continue;
         const int windows = std::min(atspi_accessible_get_child_count(app.get(), nullptr), maximumChildren);
         for (int w = 0; w < windows; ++w) {
             GObjectPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, nullptr));
             if (!window || !hasState(window.get(), ATSPI_STATE_ACTIVE))
                 continue;
-            GObjectPtr<AtspiAccessible> found(search(window.get()));
-            if (found) {
-                const AXUIElement element = AtspiElement::accessible(found.get(), pid);
+            search(window.get(), 0);
+            if (best.object) {
+                const AXUIElement element = AtspiElement::accessible(best.object.get(), pid);
                 m_hub->rememberFocused(element);
                 return element;
             }
@@ -221,6 +289,10 @@ AXAttributeResult AtspiAccessibility::readApplication(qint32 pid, const QString&
         return ref && ref->pid() == pid ? ok(AXAttributeValue::fromElement(focused)) : failure(AXError::noValue);
     }
     GObjectPtr<AtspiAccessible> app(applicationObject(pid));
+    if (attribute == AXNames::focusedWindowAttribute()) {
+        const AXAttributeResult window = app ? readFocusedWindow(app.get(), pid) : failure(AXError::noValue);
+        return window.error == AXError::success ? window : readX11Window(pid);
+    }
     if (!app)
         return failure(AXError::cannotComplete);
     if (attribute == AXNames::titleAttribute())
@@ -235,30 +307,51 @@ AXAttributeResult AtspiAccessibility::readApplication(qint32 pid, const QString&
         }
         return ok(AXAttributeValue::fromElements(windows));
     }
-    if (attribute == AXNames::focusedWindowAttribute()) {
-        // The window holding the focused element: its ancestor right below the application.
-        const AXUIElement focused = focusedElement();
-        const auto* ref = focused.ref<AtspiElement>();
-        if (ref && ref->pid() == pid) {
-            GObjectPtr<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(ref->object())));
-            for (int depth = 0; depth < 100; ++depth) {
-                GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(current.get(), nullptr));
-                if (!parent)
-                    break;
-                if (atspi_accessible_get_role(parent.get(), nullptr) == ATSPI_ROLE_APPLICATION)
-                    return ok(AXAttributeValue::fromElement(AtspiElement::accessible(current.get(), pid)));
-                current.swap(parent);
-            }
-        }
-        const int count = std::min(atspi_accessible_get_child_count(app.get(), nullptr), maximumChildren);
-        for (int i = 0; i < count; ++i) {
-            GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(app.get(), i, nullptr));
-            if (child && hasState(child.get(), ATSPI_STATE_ACTIVE))
-                return ok(AXAttributeValue::fromElement(AtspiElement::accessible(child.get(), pid)));
-        }
-        return failure(AXError::noValue);
-    }
     return failure(AXError::attributeUnsupported);
+}
+
+AXAttributeResult AtspiAccessibility::readFocusedWindow(AtspiAccessible* app, qint32 pid)
+{
+    // The window holding the focused element: its ancestor right below the application.
+    const AXUIElement focused = focusedElement();
+    const auto* ref = focused.ref<AtspiElement>();
+    if (ref && ref->pid() == pid) {
+        GObjectPtr<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(ref->object())));
+        for (int depth = 0; depth < 100; ++depth) {
+            GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(current.get(), nullptr));
+            if (!parent)
+                break;
+            if (atspi_accessible_get_role(parent.get(), nullptr) == ATSPI_ROLE_APPLICATION)
+                return ok(AXAttributeValue::fromElement(AtspiElement::accessible(current.get(), pid)));
+            current.swap(parent);
+        }
+    }
+    const int count = std::min(atspi_accessible_get_child_count(app, nullptr), maximumChildren);
+    for (int i = 0; i < count; ++i) {
+        GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(app, i, nullptr));
+        if (child && hasState(child.get(), ATSPI_STATE_ACTIVE))
+            return ok(AXAttributeValue::fromElement(AtspiElement::accessible(child.get(), pid)));
+    }
+    return failure(AXError::noValue);
+}
+
+AXAttributeResult AtspiAccessibility::readX11Window(qint32 pid)
+{
+    // An application without accessibility (xterm): its X window, which has a title at least.
+    const X11WindowProperties* windows = X11WindowProperties::ofGuiConnection();
+    const quint32 window = windows ? windows->frontWindowOf(pid) : 0;
+    return window ? ok(AXAttributeValue::fromElement(AtspiElement::x11Window(window, pid))) : failure(AXError::noValue);
+}
+
+AXAttributeResult AtspiAccessibility::readX11WindowAttribute(quint32 window, const QString& attribute)
+{
+    if (attribute == AXNames::roleAttribute())
+        return ok(AXAttributeValue::fromString(QStringLiteral("AXWindow")));
+    if (attribute != AXNames::titleAttribute())
+        return failure(AXError::attributeUnsupported);
+    const X11WindowProperties* windows = X11WindowProperties::ofGuiConnection();
+    const std::optional<QString> title = windows ? windows->title(window) : std::nullopt;
+    return title ? ok(AXAttributeValue::fromString(*title)) : failure(AXError::noValue);
 }
 
 AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qint32 pid, const QString& attribute)
@@ -370,6 +463,7 @@ AXError AtspiAccessibility::setAttributeValue(const AXUIElement& element,
         return done && !error.failed() ? AXError::success : AXError::cannotComplete;
     }
     case AtspiElement::Kind::systemWide:
+    case AtspiElement::Kind::x11Window:
         return AXError::attributeUnsupported;
     }
     return AXError::failure;

@@ -36,8 +36,11 @@ private:
     AXAttributeResult readSystemWide(const QString& attribute);
     AXAttributeResult readApplication(qint32 pid, const QString& attribute);
     AXAttributeResult readAccessible(AtspiAccessible* object, qint32 pid, const QString& attribute);
+    AXAttributeResult readFocusedWindow(AtspiAccessible* app, qint32 pid);
+    AXAttributeResult readX11Window(qint32 pid);
+    AXAttributeResult readX11WindowAttribute(quint32 window, const QString& attribute);
     AXUIElement focusedElement();
-    AXUIElement searchFocusedElement();
+    AXUIElement searchFocusedElement(qint32 frontmost);
     AtspiAccessible* applicationObject(qint32 pid);
 
     bool m_available = false;

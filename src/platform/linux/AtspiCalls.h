@@ -23,6 +23,21 @@ inline AXAttributeResult failure(AXError error)
 // Takes ownership of a string AT-SPI returns.
 QString takeString(gchar* text);
 bool hasState(AtspiAccessible* object, AtspiStateType state);
+// How to ask an object for positions on the screen: the coordinate type to ask in and what to add to
+// its answers. GTK 4 answers relative to its window whatever is asked (and refuses screen coordinates
+// for characters): it is asked for window coordinates, and the X window's origin is added.
+struct ScreenCoordinates
+{
+    AtspiCoordType type = ATSPI_COORD_TYPE_SCREEN;
+    QPointF offset;
+
+    QRectF onScreen(const AtspiRect& rect) const
+    {
+        return QRectF(rect.x + offset.x(), rect.y + offset.y(), rect.width, rect.height);
+    }
+};
+ScreenCoordinates screenCoordinatesOf(AtspiAccessible* object);
+
 // On the screen; none without a component interface or on failure.
 std::optional<QRectF> extentsOf(AtspiAccessible* object);
 

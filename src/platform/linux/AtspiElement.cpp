@@ -44,6 +44,13 @@ AXUIElement AtspiElement::ownWindow(QWindow* window)
     return AXUIElement(std::shared_ptr<const AtspiElement>(element));
 }
 
+AXUIElement AtspiElement::x11Window(quint32 window, qint32 pid)
+{
+    auto* element = new AtspiElement(Kind::x11Window, pid);
+    element->m_x11Window = window;
+    return AXUIElement(std::shared_ptr<const AtspiElement>(element));
+}
+
 bool AtspiElement::isEqual(const AXUIElementRef& other) const
 {
     const auto* element = dynamic_cast<const AtspiElement*>(&other);
@@ -57,6 +64,8 @@ bool AtspiElement::isEqual(const AXUIElementRef& other) const
         return m_pid == element->m_pid;
     case Kind::ownWindow:
         return m_window == element->m_window;
+    case Kind::x11Window:
+        return m_x11Window == element->m_x11Window;
     case Kind::accessible: {
         if (m_object == element->m_object)
             return true;

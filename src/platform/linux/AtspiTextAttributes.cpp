@@ -10,17 +10,16 @@ using AtspiCalls::ok;
 
 namespace {
 
-std::optional<QRectF> characterExtents(AtspiText* text, int offset)
+std::optional<QRectF> characterExtents(AtspiText* text, int offset, const AtspiCalls::ScreenCoordinates& coordinates)
 {
     GErrorSlot error;
-    const AtspiCalls::RectPtr rect(
-        atspi_text_get_character_extents(text, offset, ATSPI_COORD_TYPE_SCREEN, error.out()));
+    const AtspiCalls::RectPtr rect(atspi_text_get_character_extents(text, offset, coordinates.type, error.out()));
     if (error.failed() || !rect)
         return std::nullopt;
     // Some toolkits answer 0x0 at 0,0 for what they cannot place (an empty Qt field): that is no answer.
     if (rect->x == 0 && rect->y == 0 && rect->width == 0 && rect->height == 0)
         return std::nullopt;
-    return QRectF(rect->x, rect->y, rect->width, rect->height);
+    return coordinates.onScreen(*rect);
 }
 
 std::optional<QString> textOf(AtspiText* text, int start, int end)
@@ -120,28 +119,30 @@ AXAttributeResult boundsForRange(AtspiAccessible* object, const AXAttributeValue
     if (countError.failed())
         return failure(AXError::cannotComplete);
     const int location = int(range->location);
+    const AtspiCalls::ScreenCoordinates coordinates = AtspiCalls::screenCoordinatesOf(object);
+    const auto extentsAt = [&](int offset) { return characterExtents(text.get(), offset, coordinates); };
 
     if (range->length > 0 && location < count) {
         const int end = int(std::min<qint64>(range->location + range->length, count));
         GErrorSlot error;
         const AtspiCalls::RectPtr rect(
-            atspi_text_get_range_extents(text.get(), location, end, ATSPI_COORD_TYPE_SCREEN, error.out()));
+            atspi_text_get_range_extents(text.get(), location, end, coordinates.type, error.out()));
         if (!error.failed() && rect && rect->width > 0 && rect->height > 0)
-            return ok(AXAttributeValue::fromRect(QRectF(rect->x, rect->y, rect->width, rect->height)));
-        if (const auto first = characterExtents(text.get(), location))
+            return ok(AXAttributeValue::fromRect(coordinates.onScreen(*rect)));
+        if (const auto first = extentsAt(location))
             return ok(AXAttributeValue::fromRect(*first));
     }
     // A caret: a zero-wide rectangle at the left edge of the character after it; at the end of the text,
     // after the last character (at the start of the next line after a line break); in an empty field,
     // at the field's own top-left corner, as tall as the field.
     if (location < count) {
-        if (const auto next = characterExtents(text.get(), location))
+        if (const auto next = extentsAt(location))
             return ok(AXAttributeValue::fromRect(QRectF(next->x(), next->y(), 0, next->height())));
     } else if (count > 0) {
-        if (const auto last = characterExtents(text.get(), count - 1)) {
+        if (const auto last = extentsAt(count - 1)) {
             const std::optional<QString> lastCharacter = textOf(text.get(), count - 1, count);
             if (lastCharacter == QStringLiteral("\n")) {
-                const auto first = characterExtents(text.get(), 0);
+                const auto first = extentsAt(0);
                 const qreal x = first ? first->x() : last->x();
                 return ok(AXAttributeValue::fromRect(QRectF(x, last->bottom(), 0, last->height())));
             }
