@@ -41,6 +41,9 @@ X11WindowProperties::X11WindowProperties(xcb_connection_t* connection)
     m_stackingAtom = Xcb::atom(m_connection, "_NET_CLIENT_LIST_STACKING");
     m_nameAtom = Xcb::atom(m_connection, "_NET_WM_NAME");
     m_utf8Atom = Xcb::atom(m_connection, "UTF8_STRING");
+    m_windowTypeAtom = Xcb::atom(m_connection, "_NET_WM_WINDOW_TYPE");
+    m_normalTypeAtom = Xcb::atom(m_connection, "_NET_WM_WINDOW_TYPE_NORMAL");
+    m_dialogTypeAtom = Xcb::atom(m_connection, "_NET_WM_WINDOW_TYPE_DIALOG");
 }
 
 xcb_connection_t* X11WindowProperties::guiConnection()
@@ -155,12 +158,23 @@ qint32 X11WindowProperties::frontPidExcept(qint32 excluded) const
     const quint32 active = activeWindow();
     if (const qint32 owner = active ? pid(active) : 0; owner > 0 && owner != excluded)
         return owner;
+    // Docks and desktop panels (a tray) stay above every window: only an application's own windows count.
     const QList<quint32> windows = stackingOrder();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
-        if (const qint32 owner = pid(*it); owner > 0 && owner != excluded)
+        if (const qint32 owner = pid(*it); owner > 0 && owner != excluded && isApplicationWindow(*it))
             return owner;
     }
     return 0;
+}
+
+bool X11WindowProperties::isApplicationWindow(quint32 window) const
+{
+    // _NET_WM_WINDOW_TYPE: none means a normal window (EWMH).
+    const auto reply = property(m_connection, window, m_windowTypeAtom, XCB_ATOM_ATOM, 16);
+    if (!reply || reply->type != XCB_ATOM_ATOM || xcb_get_property_value_length(reply.get()) < 4)
+        return true;
+    const quint32 type = *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    return type == m_normalTypeAtom || type == m_dialogTypeAtom;
 }
 
 std::optional<QString> X11WindowProperties::title(quint32 window) const

@@ -52,6 +52,8 @@ public:
 
 private:
     QList<quint32> windowList(quint32 atom) const;
+    // A normal window or dialog, not a dock, desktop or other part of the desktop's furniture.
+    bool isApplicationWindow(quint32 window) const;
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
@@ -61,5 +63,8 @@ private:
     quint32 m_stackingAtom = 0;
     quint32 m_nameAtom = 0;
     quint32 m_utf8Atom = 0;
+    quint32 m_windowTypeAtom = 0;
+    quint32 m_normalTypeAtom = 0;
+    quint32 m_dialogTypeAtom = 0;
     quint32 m_iconAtom = 0;
 };
