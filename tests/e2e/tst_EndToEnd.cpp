@@ -231,6 +231,11 @@ private Q_SLOTS:
                  qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
         QVERIFY(panelIsFrontmost());
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
+
+        // The hotkey again, while the panel has the keyboard, closes it.
+        key(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(waitFor([this] { return activeWindowPid() == m_editor->processId(); }), "the panel did not close");
+        QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
     }
 
     void secondStartShowsThePanelOfTheFirst()

@@ -232,7 +232,9 @@ bool X11HotkeyFacility::nativeEventFilter(const QByteArray& eventType, void* mes
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key->event != m_root)
+    // While one of our own windows has the keyboard the grab reports the key on that window, not on the
+    // root: the hotkey still counts (it closes the prompt panel it opened).
+    if (key->root != m_root)
         return false;
     if (type == XCB_KEY_PRESS) {
         const quint16 state = key->state & ~ignoredModifiers & 0xff;
