@@ -53,7 +53,8 @@ QString quoted(const QString& argument)
 QByteArray written(const DesktopEntry& entry)
 {
     return "[Desktop Entry]\nType=Application\nName=" + escaped(entry.name) + "\nIcon=" + escaped(entry.icon)
-        + "\nStartupWMClass=" + escaped(entry.startupWMClass) + "\nExec=" + escaped(quoted(entry.executable)) + " %U\n";
+        + "\nStartupWMClass=" + escaped(entry.startupWMClass) + "\nExec=" + escaped(quoted(entry.executable))
+        + " %U\nCategories=" + escaped(entry.categories.join(u';')) + ";\n";
 }
 
 } // namespace

@@ -9,6 +9,7 @@ class TestDesktopEntry : public QObject
 private Q_SLOTS:
     void parse_data();
     void parse();
+    void categories();
     void onlyVisibleApplications_data();
     void onlyVisibleApplications();
     void programOf_data();
@@ -98,6 +99,14 @@ void TestDesktopEntry::parse()
     QCOMPARE(entry->icon, icon);
     QCOMPARE(entry->startupWMClass, wmClass);
     QCOMPARE(entry->executable, executable);
+}
+
+void TestDesktopEntry::categories()
+{
+    const auto entry = DesktopEntry::parse(
+        "[Desktop Entry]\nType=Application\nName=T\nCategories=System;TerminalEmulator;\n", QStringLiteral("C"));
+    QVERIFY(entry);
+    QCOMPARE(entry->categories, QStringList({QStringLiteral("System"), QStringLiteral("TerminalEmulator")}));
 }
 
 void TestDesktopEntry::onlyVisibleApplications_data()

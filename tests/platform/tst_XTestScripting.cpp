@@ -1,6 +1,7 @@
 #include "XTestInput.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/QtPasteboard.h"
+#include "platform/linux/X11WindowProperties.h"
 #include "platform/linux/XTestScripting.h"
 #include "support/KeystrokeScripts.h"
 
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void refusedScriptsTypeNothing();
     void transientTextIsMarkedForClipboardManagers();
     void aRunOnTheGuiThreadIsRefused();
+    void terminalsGetNoCopyOrPaste();
 
 private:
     QString value() const;
@@ -249,6 +251,26 @@ void TestXTestScripting::aRunOnTheGuiThreadIsRefused()
     QVERIFY(
         !runOnWorker(QStringLiteral("tell application \"System Events\"\nkeystroke \"!\"\nend tell")).errorDescription);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("kept!"), timeout);
+}
+
+void TestXTestScripting::terminalsGetNoCopyOrPaste()
+{
+    // A command running in the terminal: Ctrl+C would end it, and the terminal with it.
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("60")});
+    QVERIFY(xterm.waitForStarted(timeout));
+    const auto stop = qScopeGuard([&xterm] {
+        xterm.kill();
+        xterm.waitForFinished(5000);
+    });
+    const X11WindowProperties windows(X11WindowProperties::guiConnection());
+    QTRY_COMPARE_WITH_TIMEOUT(windows.pid(windows.activeWindow()), qint32(xterm.processId()), timeout);
+    for (const QString& script : {copyScript, pasteScript}) {
+        const ScriptResult refused = runOnWorker(script);
+        QCOMPARE(refused.errorDescription, std::optional(XTestScripting::terminalDescription()));
+    }
+    // Any key would have been typed before the refusal returned: the command is still running.
+    QCOMPARE(xterm.state(), QProcess::Running);
 }
 
 QTEST_MAIN(TestXTestScripting)

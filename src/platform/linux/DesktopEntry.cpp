@@ -113,6 +113,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents, cons
             entry.startupWMClass = value;
         else if (key == "Exec")
             entry.executable = QFileInfo(programOf(value)).fileName();
+        else if (key == "Categories")
+            entry.categories = value.split(u';', Qt::SkipEmptyParts);
         else if (key == "Hidden")
             hidden = value == QStringLiteral("true");
         else if (key == "Type")

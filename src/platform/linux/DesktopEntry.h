@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // One application entry of the desktop (an XDG .desktop file). Any program may install one, so its
@@ -14,6 +15,7 @@ struct DesktopEntry
     QString icon;
     QString startupWMClass;
     QString executable; // the file name of Exec's program, without its folder or arguments
+    QStringList categories;
 
     // The entry a file holds: its [Desktop Entry] group, when that describes a visible application.
     // locale: "de_DE" (a translation for "de_DE" is preferred to one for "de").

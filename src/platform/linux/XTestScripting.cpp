@@ -2,6 +2,7 @@
 
 #include "SystemEventsScript.h"
 #include "X11KeyCodes.h"
+#include "X11WindowProperties.h"
 #include "XcbKeyboardMapping.h"
 #include "XcbOwnership.h"
 #include "platform/KeyCodes.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <xcb/xcb.h>
@@ -24,6 +26,38 @@ constexpr quint32 keysymShift = 0xffe1;
 constexpr quint32 keysymControl = 0xffe3;
 constexpr quint32 keysymAlt = 0xffe9;
 constexpr quint32 keysymSuper = 0xffeb;
+
+// Terminals known by their window class, for those without a desktop entry that says so.
+bool isTerminalClass(const QString& wmClass)
+{
+    static const QStringList classes = {
+        QStringLiteral("xterm"),
+        QStringLiteral("uxterm"),
+        QStringLiteral("urxvt"),
+        QStringLiteral("rxvt"),
+        QStringLiteral("gnome-terminal"),
+        QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("xfce4-terminal"),
+        QStringLiteral("konsole"),
+        QStringLiteral("terminator"),
+        QStringLiteral("tilix"),
+        QStringLiteral("alacritty"),
+        QStringLiteral("kitty"),
+        QStringLiteral("st"),
+        QStringLiteral("st-256color"),
+        QStringLiteral("lxterminal"),
+        QStringLiteral("mate-terminal"),
+        QStringLiteral("qterminal"),
+        QStringLiteral("sakura"),
+        QStringLiteral("terminology"),
+        QStringLiteral("wezterm"),
+        QStringLiteral("foot"),
+        QStringLiteral("x-terminal-emulator"),
+        QStringLiteral("kgx"),
+        QStringLiteral("org.gnome.console"),
+    };
+    return classes.contains(wmClass, Qt::CaseInsensitive);
+}
 
 bool onGuiThread()
 {
@@ -63,6 +97,27 @@ QString XTestScripting::unsupportedScriptDescription()
         "    NSAppleScriptErrorNumber = -1708;\n}");
 }
 
+QString XTestScripting::terminalDescription()
+{
+    return QStringLiteral(
+        "{\n    NSAppleScriptErrorMessage = \"A terminal has the keyboard: Ctrl+C would interrupt its "
+        "program and Ctrl+V insert the next key literally, so nothing was typed.\";\n"
+        "    NSAppleScriptErrorNumber = -1719;\n}");
+}
+
+bool XTestScripting::keyboardIsWithATerminal()
+{
+    const X11WindowProperties windows(m_connection.get());
+    const quint32 window = windows.activeWindow();
+    if (!window)
+        return false;
+    const auto [instance, wmClass] = windows.windowClass(window);
+    if (isTerminalClass(instance) || isTerminalClass(wmClass))
+        return true;
+    const auto entry = m_entries.find(instance, wmClass, windows.pid(window));
+    return entry && entry->categories.contains(QStringLiteral("TerminalEmulator"));
+}
+
 QString XTestScripting::guiThreadDescription()
 {
     return QStringLiteral("{\n    NSAppleScriptErrorMessage = \"Scripts do not run on the GUI thread.\";\n"
@@ -87,6 +142,15 @@ ScriptResult XTestScripting::run(const QString& source)
         result.errorDescription =
             QStringLiteral("{\n    NSAppleScriptErrorMessage = \"System Events isn't running.\";\n"
                            "    NSAppleScriptErrorNumber = -600;\n}");
+        return result;
+    }
+    const bool copiesOrPastes = std::any_of(steps->cbegin(), steps->cend(), [](const SystemEventsScript::Step& step) {
+        const auto* keystroke = std::get_if<SystemEventsScript::Keystroke>(&step);
+        return keystroke && (keystroke->modifiers & SystemEventsScript::Keystroke::command)
+            && QStringLiteral("cCvV").contains(keystroke->character);
+    });
+    if (copiesOrPastes && keyboardIsWithATerminal()) {
+        result.errorDescription = terminalDescription();
         return result;
     }
     for (const SystemEventsScript::Step& step : *steps) {

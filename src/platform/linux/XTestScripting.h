@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopEntries.h"
 #include "XcbOwnership.h"
 #include "platform/Scripting.h"
 
@@ -10,7 +11,9 @@
 // connection of its own: Command = Ctrl, Option = Alt, Control = Super. Before each keystroke it waits
 // for the user to let go of the modifiers still held from a hotkey (then releases any still down), so
 // the application receives exactly the keys of the script. Any other script is refused with an error
-// and runs nothing, and so is any run on the GUI thread.
+// and runs nothing, and so is any run on the GUI thread. A terminal never receives Ctrl+C or Ctrl+V from
+// a script (its program would be interrupted, or the next key inserted literally): such a script fails
+// before typing anything.
 class XTestScripting : public Scripting
 {
 public:
@@ -25,6 +28,8 @@ public:
     static QString unsupportedScriptDescription();
     // The error description of a run refused on the GUI thread.
     static QString guiThreadDescription();
+    // The error description of a copy or paste refused in a terminal.
+    static QString terminalDescription();
 
 private:
     static void wait(int milliseconds);
@@ -32,7 +37,9 @@ private:
     bool type(QChar character, int modifiers);
     void fakeKey(quint8 keycode, bool press);
     void sync();
+    bool keyboardIsWithATerminal();
 
     Xcb::Connection m_connection;
     QMutex m_mutex;
+    DesktopEntries m_entries;
 };
