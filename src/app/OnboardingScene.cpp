@@ -1,9 +1,9 @@
 #include "app/OnboardingScene.h"
 
 #include "app/SceneWindow.h"
+#include "onboarding/OnboardingView.h"
 #include "settings/Default.h"
-
-#include <QLabel>
+#include "signals/GlobalHotkeys.h"
 
 OnboardingScene::OnboardingScene(QObject* parent)
     : QObject(parent)
@@ -13,10 +13,9 @@ OnboardingScene::~OnboardingScene() = default;
 
 QWidget* OnboardingScene::makeContent()
 {
-    auto* label = new QLabel(QStringLiteral("Welcome to TavolinAI"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumSize(800, 620);
-    return label;
+    return new OnboardingView(Default(DefaultsKeyPath::hasOnboardingFlowCompletedOnce),
+                              OnboardingView::Step::introduction,
+                              GlobalHotkeys::shared());
 }
 
 bool OnboardingScene::presentIfNeeded()
@@ -27,6 +26,11 @@ bool OnboardingScene::presentIfNeeded()
         m_window = std::make_unique<SceneWindow>(QStringLiteral("TavolinAI"), makeContent());
         connect(m_window.get(), &SceneWindow::shown, this, &OnboardingScene::contentShown);
         connect(m_window.get(), &SceneWindow::closed, this, &OnboardingScene::contentHidden);
+        // The completion is stored first; then the window goes away.
+        connect(static_cast<OnboardingView*>(m_window->content()),
+                &OnboardingView::flowCompleted,
+                m_window.get(),
+                &QWidget::close);
     }
     m_window->present();
     return true;

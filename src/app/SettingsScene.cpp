@@ -1,8 +1,8 @@
 #include "app/SettingsScene.h"
 
 #include "app/SceneWindow.h"
-
-#include <QLabel>
+#include "settingswindow/SettingsView.h"
+#include "signals/GlobalHotkeys.h"
 
 SettingsScene::SettingsScene(QObject* parent)
     : QObject(parent)
@@ -12,10 +12,7 @@ SettingsScene::~SettingsScene() = default;
 
 QWidget* SettingsScene::makeContent()
 {
-    auto* label = new QLabel(QStringLiteral("TavolinAI Settings"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumSize(480, 320);
-    return label;
+    return new SettingsView(GlobalHotkeys::shared());
 }
 
 void SettingsScene::open()

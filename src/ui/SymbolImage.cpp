@@ -17,6 +17,7 @@ const QHash<QString, char32_t>& codepoints()
     static const QHash<QString, char32_t> table{
         {"123.rectangle", 0xf045},                                // pin
         {"a", 0xe262},                                            // text_fields
+        {"accessibility", 0xe84e},                                // accessibility
         {"arrow.backward", 0xe5c4},                               // arrow_back
         {"arrow.clockwise", 0xe5d5},                              // refresh
         {"arrow.down.left", 0xf1e5},                              // south_west
@@ -32,6 +33,8 @@ const QHash<QString, char32_t>& codepoints()
         {"chevron.left.slash.chevron.right", 0xe86f},             // code
         {"clipboard", 0xe14f},                                    // content_paste
         {"clock", 0xe8b5},                                        // schedule
+        {"command", 0xeae6},                                      // keyboard_control_key
+        {"command.circle", 0xe312},                               // keyboard
         {"curlybraces", 0xead3},                                  // data_object
         {"decrease.quotelevel", 0xe23d},                          // format_indent_decrease
         {"delete.left", 0xe14a},                                  // backspace
@@ -39,6 +42,8 @@ const QHash<QString, char32_t>& codepoints()
         {"doc.text.magnifyingglass", 0xe880},                     // find_in_page
         {"envelope", 0xe0be},                                     // email
         {"exclamationmark.triangle", 0xe002},                     // warning
+        {"eye", 0xe8f4},                                          // visibility
+        {"eye.slash", 0xe8f5},                                    // visibility_off
         {"globe", 0xe894},                                        // language
         {"hammer", 0xe869},                                       // build
         {"horn", 0xef49},                                         // campaign
@@ -54,21 +59,26 @@ const QHash<QString, char32_t>& codepoints()
         {"mic.and.signal.meter", 0xe8c8},                         // settings_voice
         {"mic.fill", 0xe029},                                     // mic
         {"number", 0xe9ef},                                       // tag
+        {"option", 0xf028},                                       // keyboard_alt
         {"pencil.and.scribble", 0xe745},                          // edit_note
+        {"plus", 0xe145},                                         // add
         {"point.3.filled.connected.trianglepath.dotted", 0xe0b6}, // call_split
         {"rectangle.and.pencil.and.ellipsis", 0xf1c6},            // text_snippet
         {"return.left", 0xe31b},                                  // keyboard_return
         {"scissors", 0xe14e},                                     // content_cut
+        {"shift", 0xe318},                                        // keyboard_capslock
         {"slash.circle.fill", 0xe14b},                            // block
+        {"space", 0xe256},                                        // space_bar
+        {"sparkles", 0xe65f},                                     // auto_awesome
         {"speaker.wave.2", 0xe050},                               // volume_up
         {"speaker.wave.2.fill", 0xe050},                          // volume_up
         {"stop.circle", 0xef71},                                  // stop_circle
         {"stop.fill", 0xe047},                                    // stop
         {"text.alignleft", 0xe236},                               // format_align_left
         {"text.badge.checkmark", 0xf071},                         // summarize
-        {"waveform", 0xe1b8},                                     // graphic_eq
         {"voiceover", 0xe91f},                                    // record_voice_over
         {"wand.and.stars.inverse", 0xe663},                       // auto_fix_high
+        {"waveform", 0xe1b8},                                     // graphic_eq
         {"xmark", 0xe5cd},                                        // close
     };
     return table;

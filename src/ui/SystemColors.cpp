@@ -44,6 +44,10 @@ QColor color(SystemColor name, ColorScheme scheme)
         return QColor(255, 59, 48);
     case SystemColor::white:
         return QColor(255, 255, 255);
+    case SystemColor::blue:
+        return QColor(0, 122, 255);
+    case SystemColor::black:
+        return QColor(0, 0, 0);
     }
     return {};
 }

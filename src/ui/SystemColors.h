@@ -20,11 +20,13 @@ enum class SystemColor
     systemRed,
     secondarySystemFill,
     windowBackground,
-    // The plain colours gray, green, red and white of the views, the same in both schemes.
+    // The plain colours of the views, the same in both schemes.
     gray,
     green,
     red,
     white,
+    blue,
+    black,
 };
 
 namespace SystemColors {

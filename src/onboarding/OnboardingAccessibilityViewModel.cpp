@@ -1,0 +1,38 @@
+#include "onboarding/OnboardingAccessibilityViewModel.h"
+
+#include "platform/Accessibility.h"
+#include "platform/Platform.h"
+#include "ui/BackgroundRead.h"
+
+OnboardingAccessibilityViewModel::OnboardingAccessibilityViewModel(QObject* parent)
+    : OnboardingAccessibilityViewModel(checkInterval, parent)
+{ }
+
+OnboardingAccessibilityViewModel::OnboardingAccessibilityViewModel(std::chrono::milliseconds interval, QObject* parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(interval);
+    connect(&m_timer, &QTimer::timeout, this, &OnboardingAccessibilityViewModel::checkPermission);
+    m_timer.start();
+}
+
+void OnboardingAccessibilityViewModel::checkPermission()
+{
+    if (m_accessibilityPermissionGranted || m_checking)
+        return;
+    m_checking = true;
+    const std::shared_ptr<Accessibility> accessibility = Platform::services().accessibility;
+    BackgroundRead::run<bool>(
+        this,
+        [accessibility] { return accessibility && accessibility->isProcessTrustedWithOptions(false); },
+        [this](bool trusted) {
+            m_checking = false;
+            if (!trusted) {
+                Q_EMIT permissionCheckedNotGranted();
+                return;
+            }
+            m_accessibilityPermissionGranted = true;
+            m_timer.stop();
+            Q_EMIT accessibilityPermissionGrantedChanged(true);
+        });
+}

@@ -1,0 +1,59 @@
+#include "onboarding/OnboardingProviderKeyView.h"
+
+#include "ui/BackgroundRead.h"
+#include "ui/SystemColors.h"
+#include "ui/TextStyles.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+OnboardingProviderKeyView::OnboardingProviderKeyView(const Provider& provider,
+                                                     Default<QString> apiKey,
+                                                     std::function<void()> leave,
+                                                     QWidget* parent)
+    : OnboardingPage(100, parent)
+    , m_field(new QLineEdit(this))
+{
+    addProviderLogo(provider.logo);
+    addTitle(provider.title);
+    addDescription(provider.description);
+    addSpacer();
+
+    auto* section = new QWidget(this);
+    auto* stack = new QVBoxLayout(section);
+    stack->setContentsMargins(0, 20, 0, 0);
+    stack->setSpacing(8);
+    stack->addWidget(new QLabel(tr("API Key:"), section));
+    m_field->setParent(section);
+    m_field->setPlaceholderText(provider.placeholder);
+    m_field->setAccessibleName(tr("API Key:"));
+    m_field->setFont(TextStyles::systemFont(14));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: 1px solid %1; "
+                                          "border-radius: 10px; padding: 6px; }")
+                               .arg(SystemColors::color(SystemColor::blue).name()));
+    stack->addWidget(m_field);
+    auto* note = new QLabel(
+        tr("The credentials are securely stored on your device in the desktop's keyring (Secret Service)."), section);
+    note->setFont(TextStyles::font(TextStyle::callout));
+    note->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::color(SystemColor::gray).name()));
+    stack->addWidget(note);
+    column()->addWidget(section);
+    addSpacer();
+
+    const Default<QString>::Binding key = apiKey.projectedValue();
+    connect(m_field, &QLineEdit::textEdited, this, [key](const QString& text) { key.set(text); });
+    m_field->setEnabled(false);
+    BackgroundRead::run<QString>(this, key.get, [this](QString stored) {
+        m_field->setText(stored);
+        m_field->setEnabled(true);
+        Q_EMIT loaded();
+    });
+
+    m_skip = addSkipLink();
+    m_next = addPrimaryButton(tr("Next"));
+    // Neither stores again: every edit already did.
+    connect(m_skip, &QPushButton::clicked, this, leave);
+    connect(m_next, &QPushButton::clicked, this, leave);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "onboarding/OnboardingPage.h"
+#include "onboarding/OnboardingView.h"
+
+#include <functional>
+
+class QLineEdit;
+
+// The page the three API-key pages share: the provider's logo, a clear-text key field stored into the
+// keyring at every edit (an emptied field removes the key), the skip link and "Next", which do the same.
+// The field shows the stored key, read off the GUI thread, and takes typing once it has arrived.
+class OnboardingProviderKeyView : public OnboardingPage
+{
+    Q_OBJECT
+public:
+    struct Provider
+    {
+        QString logo;
+        QString title;
+        QString description;
+        QString placeholder;
+    };
+
+    OnboardingProviderKeyView(const Provider& provider,
+                              Default<QString> apiKey,
+                              std::function<void()> leave,
+                              QWidget* parent);
+
+    QLineEdit* keyField() const { return m_field; }
+    QPushButton* skipLink() const { return m_skip; }
+    QPushButton* nextButton() const { return m_next; }
+
+Q_SIGNALS:
+    // The stored key is shown and the field takes typing.
+    void loaded();
+
+private:
+    QLineEdit* m_field;
+    QPushButton* m_skip;
+    QPushButton* m_next;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "settings/Default.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class GlobalHotkeys;
+class QMediaPlayer;
+
+// The first-run flow: one page at a time, always forward. Each page moves the flow by writing the next
+// step into its binding; the Gemini page completes it, which stores "hasOnboardingFlowCompletedOnce" and
+// announces flowCompleted (the window presenting the flow then goes away).
+class OnboardingView : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Step
+    {
+        introduction = 0,
+        experimentalFeatures = 1,
+        accessibility = 2,
+        hotkeySelection = 3,
+        openAI = 4,
+        anthropic = 5,
+        gemini = 6,
+    };
+    // Nothing outside 0 to 6.
+    static std::optional<Step> stepFromRawValue(int rawValue);
+
+    struct StepBinding
+    {
+        std::function<Step()> get;
+        std::function<void(Step)> set;
+    };
+
+    OnboardingView(Default<bool> hasOnboardingFlowCompletedOnce,
+                   Step step,
+                   GlobalHotkeys& hotkeys,
+                   QWidget* parent = nullptr);
+
+    Step step() const { return m_step; }
+    void setStep(Step step);
+    // The page of the current step.
+    QWidget* page() const { return m_page; }
+
+    void completeFlow();
+
+Q_SIGNALS:
+    // After the page of the new step is shown.
+    void stepDidChange(OnboardingView::Step step);
+    // After the completion is stored.
+    void flowCompleted();
+    // The trust test made on arriving at the Accessibility page has answered.
+    void accessibilityTrustTested(bool trusted);
+
+private:
+    // Runs after every change of step; with the permission already granted the Accessibility page gives way.
+    void stepChanged(Step oldStep, Step newStep);
+    void showPage();
+    QWidget* makePage();
+
+    const Default<bool> m_hasOnboardingFlowCompletedOnce;
+    Step m_step;
+    GlobalHotkeys& m_hotkeys;
+    QPointer<QWidget> m_page;
+    QMediaPlayer* m_mediaWarmUp = nullptr;
+};

@@ -1,0 +1,236 @@
+// The onboarding pages on a real X server: the two videos play and loop, and every page is saved as a
+// PNG in the build tree (tests/onboarding/screenshots/) with checks that its images are drawn.
+#include "onboarding/OnboardingAccessibilityView.h"
+#include "onboarding/OnboardingExperimentalFeaturesView.h"
+#include "onboarding/OnboardingHotkeyPresetView.h"
+#include "onboarding/OnboardingHotkeySelectionView.h"
+#include "onboarding/OnboardingIntroductionView.h"
+#include "onboarding/OnboardingProviderKeyView.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/ScaledImageView.h"
+#include "onboarding/VideoPlayerView.h"
+#include "platform/Platform.h"
+#include "platform/memory/MemoryHotkeyFacility.h"
+#include "settings/Defaults.h"
+#include "signals/GlobalHotkeys.h"
+#include "support/MemoryDesktop.h"
+#include "support/PixelChecks.h"
+#include "support/TestEnvironment.h"
+#include "ui/SystemColors.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QVideoSink>
+#include <QtTest>
+
+using Step = OnboardingView::Step;
+using namespace PixelChecks;
+
+Q_DECLARE_METATYPE(Step)
+
+class TestOnboardingScreens : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MemoryDesktop> m_desktop;
+    std::unique_ptr<GlobalHotkeys> m_hotkeys;
+
+    // The window at a step, shown and painted; for a video page once its first frame is drawn.
+    std::unique_ptr<OnboardingView> makeFlow()
+    {
+        return std::make_unique<OnboardingView>(
+            Default(DefaultsKeyPath::hasOnboardingFlowCompletedOnce), Step::introduction, *m_hotkeys);
+    }
+    std::unique_ptr<OnboardingView> showAt(Step step)
+    {
+        auto window = makeFlow();
+        if (step != Step::introduction)
+            window->setStep(step);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        return window;
+    }
+    static VideoPlayerView* videoOf(QWidget* page) { return page->findChild<VideoPlayerView*>(); }
+    // The window's own colour, at a corner no page draws on.
+    static QColor background(const QImage& image) { return image.pixelColor(2, 2); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnvironment::isolateConfig();
+        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs on the X server of the test desktop");
+    }
+
+    void init()
+    {
+        m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
+        PlatformServices services = Platform::services();
+        services.hotkeys = std::make_shared<MemoryHotkeyFacility>();
+        Platform::install(services);
+        m_hotkeys = std::make_unique<GlobalHotkeys>();
+        m_hotkeys->registerName(QStringLiteral("showFloatingPromptPanel"),
+                                HotkeyName::showFloatingPromptPanelDefault());
+        m_desktop->accessibility->setTrusted(false);
+    }
+
+    void cleanup()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        m_hotkeys.reset();
+        m_desktop.reset();
+    }
+
+    // As a user walks in: each video page, once on screen, shows its video's frames. (How soon is a speed
+    // figure, not a test: under the sanitizers on a loaded machine the first frame can take seconds.)
+    void videoFramesArriveOnEachVideoPage()
+    {
+        const auto window = showAt(Step::introduction);
+        QVERIFY(window);
+        OnboardingView* flow = window.get();
+
+        qobject_cast<OnboardingIntroductionView*>(flow->page())->startButton()->click();
+        QSignalSpy first(videoOf(flow->page())->videoSink(), &QVideoSink::videoFrameChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(!first.isEmpty(), 10000);
+
+        QSignalSpy tested(flow, &OnboardingView::accessibilityTrustTested);
+        qobject_cast<OnboardingExperimentalFeaturesView*>(flow->page())->understoodButton()->click();
+        QSignalSpy second(videoOf(flow->page())->videoSink(), &QVideoSink::videoFrameChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(!second.isEmpty(), 10000);
+        QVERIFY(!videoOf(flow->page())->currentImage().isNull());
+        QCOMPARE(videoOf(flow->page())->player()->loops(), int(QMediaPlayer::Infinite));
+        // The untrusted flow stays on the Accessibility page once its trust test has answered.
+        QTRY_COMPARE_WITH_TIMEOUT(tested.size(), 1, 5000);
+        QCOMPARE(flow->step(), Step::accessibility);
+    }
+
+    // At its end the video starts again from the beginning, and keeps playing.
+    void videoLoops()
+    {
+        const auto window = showAt(Step::experimentalFeatures);
+        QVERIFY(window);
+        QMediaPlayer* player = videoOf(window.get()->page())->player();
+        qint64 furthest = 0;
+        bool wrapped = false;
+        connect(player, &QMediaPlayer::positionChanged, this, [&](qint64 position) {
+            if (position + 1000 < furthest)
+                wrapped = true;
+            furthest = qMax(furthest, position);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(wrapped, 30000);
+        QVERIFY(furthest > 4000);
+        QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+        QVERIFY(player->mediaStatus() != QMediaPlayer::EndOfMedia);
+        QVERIFY(videoOf(window.get()->page())->isVisible());
+    }
+
+    // A video this machine cannot play: the page goes on without it, said once.
+    void unplayableVideoHidesAndSaysSoOnce()
+    {
+        QWidget page;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Onboarding videos cannot be played")));
+        auto* first =
+            new VideoPlayerView(VideoPlayerView::loopingPlayer(QStringLiteral("no-such-video"), &page), &page);
+        page.show();
+        QTRY_VERIFY(first->isHidden());
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^Onboarding videos cannot be played")));
+        auto* second =
+            new VideoPlayerView(VideoPlayerView::loopingPlayer(QStringLiteral("no-such-video"), &page), &page);
+        second->show();
+        QTRY_VERIFY(second->isHidden());
+    }
+
+    void welcomePage()
+    {
+        const auto window = showAt(Step::introduction);
+        QVERIFY(window);
+        auto* page = qobject_cast<OnboardingIntroductionView*>(window.get()->page());
+        const QImage image = shoot(window.get(), QStringLiteral("onboarding-1-welcome"));
+        // The icon's violet, the illustration's drawing, the blue button.
+        QVERIFY(countNear(image, rectIn(page->appIcon(), window.get()), QColor(0x9E, 0x84, 0xF8), 60) > 300);
+        const QRect illustration =
+            page->illustration()->imageRect().translated(page->illustration()->mapTo(window.get(), QPoint(0, 0)));
+        QVERIFY(illustration.width() > 300);
+        QVERIFY(countDrawn(image, illustration, background(image)) > illustration.width() * illustration.height() / 2);
+        QVERIFY(countNear(image, rectIn(page->startButton(), window.get()), SystemColors::color(SystemColor::blue), 20)
+                > 260 * 30);
+    }
+
+    void videoPages_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("experimental features") << Step::experimentalFeatures << "onboarding-2-experimental-features";
+        QTest::newRow("accessibility") << Step::accessibility << "onboarding-3-accessibility";
+    }
+
+    void videoPages()
+    {
+        QFETCH(Step, step);
+        QFETCH(QString, name);
+        const auto window = showAt(step);
+        QVERIFY(window);
+        QWidget* page = window.get()->page();
+        VideoPlayerView* video = videoOf(page);
+        // Half way through, the drawing is on screen (the first frames fade in from the background).
+        QTRY_VERIFY_WITH_TIMEOUT(video->player()->position() > 3000, 30000);
+        const QImage image = shoot(window.get(), name);
+        const QRect area = rectIn(video, window.get());
+        QVERIFY(area.width() > 300 && area.height() > 150);
+        QVERIFY(countDrawn(image, area, background(image)) > area.width() * area.height() / 2);
+        // The page symbol in blue.
+        QVERIFY(countNear(image,
+                          rectIn(page->findChild<QLabel*>(QStringLiteral("pageSymbol")), window.get()),
+                          SystemColors::color(SystemColor::blue),
+                          40)
+                > 100);
+    }
+
+    void hotkeyPage()
+    {
+        const auto window = showAt(Step::hotkeySelection);
+        QVERIFY(window);
+        auto* page = qobject_cast<OnboardingHotkeySelectionView*>(window.get()->page());
+        const QImage image = shoot(window.get(), QStringLiteral("onboarding-4-hotkey-selection"));
+        const QColor blue = SystemColors::color(SystemColor::blue);
+        QVERIFY(countNear(image, rectIn(page->rows().at(0), window.get()), blue, 40) > 200);
+        QCOMPARE(countNear(image, rectIn(page->rows().at(1), window.get()), blue, 20), 0);
+        // The key caps' symbols are drawn.
+        QVERIFY(countDrawn(image, rectIn(page->rows().at(2), window.get()).adjusted(4, 4, -4, -4), background(image))
+                > 300);
+    }
+
+    void keyPages_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("OpenAI") << Step::openAI << "onboarding-5-openai";
+        QTest::newRow("Anthropic") << Step::anthropic << "onboarding-6-anthropic";
+        QTest::newRow("Gemini") << Step::gemini << "onboarding-7-gemini";
+    }
+
+    void keyPages()
+    {
+        QFETCH(Step, step);
+        QFETCH(QString, name);
+        const auto window = showAt(step);
+        QVERIFY(window);
+        auto* page = qobject_cast<OnboardingProviderKeyView*>(window.get()->page());
+        if (!page->keyField()->isEnabled()) {
+            QSignalSpy loaded(page, &OnboardingProviderKeyView::loaded);
+            QVERIFY(loaded.wait(5000));
+        }
+        const QImage image = shoot(window.get(), name);
+        QLabel* logo = page->findChild<QLabel*>(QStringLiteral("providerLogo"));
+        QVERIFY(countNear(image, rectIn(logo, window.get()), SystemColors::color(SystemColor::blue), 40) > 150);
+        QCOMPARE(image.size(), QSize(800, 620));
+    }
+};
+
+QTEST_MAIN(TestOnboardingScreens)
+#include "tst_OnboardingScreens.moc"
