@@ -19,6 +19,7 @@
 #include "signals/XCEnvironment.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTextStream>
 #include <QTimer>
 #include <sys/prctl.h>
@@ -70,6 +71,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("TavolinAI"));
     app.setApplicationDisplayName(QStringLiteral("TavolinAI"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/images/TavolinAIIcon1024.svg")));
     app.setQuitOnLastWindowClosed(false);
 
     std::shared_ptr<FeedUpdater> feedUpdater;

@@ -325,7 +325,7 @@ void TestX11Workspace::accessibilityAddressSwitchesTheBusOn()
     QVERIFY(AccessibilityBus::setEnabled(false));
     QCOMPARE(AccessibilityBus::isEnabled(), std::optional<bool>(false));
     QVERIFY(m_workspace->openURL(QUrl(X11Workspace::accessibilitySettingsUrl())));
-    QCOMPARE(AccessibilityBus::isEnabled(), std::optional<bool>(true));
+    QTRY_COMPARE(AccessibilityBus::isEnabled(), std::optional<bool>(true));
 }
 
 void TestX11Workspace::onlyWebAddressesOpen_data()

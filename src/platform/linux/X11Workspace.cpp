@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -188,10 +189,13 @@ bool X11Workspace::isCompositing() const
 bool X11Workspace::openURL(const QUrl& url)
 {
     if (url == QUrl(accessibilitySettingsUrl())) {
-        if (!AccessibilityBus::isEnabled().value_or(false))
-            AccessibilityBus::setEnabled(true);
+        // The bus launcher is another process that may be slow or hung: never wait for it here.
+        QThreadPool::globalInstance()->start([] {
+            if (!AccessibilityBus::isEnabled().value_or(false))
+                AccessibilityBus::setEnabled(true);
+        });
         openAccessibilitySettings();
-        return AccessibilityBus::isEnabled().value_or(false);
+        return true;
     }
     // Web pages and mail only: nothing that could start a program or open a local file.
     const QString scheme = url.scheme();

@@ -6,6 +6,7 @@
 #include "prompt/views/MarkdownView.h"
 #include "prompt/views/TextOutputFormat.h"
 #include "support/EventLoopDrain.h"
+#include "support/PixelChecks.h"
 #include "support/XRoundTrip.h"
 #include "ui/ImageContainerView.h"
 #include "ui/PlainButton.h"
@@ -23,21 +24,10 @@ using Level = QuickActionMenuHiearchyLevel;
 
 namespace {
 
-bool near(const QColor& a, const QColor& b, int tolerance = 12)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
-}
-
+// The panel's colours are exact: a tighter default than the other screenshot tests'.
 int countNear(const QImage& image, const QRect& area, const QColor& color, int tolerance = 12)
 {
-    int count = 0;
-    const QRect clipped = area.intersected(image.rect());
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        for (int x = clipped.left(); x <= clipped.right(); ++x)
-            count += near(image.pixelColor(x, y), color, tolerance) ? 1 : 0;
-    }
-    return count;
+    return PixelChecks::countNear(image, area, color, tolerance);
 }
 
 struct Panel
