@@ -31,6 +31,16 @@
 
 namespace {
 
+// The frontmost application when it is not this one.
+std::optional<RunningApplication> frontmostOtherApplication()
+{
+    Workspace* workspace = Platform::services().workspace.get();
+    std::optional<RunningApplication> frontmost = workspace ? workspace->frontmostApplication() : std::nullopt;
+    if (frontmost && XCEnvironment::isSameApplication(frontmost->bundleIdentifier, XCEnvironment::bundleIdentifier()))
+        return std::nullopt;
+    return frontmost;
+}
+
 bool isDismissingKey(int keyCode)
 {
     switch (keyCode) {
@@ -178,11 +188,8 @@ void AppDelegate::setup()
 
 void AppDelegate::observeFrontmostApplication()
 {
-    Workspace* workspace = Platform::services().workspace.get();
-    const std::optional<RunningApplication> frontmost = workspace ? workspace->frontmostApplication() : std::nullopt;
+    const std::optional<RunningApplication> frontmost = frontmostOtherApplication();
     if (!frontmost)
-        return;
-    if (XCEnvironment::isSameApplication(frontmost->bundleIdentifier, XCEnvironment::bundleIdentifier()))
         return;
     m_axTextObserver = AXTextObserver::create(frontmost->processIdentifier);
     noteFocusedElement();
@@ -305,11 +312,8 @@ void AppDelegate::handleApplicationActivated(const RunningApplication& applicati
     Log::line(lcApp(),
               QStringLiteral("🟡 Activated app: ") + application.localizedName.value_or(QStringLiteral("Unknown")));
 
-    Workspace* workspace = Platform::services().workspace.get();
-    const std::optional<RunningApplication> frontmost = workspace ? workspace->frontmostApplication() : std::nullopt;
+    const std::optional<RunningApplication> frontmost = frontmostOtherApplication();
     if (!frontmost)
-        return;
-    if (XCEnvironment::isSameApplication(frontmost->bundleIdentifier, XCEnvironment::bundleIdentifier()))
         return;
     closePromptPanel();
     observeFrontmostApplication();
