@@ -80,9 +80,10 @@ void VideoPlayerView::giveUp(const QString& reason)
 {
     if (m_failed)
         return;
-    // The first pipeline of a process can fail while the media backend is still starting: one more try.
-    if (!m_retried && !m_player->source().isEmpty()) {
-        m_retried = true;
+    // A pipeline can fail while the media backend is still starting or the machine is busy ("Internal data
+    // stream error"): a few more tries before the page goes on without its video.
+    if (m_retries < 3 && !m_player->source().isEmpty()) {
+        ++m_retries;
         const QUrl source = m_player->source();
         m_player->setSource(QUrl());
         m_player->setSource(source);

@@ -41,5 +41,5 @@ private:
     QVideoSink* m_sink;
     QImage m_image;
     bool m_failed = false;
-    bool m_retried = false;
+    int m_retries = 0;
 };
