@@ -85,13 +85,14 @@ QProcess* TestRealApplications::launch(const QString& program, const QStringList
 
 bool TestRealApplications::waitForFrontmostName(X11Workspace& workspace, const QString& name)
 {
-    QDeadlineTimer deadline(timeout);
-    while (!deadline.hasExpired()) {
-        const auto front = workspace.frontmostApplication();
-        if (front && front->localizedName == name)
-            return true;
-        QTest::qWait(100);
-    }
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+            const auto front = workspace.frontmostApplication();
+            return front && front->localizedName == name;
+        },
+        timeout);
+    if (arrived)
+        return true;
     const auto front = workspace.frontmostApplication();
     qWarning() << "frontmost:" << (front ? front->localizedName.value_or(QString()) : QString());
     return false;
@@ -174,8 +175,14 @@ void TestRealApplications::editor()
         xdotool(
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("alpha beta")});
     }
-    // Select everything and make the backends only now: no focus event was seen.
-    QTest::qWait(500);
+    // Once the field answers with its text, select everything and make the backends only now: no focus event
+    // was seen.
+    m_ax = std::make_unique<AtspiAccessibility>();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        focused()
+            && string(focused(), QStringLiteral("AXValue")).contains(QStringLiteral("alpha beta"), Qt::CaseInsensitive),
+        timeout);
+    m_ax.reset();
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     m_ax = std::make_unique<AtspiAccessibility>();
     X11Workspace workspace(std::nullopt);

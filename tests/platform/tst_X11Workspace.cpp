@@ -86,14 +86,12 @@ QProcess* TestX11Workspace::launch(const QString& program, const QStringList& ar
 
 bool TestX11Workspace::waitForFrontmost(qint64 pid)
 {
-    QDeadlineTimer deadline(timeout);
-    while (!deadline.hasExpired()) {
-        const auto front = m_workspace->frontmostApplication();
-        if (front && front->processIdentifier == pid)
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] {
+            const auto front = m_workspace->frontmostApplication();
+            return front && front->processIdentifier == pid;
+        },
+        timeout);
 }
 
 bool TestX11Workspace::setActiveWindow(quint32 window)
