@@ -10,11 +10,15 @@ function(tav_add_test)
     set(support ${PROJECT_SOURCE_DIR}/tests/support)
     set(platform offscreen)
     set(audio)
+    # Desktop tests talk to GLib-based libraries (AT-SPI, D-Bus) built without frame pointers: only the
+    # slow unwinder sees past them, and a suppression can only name a frame it sees.
+    set(unwind)
     if(T_AUDIO)
         set(audio ${support}/fake-audio.sh)
     endif()
     if(T_DESKTOP)
         set(platform xcb)
+        set(unwind :fast_unwind_on_malloc=0)
         set(tray)
         if(T_TRAY)
             set(tray --tray)
@@ -26,7 +30,7 @@ function(tav_add_test)
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     endif()
     set(env
-        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1${unwind}"
         "LSAN_OPTIONS=suppressions=${support}/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "QT_QPA_PLATFORM=${platform}"
