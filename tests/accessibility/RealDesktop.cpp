@@ -1,6 +1,7 @@
 #include "RealDesktop.h"
 
 #include "accessibility/AXUIElementAttributes.h"
+#include "accessibility/ActiveApp.h"
 #include "platform/Platform.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/QtPasteboard.h"
@@ -9,21 +10,19 @@
 #include "platform/linux/XTestScripting.h"
 #include "platform/memory/MemoryBundle.h"
 
-#include <QFileInfo>
-#include <QProcessEnvironment>
+#include <QDebug>
+#include <QRectF>
 #include <QTest>
-#include <csignal>
 
 namespace {
 
 const QString kOwnIdentifier = QStringLiteral("com.corbrook.tavolinai");
+// The generic caret strategy reports a point three above the caret.
+constexpr double caretRaise = 3;
+// A caret after the first word is that far inside the field at least.
+constexpr double pastLeftEdge = 20;
 
 } // namespace
-
-RealDesktop::~RealDesktop()
-{
-    stopAll();
-}
 
 void RealDesktop::install()
 {
@@ -42,49 +41,6 @@ void RealDesktop::uninstall()
     Platform::install({});
 }
 
-QProcess* RealDesktop::launch(const QString& program, const QStringList& arguments)
-{
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Qt 5 applications join the accessibility bus only when asked; LibreOffice through its GTK 3 face.
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->start(program, arguments);
-    if (!process->waitForStarted(30000))
-        return nullptr;
-    m_apps.push_back(std::move(process));
-    return m_apps.back().get();
-}
-
-void RealDesktop::alsoStop(qint32 pid)
-{
-    if (pid > 0 && !m_others.contains(pid))
-        m_others.append(pid);
-}
-
-void RealDesktop::stopAll()
-{
-    for (const qint32 pid : std::as_const(m_others)) {
-        ::kill(pid, SIGTERM);
-        // Gone once its /proc entry is; a stuck one is killed.
-        if (!QTest::qWaitFor([pid] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 5000))
-            ::kill(pid, SIGKILL);
-    }
-    m_others.clear();
-    for (auto& app : m_apps) {
-        app->terminate();
-        if (!app->waitForFinished(5000)) {
-            app->kill();
-            app->waitForFinished(5000);
-        }
-    }
-    m_apps.clear();
-}
-
 qint32 RealDesktop::activePid()
 {
     const X11WindowProperties* windows = X11WindowProperties::ofGuiConnection();
@@ -98,12 +54,57 @@ std::optional<QString> RealDesktop::windowName(qint32 pid)
     return window ? windows->title(window) : std::nullopt;
 }
 
-std::optional<AXUIElement> RealDesktop::focused()
-{
-    return AX::focusedElement();
-}
-
 QString RealDesktop::stringAttribute(const AXUIElement& element, const QString& attribute)
 {
     return AX::stringAttribute(element, attribute).valueOr(QStringLiteral("<unreadable>"));
+}
+
+AXUIElement RealDesktop::waitForField(qint32 pid, const std::function<bool(const QString&)>& value, int timeoutMs)
+{
+    AXUIElement field;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            if (activePid() != pid)
+                return false;
+            const std::optional<AXUIElement> element = AX::focusedElement();
+            if (!element || !value(stringAttribute(*element, QStringLiteral("AXValue"))))
+                return false;
+            field = *element;
+            return true;
+        },
+        timeoutMs);
+    if (found)
+        return field;
+    if (const std::optional<AXUIElement> element = AX::focusedElement())
+        qWarning() << "focused:" << stringAttribute(*element, QStringLiteral("AXRole"))
+                   << stringAttribute(*element, QStringLiteral("AXValue"));
+    return {};
+}
+
+QString RealDesktop::caretOutside(const QVariantHash& report, const AXUIElement& field)
+{
+    const QPointF caret(report.value(QStringLiteral("cursorX")).toDouble(),
+                        report.value(QStringLiteral("cursorY")).toDouble());
+    const std::optional<QPointF> position = AX::position(field);
+    const std::optional<QSizeF> size = AX::size(field);
+    if (!position || !size)
+        return QStringLiteral("the field has no frame");
+    const QRectF frame(*position, *size);
+    if (frame.adjusted(0, -caretRaise, 0, 0).contains(caret) && caret.x() > frame.x() + pastLeftEdge)
+        return {};
+    return QStringLiteral("caret %1,%2, field %3,%4 %5x%6")
+        .arg(caret.x())
+        .arg(caret.y())
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height());
+}
+
+bool RealDesktop::insert(const QString& text, int timeoutMs)
+{
+    bool inserted = false;
+    QObject context; // gone before `inserted`: a late call is dropped
+    ActiveApp::insertText(text, &context, [&inserted] { inserted = true; });
+    return QTest::qWaitFor([&inserted] { return inserted; }, timeoutMs);
 }

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "DesktopApplications.h"
 #include "platform/AXTypes.h"
 
-#include <QList>
-#include <QProcess>
 #include <QString>
-#include <QStringList>
-#include <memory>
+#include <QVariantHash>
+#include <functional>
 #include <optional>
-#include <vector>
-
-struct FrontmostApplicationInfo;
 
 // The product's Linux backends on the headless desktop, and the user's applications started on it.
 // Backends are made when install() is called: an application launched before that was in front before
@@ -18,28 +14,28 @@ struct FrontmostApplicationInfo;
 class RealDesktop
 {
 public:
-    ~RealDesktop();
-
     // Makes fresh Linux backends (AT-SPI, workspace, clipboard, XTest scripts) and installs them.
     static void install();
     // Installs none: the backends made before are gone.
     static void uninstall();
 
-    // Starts the program; null when it did not start. Terminated in stopAll() or at the latest here.
-    QProcess* launch(const QString& program, const QStringList& arguments);
-    // A process the launched one started and left (a launcher's), stopped with the others.
-    void alsoStop(qint32 pid);
-    void stopAll();
+    DesktopApplications& applications() { return m_applications; }
 
     // The process owning the active window, as X tells it; 0 when none.
     static qint32 activePid();
     // The X window's own name of the process's front window.
     static std::optional<QString> windowName(qint32 pid);
-    // The system-wide focused element, if any.
-    static std::optional<AXUIElement> focused();
     static QString stringAttribute(const AXUIElement& element, const QString& attribute);
 
+    // Waits until the process is in front with a focused element whose value satisfies the condition;
+    // null when that did not come within the time.
+    static AXUIElement waitForField(qint32 pid, const std::function<bool(const QString&)>& value, int timeoutMs);
+    // Why a caret report does not lie inside the field past its left edge; empty when it does.
+    static QString caretOutside(const QVariantHash& report, const AXUIElement& field);
+    // Pastes the text into the frontmost application through the product's insert path; false when it
+    // did not finish within the time.
+    [[nodiscard]] static bool insert(const QString& text, int timeoutMs);
+
 private:
-    std::vector<std::unique_ptr<QProcess>> m_apps;
-    QList<qint32> m_others;
+    DesktopApplications m_applications;
 };

@@ -4,7 +4,6 @@
 
 #include "RealDesktop.h"
 #include "accessibility/AXTextObserver.h"
-#include "accessibility/AXUIElementAttributes.h"
 #include "accessibility/ActiveApp.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
@@ -12,6 +11,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -31,7 +31,7 @@ field.focus();
 
 void xdotool(const QStringList& arguments)
 {
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+    QVERIFY(DesktopApplications::xdotool(arguments));
 }
 
 } // namespace
@@ -49,8 +49,7 @@ private Q_SLOTS:
 
 private:
     QProcess* launchBrowser();
-    // Waits until the browser is in front with its textarea focused and answering with its text.
-    AXUIElement waitForField(qint32 pid);
+    static AXUIElement waitForField(qint32 pid);
 
     RealDesktop m_desktop;
     QTemporaryDir m_files;
@@ -70,43 +69,29 @@ void TestBrowserOnDesktop::initTestCase()
 void TestBrowserOnDesktop::cleanup()
 {
     RealDesktop::uninstall();
-    m_desktop.stopAll();
+    m_desktop.applications().stopAll();
 }
 
 QProcess* TestBrowserOnDesktop::launchBrowser()
 {
     // A fresh profile each time: no first-run pages, no restored session, no keyring.
     const QString profile = m_files.filePath(QStringLiteral("profile-%1").arg(++m_profiles));
-    return m_desktop.launch(QStringLiteral("chromium"),
-                            {QStringLiteral("--no-sandbox"),
-                             QStringLiteral("--force-renderer-accessibility"),
-                             QStringLiteral("--user-data-dir=") + profile,
-                             QStringLiteral("--no-first-run"),
-                             QStringLiteral("--no-default-browser-check"),
-                             QStringLiteral("--disable-gpu"),
-                             QStringLiteral("--password-store=basic"),
-                             QUrl::fromLocalFile(m_page).toString()});
+    return m_desktop.applications().launch(QStringLiteral("chromium"),
+                                           {QStringLiteral("--no-sandbox"),
+                                            QStringLiteral("--force-renderer-accessibility"),
+                                            QStringLiteral("--user-data-dir=") + profile,
+                                            QStringLiteral("--no-first-run"),
+                                            QStringLiteral("--no-default-browser-check"),
+                                            QStringLiteral("--disable-gpu"),
+                                            QStringLiteral("--password-store=basic"),
+                                            QUrl::fromLocalFile(m_page).toString()});
 }
 
+// The browser in front with its textarea focused and answering with its text.
 AXUIElement TestBrowserOnDesktop::waitForField(qint32 pid)
 {
-    AXUIElement field;
-    const bool found = QTest::qWaitFor(
-        [&] {
-            if (RealDesktop::activePid() != pid)
-                return false;
-            const std::optional<AXUIElement> element = RealDesktop::focused();
-            if (!element
-                || RealDesktop::stringAttribute(*element, QStringLiteral("AXValue")) != QStringLiteral("alpha beta"))
-                return false;
-            field = *element;
-            return true;
-        },
-        timeout);
-    if (!found && RealDesktop::focused())
-        qWarning() << "focused:" << RealDesktop::stringAttribute(*RealDesktop::focused(), QStringLiteral("AXRole"))
-                   << RealDesktop::stringAttribute(*RealDesktop::focused(), QStringLiteral("AXValue"));
-    return found ? field : AXUIElement();
+    return RealDesktop::waitForField(
+        pid, [](const QString& value) { return value == QStringLiteral("alpha beta"); }, timeout);
 }
 
 void TestBrowserOnDesktop::textarea_data()
@@ -126,8 +111,8 @@ void TestBrowserOnDesktop::textarea()
     QVERIFY(browser);
     const qint32 pid = qint32(browser->processId());
     if (!startedAfterBackends) {
+        // In front with its page loaded before anything listens.
         QTRY_COMPARE_WITH_TIMEOUT(RealDesktop::activePid(), pid, timeout);
-        // In front with its field focused before anything listens.
         QTRY_VERIFY_WITH_TIMEOUT(RealDesktop::windowName(pid).value_or(QString()).startsWith(QStringLiteral("ready")),
                                  timeout);
         RealDesktop::install();
@@ -136,6 +121,7 @@ void TestBrowserOnDesktop::textarea()
     QVERIFY(field);
     QCOMPARE(RealDesktop::stringAttribute(field, QStringLiteral("AXRole")), QStringLiteral("AXTextArea"));
 
+    // The name the desktop shows for it: its desktop entry's.
     const FrontmostApplicationInfo info = ActiveApp::shared().frontmostApplicationInfo();
     QCOMPARE(info.localizedName.value_or(QStringLiteral("<none>")), QStringLiteral("Chromium Web Browser"));
     QVERIFY2(info.windowTitle.value_or(QString()).startsWith(QStringLiteral("ready")),
@@ -152,38 +138,20 @@ void TestBrowserOnDesktop::textarea()
     const std::unique_ptr<AXTextObserver> observer = AXTextObserver::create(pid);
     QVERIFY(observer);
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" gamma")});
+    QVERIFY(DesktopApplications::type(QStringLiteral(" gamma")));
     QTRY_COMPARE_WITH_TIMEOUT(RealDesktop::windowName(pid).value_or(QString()).section(QLatin1Char(' '), 0, 2),
                               QStringLiteral("value:alpha beta gamma"),
                               timeout);
     QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), timeout);
-    const QVariantHash report = reports.last();
-    QCOMPARE(report.value(QStringLiteral("focusedElement")).value<AXUIElement>(), field);
-    const QPointF caret(report.value(QStringLiteral("cursorX")).toDouble(),
-                        report.value(QStringLiteral("cursorY")).toDouble());
-    const auto position = AX::position(field);
-    const auto size = AX::size(field);
-    QVERIFY(position && size);
-    const QRectF frame(*position, *size);
-    QVERIFY2(frame.adjusted(0, -3, 0, 0).contains(caret),
-             qPrintable(QStringLiteral("caret %1,%2 outside the field %3,%4 %5x%6")
-                            .arg(caret.x())
-                            .arg(caret.y())
-                            .arg(frame.x())
-                            .arg(frame.y())
-                            .arg(frame.width())
-                            .arg(frame.height())));
-    // Past the first word on its line: the report follows the caret, not the field's corner.
-    QVERIFY(caret.x() > frame.x() + 20);
+    QCOMPARE(reports.last().value(QStringLiteral("focusedElement")).value<AXUIElement>(), field);
+    const QString outside = RealDesktop::caretOutside(reports.last(), field);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
 
     // The answer pasted over the selection through the product's own path, as the page itself tells it.
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     QTRY_COMPARE_WITH_TIMEOUT(
         PendingScripts::selectedText(), std::optional(QStringLiteral("alpha beta gamma")), timeout);
-    bool inserted = false;
-    QObject context;
-    ActiveApp::insertText(QStringLiteral("inserted answer"), &context, [&inserted] { inserted = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(inserted, timeout);
+    QVERIFY(RealDesktop::insert(QStringLiteral("inserted answer"), timeout));
     QTRY_VERIFY_WITH_TIMEOUT(
         RealDesktop::windowName(pid).value_or(QString()).startsWith(QStringLiteral("value:inserted answer -")),
         timeout);
@@ -199,9 +167,9 @@ void TestBrowserOnDesktop::backgroundSelectionWithTerminalInFront()
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     QTRY_COMPARE_WITH_TIMEOUT(PendingScripts::selectedText(), std::optional(QStringLiteral("alpha beta")), timeout);
 
-    // A terminal comes to the front; whatever reaches its shell's input lands in the file.
+    // A terminal comes to the front; whatever reaches its program's input lands in the file.
     const QString typed = m_files.filePath(QStringLiteral("typed.txt"));
-    QProcess* terminal = m_desktop.launch(
+    QProcess* terminal = m_desktop.applications().launch(
         QStringLiteral("xterm"),
         {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat > '%1'").arg(typed)});
     QVERIFY(terminal);
@@ -212,7 +180,7 @@ void TestBrowserOnDesktop::backgroundSelectionWithTerminalInFront()
     QVERIFY(PendingScripts::waitUntilOver(timeout));
 
     // What the user types now is the first thing the terminal's program got: no paste, no interrupt.
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("end\n")});
+    QVERIFY(DesktopApplications::type(QStringLiteral("end\n")));
     QTRY_COMPARE_WITH_TIMEOUT(
         [&] {
             QFile file(typed);

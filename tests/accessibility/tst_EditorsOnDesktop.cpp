@@ -5,7 +5,6 @@
 
 #include "RealDesktop.h"
 #include "accessibility/AXTextObserver.h"
-#include "accessibility/AXUIElementAttributes.h"
 #include "accessibility/ActiveApp.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
@@ -23,12 +22,7 @@ constexpr int timeout = 60000;
 
 void xdotool(const QStringList& arguments)
 {
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
-}
-
-void type(const QString& text)
-{
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    QVERIFY(DesktopApplications::xdotool(arguments));
 }
 
 QString simplified(const std::optional<QString>& text)
@@ -55,8 +49,8 @@ private Q_SLOTS:
     void editor();
 
 private:
-    // Waits until the process is in front with a field focused that holds the text.
-    AXUIElement waitForField(qint32 pid, const QString& text);
+    // The process in front with a field focused that holds the text.
+    static AXUIElement waitForField(qint32 pid, const QString& text);
 
     RealDesktop m_desktop;
     QTemporaryDir m_files;
@@ -71,28 +65,13 @@ void TestEditorsOnDesktop::initTestCase()
 void TestEditorsOnDesktop::cleanup()
 {
     RealDesktop::uninstall();
-    m_desktop.stopAll();
+    m_desktop.applications().stopAll();
 }
 
 AXUIElement TestEditorsOnDesktop::waitForField(qint32 pid, const QString& text)
 {
-    AXUIElement field;
-    const bool found = QTest::qWaitFor(
-        [&] {
-            if (RealDesktop::activePid() != pid)
-                return false;
-            const std::optional<AXUIElement> element = RealDesktop::focused();
-            if (!element
-                || !simplified(RealDesktop::stringAttribute(*element, QStringLiteral("AXValue"))).contains(text))
-                return false;
-            field = *element;
-            return true;
-        },
-        timeout);
-    if (!found && RealDesktop::focused())
-        qWarning() << "focused:" << RealDesktop::stringAttribute(*RealDesktop::focused(), QStringLiteral("AXRole"))
-                   << RealDesktop::stringAttribute(*RealDesktop::focused(), QStringLiteral("AXValue"));
-    return found ? field : AXUIElement();
+    return RealDesktop::waitForField(
+        pid, [&text](const QString& value) { return simplified(value).contains(text); }, timeout);
 }
 
 void TestEditorsOnDesktop::editor_data()
@@ -137,7 +116,7 @@ void TestEditorsOnDesktop::editor()
     }
     if (startedAfterBackends)
         RealDesktop::install();
-    QProcess* app = m_desktop.launch(program, arguments);
+    QProcess* app = m_desktop.applications().launch(program, arguments);
     QVERIFY(app);
     qint32 pid = 0;
     if (savesToFile) {
@@ -147,14 +126,14 @@ void TestEditorsOnDesktop::editor()
         QTRY_VERIFY_WITH_TIMEOUT((pid = RealDesktop::activePid()) != 0 && RealDesktop::windowName(pid)
                                      && RealDesktop::windowName(pid)->contains(QStringLiteral("Writer")),
                                  timeout);
-        m_desktop.alsoStop(pid);
+        m_desktop.applications().alsoStop(pid);
         if (!startedAfterBackends)
             RealDesktop::install();
         // Its new document is written in (its autocorrection capitalises the first word).
         QVERIFY(waitForField(pid, QString()));
         if (!startedAfterBackends)
             RealDesktop::uninstall();
-        type(QStringLiteral("alpha beta"));
+        QVERIFY(DesktopApplications::type(QStringLiteral("alpha beta")));
     }
     if (!startedAfterBackends) {
         // In front, its field holding the text, before anything listens.
@@ -182,35 +161,19 @@ void TestEditorsOnDesktop::editor()
     const std::unique_ptr<AXTextObserver> observer = AXTextObserver::create(pid);
     QVERIFY(observer);
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Home"), QStringLiteral("End")});
-    type(QStringLiteral(" gamma"));
+    QVERIFY(DesktopApplications::type(QStringLiteral(" gamma")));
     QTRY_VERIFY_WITH_TIMEOUT(simplified(RealDesktop::stringAttribute(field, QStringLiteral("AXValue")))
                                  .startsWith(QStringLiteral("alpha beta gamma")),
                              timeout);
     QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), timeout);
-    const QVariantHash report = reports.last();
-    const QPointF caret(report.value(QStringLiteral("cursorX")).toDouble(),
-                        report.value(QStringLiteral("cursorY")).toDouble());
-    const auto position = AX::position(field);
-    const auto size = AX::size(field);
-    QVERIFY(position && size);
-    const QRectF frame(*position, *size);
-    QVERIFY2(frame.adjusted(0, -3, 0, 0).contains(caret) && caret.x() > frame.x() + 20,
-             qPrintable(QStringLiteral("caret %1,%2, field %3,%4 %5x%6")
-                            .arg(caret.x())
-                            .arg(caret.y())
-                            .arg(frame.x())
-                            .arg(frame.y())
-                            .arg(frame.width())
-                            .arg(frame.height())));
+    const QString outside = RealDesktop::caretOutside(reports.last(), field);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
 
     // The answer pasted over the selection through the product's own path, read back by the editor's own means.
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     QTRY_VERIFY_WITH_TIMEOUT(simplified(PendingScripts::selectedText()).startsWith(QStringLiteral("alpha beta gamma")),
                              timeout);
-    bool inserted = false;
-    QObject context;
-    ActiveApp::insertText(QStringLiteral("inserted answer"), &context, [&inserted] { inserted = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(inserted, timeout);
+    QVERIFY(RealDesktop::insert(QStringLiteral("inserted answer"), timeout));
     QTRY_COMPARE_WITH_TIMEOUT(simplified(RealDesktop::stringAttribute(field, QStringLiteral("AXValue"))),
                               QStringLiteral("inserted answer"),
                               timeout);

@@ -1,6 +1,7 @@
 // The desktop backends against real applications of other toolkits: GTK 4, Qt 5 (KDE), LibreOffice and
 // a terminal without accessibility. Each application is in front before the backends are made, so no
 // focus event has been seen and the focused element is found by searching.
+#include "DesktopApplications.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/X11WindowProperties.h"
 #include "platform/linux/X11Workspace.h"
@@ -18,7 +19,7 @@ constexpr int timeout = 60000;
 
 void xdotool(const QStringList& arguments)
 {
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+    QVERIFY(DesktopApplications::xdotool(arguments));
 }
 
 } // namespace
@@ -36,7 +37,6 @@ private Q_SLOTS:
     void renamedWindowClassIsFollowed();
 
 private:
-    QProcess* launch(const QString& program, const QStringList& arguments);
     bool waitForFrontmostName(X11Workspace& workspace, const QString& name);
     std::optional<AXAttributeValue> read(const AXUIElement& element, const QString& attribute);
     QString string(const AXUIElement& element, const QString& attribute);
@@ -44,7 +44,7 @@ private:
     AXUIElement focusedWindow(qint32 pid);
 
     std::unique_ptr<AtspiAccessibility> m_ax;
-    std::vector<std::unique_ptr<QProcess>> m_apps;
+    DesktopApplications m_apps;
     QTemporaryDir m_files;
 };
 
@@ -57,30 +57,7 @@ void TestRealApplications::initTestCase()
 void TestRealApplications::cleanup()
 {
     m_ax.reset();
-    for (auto& app : m_apps) {
-        app->terminate();
-        if (!app->waitForFinished(3000)) {
-            app->kill();
-            app->waitForFinished(3000);
-        }
-    }
-    m_apps.clear();
-}
-
-QProcess* TestRealApplications::launch(const QString& program, const QStringList& arguments)
-{
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Qt 5 applications join the accessibility bus only when asked; LibreOffice through its GTK 3 face.
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process->setProcessEnvironment(environment);
-    process->start(program, arguments);
-    if (!process->waitForStarted(timeout))
-        return nullptr;
-    m_apps.push_back(std::move(process));
-    return m_apps.back().get();
+    m_apps.stopAll();
 }
 
 bool TestRealApplications::waitForFrontmostName(X11Workspace& workspace, const QString& name)
@@ -161,7 +138,7 @@ void TestRealApplications::editor()
         note.close();
         arguments.append(file);
     }
-    QProcess* app = launch(program, arguments);
+    QProcess* app = m_apps.launch(program, arguments);
     QVERIFY(app);
     {
         X11Workspace workspace(std::nullopt);
@@ -172,8 +149,7 @@ void TestRealApplications::editor()
         m_ax = std::make_unique<AtspiAccessibility>();
         QTRY_VERIFY_WITH_TIMEOUT(focused(), timeout);
         m_ax.reset();
-        xdotool(
-            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("alpha beta")});
+        QVERIFY(DesktopApplications::type(QStringLiteral("alpha beta")));
     }
     // Once the field answers with its text, select everything and make the backends only now: no focus event
     // was seen.
@@ -239,7 +215,7 @@ void TestRealApplications::editor()
 
 void TestRealApplications::terminalWithoutAccessibility()
 {
-    QProcess* xterm = launch(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Shell: tav")});
+    QProcess* xterm = m_apps.launch(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Shell: tav")});
     QVERIFY(xterm);
     X11Workspace workspace(std::nullopt);
     std::optional<RunningApplication> front;
@@ -264,7 +240,8 @@ void TestRealApplications::renamedWindowClassIsFollowed()
     entry.close();
     const auto removeEntry = qScopeGuard([&entry] { entry.remove(); });
 
-    QProcess* zenity = launch(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--title=Rename")});
+    QProcess* zenity =
+        m_apps.launch(QStringLiteral("zenity"), {QStringLiteral("--entry"), QStringLiteral("--title=Rename")});
     QVERIFY(zenity);
     X11Workspace workspace(std::nullopt);
     QVERIFY(waitForFrontmostName(workspace, QStringLiteral("Zenity")));
