@@ -9,6 +9,9 @@
 set -u
 [[ $# -gt 0 ]] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
 
+# shellcheck source=poll.sh
+source "$(dirname "$0")/poll.sh"
+
 runtime=$(mktemp -d /tmp/tav-audio.XXXXXX)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime/pulse
@@ -35,10 +38,6 @@ if ! pulseaudio -n -F "$config" --daemonize=yes --exit-idle-time=-1 --log-target
     echo "fake-audio: pulseaudio did not start" >&2
     exit 1
 fi
-deadline=$((SECONDS + 30))
-until pactl info >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || { echo "fake-audio: pulseaudio did not answer" >&2; exit 1; }
-    sleep 0.05
-done
+poll 30 pactl info || { echo "fake-audio: pulseaudio did not answer" >&2; exit 1; }
 
 "$@"

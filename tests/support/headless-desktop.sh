@@ -55,16 +55,8 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 143" TERM INT
 
-# poll SECONDS COMMAND...: true once COMMAND succeeds, false when it has not within SECONDS.
-poll() {
-    local deadline=$((SECONDS + $1))
-    shift
-    while ((SECONDS < deadline)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
+# shellcheck source=poll.sh
+source "$here/poll.sh"
 
 # wait_for DESCRIPTION COMMAND...: polls for up to 60 s (a loaded 2-core CI machine is slow; an idle
 # one takes well under a second), else gives up.
