@@ -31,6 +31,8 @@ struct Shown
     QWidget window;
     QString prompt = QStringLiteral("typed");
     View* view;
+    // Another of our windows, to take key status.
+    QWidget other;
 
     Shown()
     {
@@ -49,14 +51,27 @@ struct Shown
     }
 
     void tap() { QTest::mouseClick(view->button(), Qt::LeftButton); }
+
+    // Either the panel is deactivated, or another of our windows becomes the key window.
+    void loseActivationOrKeyStatus(bool deactivate)
+    {
+        if (deactivate) {
+            appState.setActivationState(Activation::deactivated);
+            return;
+        }
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
 };
 
-// Makes another of our windows the key window, so the current one loses key status.
-void takeKeyStatus(QWidget& other)
+// The two ways a running button is stopped, with the line each logs.
+void stopRows(const QString& deactivated, const QString& resigned)
 {
-    other.show();
-    other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTest::addColumn<bool>("deactivate");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("deactivation") << true << deactivated;
+    QTest::newRow("key-window loss") << false << resigned;
 }
 
 } // namespace
@@ -90,10 +105,8 @@ private Q_SLOTS:
 
     void readAloudStopsOnDeactivationAndKeyWindowLoss_data()
     {
-        QTest::addColumn<bool>("deactivate");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("deactivation") << true << "TextToSpeechView: deactivated";
-        QTest::newRow("key-window loss") << false << "🟢 Successfully Resigned in TextToSpeechView";
+        stopRows(QStringLiteral("TextToSpeechView: deactivated"),
+                 QStringLiteral("🟢 Successfully Resigned in TextToSpeechView"));
     }
 
     void readAloudStopsOnDeactivationAndKeyWindowLoss()
@@ -104,11 +117,7 @@ private Q_SLOTS:
         shown.view->setTextToRead(QStringLiteral("The answer."));
         shown.tap();
         PromptLog log;
-        QWidget other;
-        if (deactivate)
-            shown.appState.setActivationState(Activation::deactivated);
-        else
-            takeKeyStatus(other);
+        shown.loseActivationOrKeyStatus(deactivate);
         QCOMPARE(log.lines(), QStringList{line});
         QVERIFY(!shown.view->isReading());
         QCOMPARE(shown.speech.synthesizer->stops(), 1);
@@ -260,10 +269,8 @@ private Q_SLOTS:
 
     void dictationStopsWithoutWritingOnDeactivationAndKeyWindowLoss_data()
     {
-        QTest::addColumn<bool>("deactivate");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("deactivation") << true << "🟢 SpeechRecorderView: deactivated";
-        QTest::newRow("key-window loss") << false << "🟢 Successfully Resigned in SpeechRecorderView";
+        stopRows(QStringLiteral("🟢 SpeechRecorderView: deactivated"),
+                 QStringLiteral("🟢 Successfully Resigned in SpeechRecorderView"));
     }
 
     void dictationStopsWithoutWritingOnDeactivationAndKeyWindowLoss()
@@ -275,11 +282,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         shown.speech.recognizer->tasks().first()->reportPartial(QStringLiteral("spoken"));
         PromptLog log;
-        QWidget other;
-        if (deactivate)
-            shown.appState.setActivationState(Activation::deactivated);
-        else
-            takeKeyStatus(other);
+        shown.loseActivationOrKeyStatus(deactivate);
         QCOMPARE(log.lines(), QStringList{line});
         QVERIFY(!shown.view->isRecording());
         QVERIFY(!shown.speech.recognizer->audioEngine()->isRunning());
