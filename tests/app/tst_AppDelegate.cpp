@@ -9,9 +9,7 @@
 #include "autocomplete/views/ShortcutReminderView.h"
 #include "autocomplete/views/ShortcutReminderWindowController.h"
 #include "platform/KeyCodes.h"
-#include "platform/Platform.h"
 #include "platform/memory/MemoryEventMonitors.h"
-#include "platform/memory/MemoryHotkeyFacility.h"
 #include "prompt/views/FloatingPanel.h"
 #include "settings/Defaults.h"
 #include "signals/AppState.h"
@@ -99,7 +97,6 @@ class TestAppDelegate : public QObject
 private:
     std::unique_ptr<MemoryDesktop> m_desktop;
     std::shared_ptr<CountingEventMonitors> m_monitors;
-    std::shared_ptr<MemoryHotkeyFacility> m_hotkeys;
     std::unique_ptr<AppDelegate> m_hub;
     AXUIElement m_reminderWindow;
     AXUIElement m_autocompleteWindow;
@@ -133,11 +130,8 @@ private Q_SLOTS:
     {
         m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
         m_monitors = std::make_shared<CountingEventMonitors>();
-        m_hotkeys = std::make_shared<MemoryHotkeyFacility>();
-        PlatformServices services = Platform::services();
-        services.eventMonitors = m_monitors;
-        services.hotkeys = m_hotkeys;
-        Platform::install(services);
+        m_desktop->eventMonitors = m_monitors;
+        m_desktop->install();
 
         // This process's own windows as the Accessibility interface lists them: another window first.
         const auto ownPid = static_cast<qint32>(QCoreApplication::applicationPid());
@@ -169,7 +163,6 @@ private Q_SLOTS:
         m_hub.reset();
         m_desktop.reset();
         m_monitors.reset();
-        m_hotkeys.reset();
     }
 
     void setupInstallsInOrder()
@@ -177,8 +170,9 @@ private Q_SLOTS:
         QCOMPARE(
             m_monitors->installedMasks(),
             (QList<quint64>{EventMask::keyDown, EventMask::keyUp, EventMask::leftMouseDown, EventMask::scrollWheel}));
-        QCOMPARE(m_hotkeys->grabs().size(), 1);
-        QCOMPARE(m_hotkeys->grabs().constBegin().value(), std::make_pair(promptHotkeyCode, promptHotkeyModifiers));
+        QCOMPARE(m_desktop->hotkeys->grabs().size(), 1);
+        QCOMPARE(m_desktop->hotkeys->grabs().constBegin().value(),
+                 std::make_pair(promptHotkeyCode, promptHotkeyModifiers));
         QVERIFY(!m_hub->promptPanel()->isVisible());
         QVERIFY(!reminderShown());
         QVERIFY(!autocompleteShown());
@@ -202,7 +196,7 @@ private Q_SLOTS:
     {
         AppState& state = *m_hub->appState();
         QTest::ignoreMessage(QtInfoMsg, "Current activation state: deactivated");
-        QVERIFY(m_hotkeys->release(promptHotkeyCode, promptHotkeyModifiers));
+        QVERIFY(m_desktop->hotkeys->release(promptHotkeyCode, promptHotkeyModifiers));
         QCOMPARE(stateName(state), QStringLiteral("activated"));
         QVERIFY(m_hub->promptPanel()->isVisible());
         // Centred on the screen.
@@ -210,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(m_hub->promptPanel()->geometry().center().x(), screen.center().x());
 
         QTest::ignoreMessage(QtInfoMsg, "Current activation state: activated");
-        QVERIFY(m_hotkeys->release(promptHotkeyCode, promptHotkeyModifiers));
+        QVERIFY(m_desktop->hotkeys->release(promptHotkeyCode, promptHotkeyModifiers));
         QCOMPARE(stateName(state), QStringLiteral("deactivated"));
         QVERIFY(!m_hub->promptPanel()->isVisible());
     }

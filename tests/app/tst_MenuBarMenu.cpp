@@ -3,14 +3,9 @@
 #include "app/AppViewModel.h"
 #include "app/MenuBarMenu.h"
 #include "app/UpdaterViewModel.h"
-#include "platform/Platform.h"
 #include "platform/Workspace.h"
-#include "platform/memory/MemoryAccessibility.h"
-#include "platform/memory/MemoryBundle.h"
-#include "platform/memory/MemoryLoginItems.h"
-#include "platform/memory/MemoryUserDefaults.h"
-#include "platform/memory/MemoryWorkspace.h"
 #include "signals/GlobalHotkeys.h"
+#include "support/MemoryDesktop.h"
 
 #include <QAction>
 #include <QMenu>
@@ -65,9 +60,7 @@ class TestMenuBarMenu : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<MemoryAccessibility> m_accessibility;
-    std::shared_ptr<MemoryWorkspace> m_workspace;
-    std::shared_ptr<MemoryLoginItems> m_loginItems;
+    std::unique_ptr<MemoryDesktop> m_desktop;
     std::unique_ptr<AppViewModel> m_appViewModel;
     std::unique_ptr<UpdaterViewModel> m_updaterViewModel;
     std::unique_ptr<MenuBarMenu> m_menu;
@@ -75,17 +68,12 @@ private:
 
     void install(bool withVersion)
     {
-        m_accessibility = std::make_shared<MemoryAccessibility>();
-        m_accessibility->setTrusted(false);
-        m_workspace = std::make_shared<MemoryWorkspace>();
-        m_loginItems = std::make_shared<MemoryLoginItems>();
-        PlatformServices services;
-        services.accessibility = m_accessibility;
-        services.workspace = m_workspace;
-        services.loginItems = m_loginItems;
-        services.userDefaults = std::make_shared<MemoryUserDefaults>();
-        services.bundle = std::make_shared<MemoryBundle>(info(withVersion));
-        Platform::install(services);
+        // Taken down first: a desktop going away installs its bundle alone.
+        m_desktop.reset();
+        m_desktop = std::make_unique<MemoryDesktop>();
+        m_desktop->accessibility->setTrusted(false);
+        m_desktop->bundle->setInfoDictionary(info(withVersion));
+        m_desktop->install();
     }
 
     void build()
@@ -121,7 +109,7 @@ private Q_SLOTS:
         m_menu.reset();
         m_appViewModel.reset();
         m_updaterViewModel.reset();
-        Platform::install({});
+        m_desktop.reset();
     }
 
     void fourteenItemsInOrder()
@@ -175,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(open().at(5), QStringLiteral("Grant accessibility permission"));
         // The model tests the trust again on its timer (every 20 ms here).
         m_appViewModel = std::make_unique<AppViewModel>(std::chrono::milliseconds(20), nullptr);
-        m_accessibility->setTrusted(true);
+        m_desktop->accessibility->setTrusted(true);
         QTRY_COMPARE(open().at(5), QStringLiteral("Accessibility permission granted (off)"));
     }
 
@@ -193,11 +181,11 @@ private Q_SLOTS:
     {
         open();
         item(*m_menu->menu(), "Launch at login")->trigger();
-        QVERIFY(m_loginItems->isEnabled());
+        QVERIFY(m_desktop->loginItems->isEnabled());
         QCOMPARE(open().at(12), QStringLiteral("Launch at login [x]"));
 
         // A refused change shows the real state at the next opening.
-        m_loginItems->setFails(true);
+        m_desktop->loginItems->setFails(true);
         item(*m_menu->menu(), "Launch at login")->trigger();
         QCOMPARE(open().at(12), QStringLiteral("Launch at login [x]"));
     }
@@ -222,7 +210,7 @@ private Q_SLOTS:
         // An address that does not form a web address opens nothing.
         item(*m_menu->menu(), "Suggest a feature")->trigger();
         item(*m_menu->menu(), "Grant accessibility permission")->trigger();
-        QCOMPARE(m_workspace->openedURLs(),
+        QCOMPARE(m_desktop->workspace->openedURLs(),
                  (QList<QUrl>{QUrl("https://tavolinai.example.org/help.html"),
                               QUrl("https://forms.example.org/rate"),
                               QUrl("https://forms.example.org/bug"),

@@ -8,6 +8,7 @@
 #include "support/MemoryDesktop.h"
 #include "support/OpenAIStreamChunks.h"
 #include "support/PendingScripts.h"
+#include "support/ProviderBaseUrls.h"
 #include "support/ServiceSentinel.h"
 
 #include <QJsonArray>
@@ -72,6 +73,7 @@ class AutocompleteTest : public QObject
 private:
     std::unique_ptr<MemoryDesktop> m_desktop;
     std::unique_ptr<FixtureHttpServer> m_server;
+    std::unique_ptr<ProviderBaseUrls> m_providers;
     std::unique_ptr<AIVendorService> m_service;
     std::unique_ptr<AutocompleteViewModel> m_vm;
     std::unique_ptr<AutocompleteController> m_view;
@@ -96,7 +98,7 @@ private Q_SLOTS:
         m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
         m_server = std::make_unique<FixtureHttpServer>();
         QVERIFY(m_server->listen());
-        qputenv("OPENAI_BASE_URL", m_server->url(QStringLiteral("/v1")).toString().toUtf8());
+        m_providers = std::make_unique<ProviderBaseUrls>(*m_server);
         MemoryDesktop::useOpenAI(QStringLiteral("sk-fixture"), QStringLiteral("gpt-4o-mini"));
         m_service = std::make_unique<AIVendorService>();
         m_vm = std::make_unique<AutocompleteViewModel>(m_service.get());
@@ -109,9 +111,9 @@ private Q_SLOTS:
         m_view.reset();
         m_vm.reset();
         m_service.reset();
+        m_providers.reset();
         m_server.reset();
         m_desktop.reset();
-        qunsetenv("OPENAI_BASE_URL");
     }
 
     void systemTextByteForByte()

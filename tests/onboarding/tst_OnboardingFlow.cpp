@@ -7,12 +7,11 @@
 #include "onboarding/OnboardingProviderKeyView.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/KeyCodes.h"
-#include "platform/Platform.h"
-#include "platform/memory/MemoryHotkeyFacility.h"
 #include "settings/Defaults.h"
 #include "settingswindow/ShortcutSettingsView.h"
 #include "signals/GlobalHotkeys.h"
 #include "support/MemoryDesktop.h"
+#include "support/PromptPanelHotkey.h"
 #include "ui/HotkeyRecorder.h"
 #include "ui/SystemColors.h"
 
@@ -21,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QtTest>
 
 using Step = OnboardingView::Step;
@@ -29,18 +27,6 @@ using Step = OnboardingView::Step;
 Q_DECLARE_METATYPE(Step)
 
 namespace {
-
-// A workspace that keeps what it was asked to open.
-class OpeningWorkspace : public MemoryWorkspace
-{
-public:
-    bool openURL(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-};
 
 template <typename Page>
 Page* pageOf(const OnboardingView& view)
@@ -68,7 +54,6 @@ class TestOnboardingFlow : public QObject
 
 private:
     std::unique_ptr<MemoryDesktop> m_desktop;
-    std::shared_ptr<OpeningWorkspace> m_workspace;
     std::unique_ptr<GlobalHotkeys> m_hotkeys;
     const QString m_name = QStringLiteral("showFloatingPromptPanel");
 
@@ -89,21 +74,12 @@ private Q_SLOTS:
     void init()
     {
         m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
-        m_workspace = std::make_shared<OpeningWorkspace>();
-        PlatformServices services = Platform::services();
-        services.workspace = m_workspace;
-        services.hotkeys = std::make_shared<MemoryHotkeyFacility>();
-        Platform::install(services);
-        m_hotkeys = std::make_unique<GlobalHotkeys>();
-        m_hotkeys->registerName(m_name, HotkeyName::showFloatingPromptPanelDefault());
-        m_hotkeys->onKeyUp(m_name, [] {});
+        m_hotkeys = promptPanelHotkeys();
         m_desktop->accessibility->setTrusted(false);
     }
 
     void cleanup()
     {
-        // Key reads still under way go to the platform being taken down.
-        QThreadPool::globalInstance()->waitForDone();
         m_hotkeys.reset();
         m_desktop.reset();
     }
@@ -226,7 +202,7 @@ private Q_SLOTS:
     {
         const auto flow = makeFlow(Step::accessibility);
         pageOf<OnboardingAccessibilityView>(*flow)->grantButton()->click();
-        QCOMPARE(m_workspace->opened,
+        QCOMPARE(m_desktop->workspace->openedURLs(),
                  QList<QUrl>({QUrl(QStringLiteral(
                      "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"))}));
         QCOMPARE(flow->step(), Step::accessibility);
@@ -369,7 +345,8 @@ private Q_SLOTS:
         Q_EMIT agreement->linkActivated(OnboardingIntroductionView::privacyPolicyKey());
         Q_EMIT agreement->linkActivated(OnboardingIntroductionView::termsOfUseKey());
         // An address that does not form a web address opens nothing.
-        QCOMPARE(m_workspace->opened, QList<QUrl>({QUrl(QStringLiteral("https://example.org/privacy.html"))}));
+        QCOMPARE(m_desktop->workspace->openedURLs(),
+                 QList<QUrl>({QUrl(QStringLiteral("https://example.org/privacy.html"))}));
     }
 
     void experimentalDescriptionBreaksOnce()

@@ -9,12 +9,11 @@
 #include "onboarding/OnboardingView.h"
 #include "onboarding/ScaledImageView.h"
 #include "onboarding/VideoPlayerView.h"
-#include "platform/Platform.h"
-#include "platform/memory/MemoryHotkeyFacility.h"
 #include "settings/Defaults.h"
 #include "signals/GlobalHotkeys.h"
 #include "support/MemoryDesktop.h"
 #include "support/PixelChecks.h"
+#include "support/PromptPanelHotkey.h"
 #include "support/TestEnvironment.h"
 #include "ui/SystemColors.h"
 
@@ -23,7 +22,6 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QVideoSink>
 #include <QtTest>
 
@@ -70,18 +68,12 @@ private Q_SLOTS:
     void init()
     {
         m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
-        PlatformServices services = Platform::services();
-        services.hotkeys = std::make_shared<MemoryHotkeyFacility>();
-        Platform::install(services);
-        m_hotkeys = std::make_unique<GlobalHotkeys>();
-        m_hotkeys->registerName(QStringLiteral("showFloatingPromptPanel"),
-                                HotkeyName::showFloatingPromptPanelDefault());
+        m_hotkeys = promptPanelHotkeys();
         m_desktop->accessibility->setTrusted(false);
     }
 
     void cleanup()
     {
-        QThreadPool::globalInstance()->waitForDone();
         m_hotkeys.reset();
         m_desktop.reset();
     }

@@ -2,13 +2,10 @@
 
 // The prompt panel's log lines as a test sees them, and the in-memory speech engines installed for a test.
 
-#include "platform/Platform.h"
-#include "platform/memory/MemorySpeechRecognizer.h"
-#include "platform/memory/MemorySpeechSynthesizer.h"
+#include "support/MemoryDesktop.h"
 
 #include <QByteArrayView>
 #include <QStringList>
-#include <memory>
 
 // Collects the lines logged in the prompt panel's category while it lives (one at a time).
 class PromptLog
@@ -46,18 +43,10 @@ private:
     QStringList m_lines;
 };
 
-// The in-memory synthesizer and recogniser, installed while this lives.
+// The in-memory synthesizer and recogniser, installed with the rest of the in-memory desktop while this lives.
 struct MemorySpeech
 {
-    std::shared_ptr<MemorySpeechSynthesizer> synthesizer = std::make_shared<MemorySpeechSynthesizer>();
-    std::shared_ptr<MemorySpeechRecognizer> recognizer = std::make_shared<MemorySpeechRecognizer>();
-
-    MemorySpeech()
-    {
-        PlatformServices services;
-        services.speechSynthesizer = synthesizer;
-        services.speechRecognizer = recognizer;
-        Platform::install(services);
-    }
-    ~MemorySpeech() { Platform::install({}); }
+    MemoryDesktop desktop;
+    const std::shared_ptr<MemorySpeechSynthesizer>& synthesizer = desktop.speechSynthesizer;
+    const std::shared_ptr<MemorySpeechRecognizer>& recognizer = desktop.speechRecognizer;
 };

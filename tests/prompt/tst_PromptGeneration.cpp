@@ -9,6 +9,7 @@
 #include "support/MemoryDesktop.h"
 #include "support/OpenAIStreamChunks.h"
 #include "support/PostedNotifications.h"
+#include "support/ProviderBaseUrls.h"
 #include "support/ServiceSentinel.h"
 
 #include <QElapsedTimer>
@@ -81,6 +82,7 @@ class PromptGenerationTest : public QObject
 private:
     std::unique_ptr<MemoryDesktop> m_desktop;
     std::unique_ptr<FixtureHttpServer> m_server;
+    std::unique_ptr<ProviderBaseUrls> m_providers;
     std::unique_ptr<AIVendorService> m_service;
     std::unique_ptr<PostedNotifications> m_posted;
     std::unique_ptr<PromptViewModel> m_vm;
@@ -134,7 +136,7 @@ private Q_SLOTS:
         m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
         m_server = std::make_unique<FixtureHttpServer>();
         QVERIFY(m_server->listen());
-        qputenv("OPENAI_BASE_URL", m_server->url(QStringLiteral("/v1")).toString().toUtf8());
+        m_providers = std::make_unique<ProviderBaseUrls>(*m_server);
         MemoryDesktop::useOpenAI(QStringLiteral("sk-fixture"));
         Defaults::shared().setAutoInsertInAppEnabled(false);
         m_service = std::make_unique<AIVendorService>();
@@ -156,9 +158,9 @@ private Q_SLOTS:
         m_vm.reset();
         m_posted.reset();
         m_service.reset();
+        m_providers.reset();
         m_server.reset();
         m_desktop.reset();
-        qunsetenv("OPENAI_BASE_URL");
     }
 
     void quickActionOnASelectionStreamsTwoChunks()
@@ -301,16 +303,12 @@ private Q_SLOTS:
         defaults.setOllamaServerURL(m_server->url().toString());
         defaults.setOllamaSelectedModel(QStringLiteral("llama3"));
         defaults.waitForPendingKeychainWrites();
-        qputenv("ANTHROPIC_BASE_URL", m_server->url().toString().toUtf8());
-        qputenv("GEMINI_BASE_URL", m_server->url(QStringLiteral("/")).toString().toUtf8());
         m_desktop->select(QStringLiteral("draft"));
         activate();
         m_server->enqueue(Reply::stream(contentType, pieces, 5));
         runFirstQuickAction();
         m_changes.clear();
         QVERIFY(waitForAnswer());
-        qunsetenv("ANTHROPIC_BASE_URL");
-        qunsetenv("GEMINI_BASE_URL");
 
         QCOMPARE(m_vm->actionIndicator().has_value(), false);
         QCOMPARE(QString::fromUtf8(m_server->requests().first().target), path);

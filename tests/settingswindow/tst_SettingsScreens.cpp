@@ -1,20 +1,17 @@
 // The Settings window on a real X server: each of the six tabs saved as a PNG in the build tree
 // (tests/settingswindow/screenshots/) with checks that its tab icons and controls are drawn.
-#include "platform/Platform.h"
-#include "platform/memory/MemoryHotkeyFacility.h"
-#include "platform/memory/MemoryLoginItems.h"
 #include "settings/Defaults.h"
 #include "settingswindow/SecureInputView.h"
 #include "settingswindow/SettingsView.h"
 #include "signals/GlobalHotkeys.h"
 #include "support/MemoryDesktop.h"
 #include "support/PixelChecks.h"
+#include "support/PromptPanelHotkey.h"
 #include "support/TestEnvironment.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -37,19 +34,12 @@ private Q_SLOTS:
         TestEnvironment::isolateConfig();
         QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs on the X server of the test desktop");
         m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
-        PlatformServices services = Platform::services();
-        services.hotkeys = std::make_shared<MemoryHotkeyFacility>();
-        services.loginItems = std::make_shared<MemoryLoginItems>();
-        Platform::install(services);
-        m_hotkeys = std::make_unique<GlobalHotkeys>();
-        m_hotkeys->registerName(QStringLiteral("showFloatingPromptPanel"),
-                                HotkeyName::showFloatingPromptPanelDefault());
+        m_hotkeys = promptPanelHotkeys();
         Defaults::shared().setOpenAIAPIKey(QStringLiteral("sk-shown-masked"));
     }
 
     void cleanupTestCase()
     {
-        QThreadPool::globalInstance()->waitForDone();
         m_hotkeys.reset();
         m_desktop.reset();
     }

@@ -1,8 +1,5 @@
 #include "FixtureHttpServer.h"
 #include "platform/KeyCodes.h"
-#include "platform/Platform.h"
-#include "platform/memory/MemoryHotkeyFacility.h"
-#include "platform/memory/MemoryLoginItems.h"
 #include "prompt/PromptViewModel.h"
 #include "settings/Defaults.h"
 #include "settingswindow/GeneralSettingsView.h"
@@ -12,6 +9,8 @@
 #include "settingswindow/ShortcutSettingsView.h"
 #include "signals/GlobalHotkeys.h"
 #include "support/MemoryDesktop.h"
+#include "support/PromptPanelHotkey.h"
+#include "support/ProviderBaseUrls.h"
 #include "ui/HotkeyRecorder.h"
 
 #include <QAction>
@@ -24,7 +23,6 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -54,8 +52,6 @@ class TestSettingsView : public QObject
 
 private:
     std::unique_ptr<MemoryDesktop> m_desktop;
-    std::shared_ptr<MemoryLoginItems> m_loginItems;
-    std::shared_ptr<MemoryHotkeyFacility> m_facility;
     std::unique_ptr<GlobalHotkeys> m_hotkeys;
     const QString m_name = QStringLiteral("showFloatingPromptPanel");
 
@@ -86,21 +82,11 @@ private Q_SLOTS:
     void init()
     {
         m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
-        m_loginItems = std::make_shared<MemoryLoginItems>();
-        m_facility = std::make_shared<MemoryHotkeyFacility>();
-        PlatformServices services = Platform::services();
-        services.loginItems = m_loginItems;
-        services.hotkeys = m_facility;
-        Platform::install(services);
-        m_hotkeys = std::make_unique<GlobalHotkeys>();
-        m_hotkeys->registerName(m_name, HotkeyName::showFloatingPromptPanelDefault());
-        m_hotkeys->onKeyUp(m_name, [] {});
+        m_hotkeys = promptPanelHotkeys();
     }
 
     void cleanup()
     {
-        // Key reads still under way go to the platform being taken down.
-        QThreadPool::globalInstance()->waitForDone();
         m_hotkeys.reset();
         m_desktop.reset();
     }
@@ -189,7 +175,7 @@ private Q_SLOTS:
     {
         FixtureHttpServer server;
         QVERIFY(server.listen());
-        qputenv("GEMINI_BASE_URL", server.url(QStringLiteral("/")).toString().toUtf8());
+        const ProviderBaseUrls providers(server);
         Defaults::shared().setGeminiAPIKey(QStringLiteral("gm-fixture"));
         Defaults::shared().setGeminiSelectedModel(QStringLiteral("models/gemini-1.5-pro"));
 
@@ -256,12 +242,12 @@ private Q_SLOTS:
         const auto view = makeView();
         QCheckBox* box = tab<GeneralSettingsView>(*view, Tabs::general)->launchAtLogin();
         box->click();
-        QVERIFY(m_loginItems->isEnabled());
+        QVERIFY(m_desktop->loginItems->isEnabled());
         QVERIFY(box->isChecked());
         // A refused change leaves the box telling the truth.
-        m_loginItems->setFails(true);
+        m_desktop->loginItems->setFails(true);
         box->click();
-        QVERIFY(m_loginItems->isEnabled());
+        QVERIFY(m_desktop->loginItems->isEnabled());
         QVERIFY(box->isChecked());
     }
 

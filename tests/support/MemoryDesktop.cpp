@@ -5,20 +5,11 @@
 #include "settings/Defaults.h"
 
 #include <QImage>
+#include <QThreadPool>
 
 MemoryDesktop::MemoryDesktop(Start start)
 {
-    PlatformServices services;
-    services.userDefaults = userDefaults;
-    services.keychain = keychain;
-    services.accessibility = accessibility;
-    services.workspace = workspace;
-    services.pasteboard = pasteboard;
-    services.scripting = scripting;
-    services.bundle = bundle;
-    services.speechSynthesizer = speechSynthesizer;
-    services.speechRecognizer = speechRecognizer;
-    Platform::install(services);
+    install();
     if (start == Start::empty)
         return;
 
@@ -43,9 +34,29 @@ MemoryDesktop::MemoryDesktop(Start start)
 MemoryDesktop::~MemoryDesktop()
 {
     Defaults::shared().waitForPendingKeychainWrites();
+    // Key reads and the like on the global pool use whatever platform is installed when they get to it.
+    QThreadPool::globalInstance()->waitForDone();
     PlatformServices keepBundle;
     keepBundle.bundle = bundle;
     Platform::install(keepBundle);
+}
+
+void MemoryDesktop::install()
+{
+    PlatformServices services;
+    services.userDefaults = userDefaults;
+    services.keychain = keychain;
+    services.accessibility = accessibility;
+    services.workspace = workspace;
+    services.pasteboard = pasteboard;
+    services.scripting = scripting;
+    services.bundle = bundle;
+    services.speechSynthesizer = speechSynthesizer;
+    services.speechRecognizer = speechRecognizer;
+    services.hotkeys = hotkeys;
+    services.loginItems = loginItems;
+    services.eventMonitors = eventMonitors;
+    Platform::install(services);
 }
 
 RunningApplication MemoryDesktop::frontmost(const QString& name, qint32 pid, const QString& bundleIdentifier)

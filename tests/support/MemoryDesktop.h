@@ -2,7 +2,10 @@
 
 #include "platform/memory/MemoryAccessibility.h"
 #include "platform/memory/MemoryBundle.h"
+#include "platform/memory/MemoryEventMonitors.h"
+#include "platform/memory/MemoryHotkeyFacility.h"
 #include "platform/memory/MemoryKeychain.h"
+#include "platform/memory/MemoryLoginItems.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryScripting.h"
 #include "platform/memory/MemorySpeechRecognizer.h"
@@ -16,9 +19,10 @@
 #include <memory>
 #include <optional>
 
-// The in-memory desktop the logic tests run on: every in-memory backend installed as the platform,
-// this program's own bundle, builders for applications and text elements, and the text editor the
-// prompt-panel and autocomplete tests write in. Link tav_memorydesktop.
+// The in-memory desktop the logic tests run on: the in-memory backends installed as the platform (all but
+// the updater), this program's own bundle, builders for applications and text elements, and the text editor
+// the prompt-panel and autocomplete tests write in. Taken down, it waits for the background work still
+// reaching the platform. Link tav_memorydesktop.
 struct MemoryDesktop
 {
     static inline const QString ownBundleIdentifier = QStringLiteral("com.corbrook.tavolinai");
@@ -34,6 +38,9 @@ struct MemoryDesktop
     ~MemoryDesktop();
     MemoryDesktop(const MemoryDesktop&) = delete;
     MemoryDesktop& operator=(const MemoryDesktop&) = delete;
+
+    // Installs the members as the platform again, once a test has put a backend of its own in one.
+    void install();
 
     // Makes the application frontmost (no announcement) and adds its application element.
     RunningApplication frontmost(const QString& name, qint32 pid = 4242, const QString& bundleIdentifier = {});
@@ -73,6 +80,9 @@ struct MemoryDesktop
         std::make_shared<MemoryScripting>(accessibility.get(), pasteboard.get());
     std::shared_ptr<MemorySpeechSynthesizer> speechSynthesizer = std::make_shared<MemorySpeechSynthesizer>();
     std::shared_ptr<MemorySpeechRecognizer> speechRecognizer = std::make_shared<MemorySpeechRecognizer>();
+    std::shared_ptr<MemoryHotkeyFacility> hotkeys = std::make_shared<MemoryHotkeyFacility>();
+    std::shared_ptr<MemoryLoginItems> loginItems = std::make_shared<MemoryLoginItems>();
+    std::shared_ptr<MemoryEventMonitors> eventMonitors = std::make_shared<MemoryEventMonitors>();
     std::shared_ptr<MemoryBundle> bundle = std::make_shared<MemoryBundle>(
         QVariantMap{{QStringLiteral("CFBundleIdentifier"), ownBundleIdentifier},
                     {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0.0")}});

@@ -1,5 +1,6 @@
 #include "../SpeechTestSupport.h"
 #include "PromptViewFixture.h"
+#include "platform/Platform.h"
 #include "platform/SpeechAudioEngine.h"
 #include "platform/SpeechSynthesizer.h"
 #include "platform/linux/EspeakSpeechSynthesizer.h"
