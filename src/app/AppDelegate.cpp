@@ -270,9 +270,7 @@ void AppDelegate::togglePromptPanel()
         showPromptPanel();
         return;
     }
-    if (m_promptPanel)
-        m_promptPanel->close();
-    m_appState->setActivationState(AppState::AppActivationState::deactivated);
+    closePromptPanel();
 }
 
 void AppDelegate::closePromptPanel()
@@ -328,12 +326,10 @@ void AppDelegate::handleKeyDown(const MonitoredEvent& event)
     else
         orderOut(Overlay::shortcutReminder);
 
-    if (isDismissingKey(event.keyCode)) {
-        orderOut(Overlay::autocomplete);
-        NotificationCenter::defaultCenter().post(NotificationName::cancelAutoComplete());
-    } else if (!(holds(event, ModifierFlag::command) && holds(event, ModifierFlag::control))) {
+    if (isDismissingKey(event.keyCode))
+        dismissAutocomplete();
+    else if (!(holds(event, ModifierFlag::command) && holds(event, ModifierFlag::control)))
         m_isAutocompletePanelOpen = true;
-    }
 
     if (event.keyCode == KeyCodes::tab && !holds(event, ModifierFlag::command)) {
         NotificationCenter::defaultCenter().post(NotificationName::acceptAutocompleteSuggestion());
@@ -344,8 +340,7 @@ void AppDelegate::handleKeyDown(const MonitoredEvent& event)
 void AppDelegate::handleKeyUp(const MonitoredEvent& event)
 {
     if (isDismissingKey(event.keyCode) || event.keyCode == KeyCodes::tab) {
-        orderOut(Overlay::autocomplete);
-        NotificationCenter::defaultCenter().post(NotificationName::cancelAutoComplete());
+        dismissAutocomplete();
         return;
     }
     if (holds(event, ModifierFlag::command) || holds(event, ModifierFlag::control))
