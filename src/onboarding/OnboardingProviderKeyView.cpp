@@ -1,6 +1,6 @@
 #include "onboarding/OnboardingProviderKeyView.h"
 
-#include "ui/BackgroundRead.h"
+#include "ui/StoredTextField.h"
 #include "ui/SystemColors.h"
 #include "ui/TextStyles.h"
 
@@ -43,13 +43,7 @@ OnboardingProviderKeyView::OnboardingProviderKeyView(const Provider& provider,
     addSpacer();
 
     const Default<QString>::Binding key = apiKey.projectedValue();
-    connect(m_field, &QLineEdit::textEdited, this, [key](const QString& text) { key.set(text); });
-    m_field->setEnabled(false);
-    BackgroundRead::run<QString>(this, key.get, [this](QString stored) {
-        m_field->setText(stored);
-        m_field->setEnabled(true);
-        Q_EMIT loaded();
-    });
+    StoredTextField::bind(m_field, key.get, key.set, [this] { Q_EMIT loaded(); });
 
     m_skip = addSkipLink();
     m_next = addPrimaryButton(tr("Next"));

@@ -1,6 +1,6 @@
 #include "settingswindow/SecureInputView.h"
 
-#include "ui/BackgroundRead.h"
+#include "ui/StoredTextField.h"
 #include "ui/SymbolImage.h"
 #include "ui/SystemColors.h"
 
@@ -12,7 +12,6 @@
 SecureInputView::SecureInputView(const QString& title, Default<QString>::Binding text, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
-    , m_text(std::move(text))
     , m_field(new QLineEdit(this))
     , m_eye(new QAction(this))
 {
@@ -25,14 +24,7 @@ SecureInputView::SecureInputView(const QString& title, Default<QString>::Binding
     setSecured(true);
 
     connect(m_eye, &QAction::triggered, this, [this] { setSecured(!m_isSecured); });
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& value) { m_text.set(value); });
-
-    m_field->setEnabled(false);
-    BackgroundRead::run<QString>(this, m_text.get, [this](QString stored) {
-        m_field->setText(stored);
-        m_field->setEnabled(true);
-        Q_EMIT loaded();
-    });
+    StoredTextField::bind(m_field, std::move(text.get), std::move(text.set), [this] { Q_EMIT loaded(); });
 }
 
 QString SecureInputView::eyeSymbol() const

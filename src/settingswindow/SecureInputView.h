@@ -32,7 +32,6 @@ private:
     void setSecured(bool secured);
 
     const QString m_title;
-    const Default<QString>::Binding m_text;
     bool m_isSecured = true;
     QLineEdit* m_field;
     QAction* m_eye;
