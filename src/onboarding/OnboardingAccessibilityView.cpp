@@ -12,7 +12,7 @@
 
 QString OnboardingAccessibilityView::accessibilitySettingsURL()
 {
-    return QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+    return Workspace::accessibilityPaneUrl();
 }
 
 OnboardingAccessibilityView::OnboardingAccessibilityView(OnboardingView::StepBinding step,

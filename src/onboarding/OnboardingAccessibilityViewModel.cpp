@@ -21,18 +21,23 @@ void OnboardingAccessibilityViewModel::checkPermission()
     if (m_accessibilityPermissionGranted || m_checking)
         return;
     m_checking = true;
+    testTrust(this, [this](bool trusted) {
+        m_checking = false;
+        if (!trusted) {
+            Q_EMIT permissionCheckedNotGranted();
+            return;
+        }
+        m_accessibilityPermissionGranted = true;
+        m_timer.stop();
+        Q_EMIT accessibilityPermissionGrantedChanged(true);
+    });
+}
+
+void OnboardingAccessibilityViewModel::testTrust(QObject* context, std::function<void(bool trusted)> done)
+{
     const std::shared_ptr<Accessibility> accessibility = Platform::services().accessibility;
     BackgroundRead::run<bool>(
-        this,
+        context,
         [accessibility] { return accessibility && accessibility->isProcessTrustedWithOptions(false); },
-        [this](bool trusted) {
-            m_checking = false;
-            if (!trusted) {
-                Q_EMIT permissionCheckedNotGranted();
-                return;
-            }
-            m_accessibilityPermissionGranted = true;
-            m_timer.stop();
-            Q_EMIT accessibilityPermissionGrantedChanged(true);
-        });
+        std::move(done));
 }

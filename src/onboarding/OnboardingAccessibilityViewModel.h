@@ -3,9 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
-#include <memory>
-
-class Accessibility;
+#include <functional>
 
 // Tests the Accessibility permission on every tick while the page is shown (the first tick one period
 // after creation). Once the permission has been seen granted it stays so and the ticks do nothing more.
@@ -24,6 +22,9 @@ public:
 
     bool accessibilityPermissionGranted() const { return m_accessibilityPermissionGranted; }
     void checkPermission();
+
+    // One trust test off the GUI thread; done runs on context's thread, unless context has gone by then.
+    static void testTrust(QObject* context, std::function<void(bool trusted)> done);
 
 Q_SIGNALS:
     void accessibilityPermissionGrantedChanged(bool granted);

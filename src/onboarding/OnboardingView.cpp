@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingView.h"
 
 #include "onboarding/OnboardingAccessibilityView.h"
+#include "onboarding/OnboardingAccessibilityViewModel.h"
 #include "onboarding/OnboardingAnthropicView.h"
 #include "onboarding/OnboardingExperimentalFeaturesView.h"
 #include "onboarding/OnboardingGeminiView.h"
@@ -9,9 +10,6 @@
 #include "onboarding/OnboardingOpenAIView.h"
 #include "onboarding/OnboardingPage.h"
 #include "onboarding/VideoPlayerView.h"
-#include "platform/Accessibility.h"
-#include "platform/Platform.h"
-#include "ui/BackgroundRead.h"
 
 #include <QMediaPlayer>
 #include <QTimer>
@@ -62,17 +60,12 @@ void OnboardingView::stepChanged(Step, Step newStep)
 {
     if (newStep != Step::accessibility)
         return;
-    // The trust test asks the desktop's accessibility bus: off the GUI thread, and only acted on while the
-    // flow still stands on that page.
-    const std::shared_ptr<Accessibility> accessibility = Platform::services().accessibility;
-    BackgroundRead::run<bool>(
-        this,
-        [accessibility] { return accessibility && accessibility->isProcessTrustedWithOptions(false); },
-        [this](bool trusted) {
-            Q_EMIT accessibilityTrustTested(trusted);
-            if (trusted && m_step == Step::accessibility)
-                setStep(Step::hotkeySelection);
-        });
+    // Acted on only while the flow still stands on that page.
+    OnboardingAccessibilityViewModel::testTrust(this, [this](bool trusted) {
+        Q_EMIT accessibilityTrustTested(trusted);
+        if (trusted && m_step == Step::accessibility)
+            setStep(Step::hotkeySelection);
+    });
 }
 
 void OnboardingView::completeFlow()
