@@ -1,13 +1,13 @@
 #include "platform/linux/QtAudioCapture.h"
 
+#include "platform/SpeechAudioTap.h"
 #include "platform/linux/QtAudioErrors.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
 #include <QMediaDevices>
-#include <QMutexLocker>
 
-QtAudioCapture::QtAudioCapture(std::shared_ptr<QtAudioTap> tap, const SpeechAudioFormat& format)
+QtAudioCapture::QtAudioCapture(std::shared_ptr<SpeechAudioTap> tap, const SpeechAudioFormat& format)
     : m_tap(std::move(tap))
     , m_format(format)
 { }
@@ -55,16 +55,15 @@ void QtAudioCapture::readAvailable()
     m_pending.resize(start + count);
     std::memcpy(m_pending.data() + start, bytes.constData(), size_t(count) * sizeof(qint16));
 
-    const QMutexLocker lock(&m_tap->mutex);
-    if (!m_tap->block) {
+    const bool tapped = m_tap->use([this](const SpeechAudioTapBlock& block, int bufferSize, const SpeechAudioFormat&) {
+        const qsizetype perBuffer = qsizetype(bufferSize) * m_format.channelCount;
+        qsizetype taken = 0;
+        while (perBuffer > 0 && m_pending.size() - taken >= perBuffer) {
+            block(SpeechAudioBuffer{m_format, m_pending.mid(taken, perBuffer)});
+            taken += perBuffer;
+        }
+        m_pending.remove(0, taken);
+    });
+    if (!tapped)
         m_pending.clear();
-        return;
-    }
-    const qsizetype perBuffer = qsizetype(m_tap->bufferSize) * m_format.channelCount;
-    qsizetype taken = 0;
-    while (perBuffer > 0 && m_pending.size() - taken >= perBuffer) {
-        m_tap->block(SpeechAudioBuffer{m_format, m_pending.mid(taken, perBuffer)});
-        taken += perBuffer;
-    }
-    m_pending.remove(0, taken);
 }

@@ -1,13 +1,12 @@
 #include "platform/linux/QtAudioEngine.h"
 
+#include "platform/SpeechAudioTap.h"
 #include "platform/linux/QtAudioCapture.h"
 #include "platform/linux/QtAudioThread.h"
 
-#include <QMutexLocker>
-
 QtAudioEngine::QtAudioEngine(std::shared_ptr<QtAudioThread> thread)
     : m_thread(std::move(thread))
-    , m_tap(std::make_shared<QtAudioTap>())
+    , m_tap(std::make_shared<SpeechAudioTap>())
     , m_capture(new QtAudioCapture(m_tap, inputFormat()))
 {
     m_capture->moveToThread(m_thread->thread());
@@ -25,24 +24,17 @@ QtAudioEngine::~QtAudioEngine()
 
 bool QtAudioEngine::installTap(int bufferSize, const SpeechAudioFormat& format, SpeechAudioTapBlock block)
 {
-    const QMutexLocker lock(&m_tap->mutex);
-    if (m_tap->block || format != inputFormat())
-        return false;
-    m_tap->block = std::move(block);
-    m_tap->bufferSize = bufferSize;
-    return true;
+    return format == inputFormat() && m_tap->install(bufferSize, format, std::move(block));
 }
 
 void QtAudioEngine::removeTap()
 {
-    const QMutexLocker lock(&m_tap->mutex);
-    m_tap->block = nullptr;
+    m_tap->remove();
 }
 
 bool QtAudioEngine::hasTap() const
 {
-    const QMutexLocker lock(&m_tap->mutex);
-    return bool(m_tap->block);
+    return m_tap->isInstalled();
 }
 
 void QtAudioEngine::start()

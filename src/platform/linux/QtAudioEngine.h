@@ -6,7 +6,7 @@
 
 class QtAudioCapture;
 class QtAudioThread;
-struct QtAudioTap;
+class SpeechAudioTap;
 
 // The microphone for dictation: 16 kHz mono captured by Qt Multimedia on an audio thread, so that opening the
 // device never holds up the GUI thread.
@@ -28,6 +28,6 @@ public:
 
 private:
     const std::shared_ptr<QtAudioThread> m_thread;
-    const std::shared_ptr<QtAudioTap> m_tap;
+    const std::shared_ptr<SpeechAudioTap> m_tap;
     QtAudioCapture* m_capture;
 };

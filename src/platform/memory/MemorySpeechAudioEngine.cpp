@@ -1,47 +1,33 @@
 #include "platform/memory/MemorySpeechAudioEngine.h"
 
-#include <QMutexLocker>
 #include <QTimer>
 
 void MemorySpeechAudioEngine::capture(qint16 sample)
 {
-    SpeechAudioTapBlock tap;
-    SpeechAudioBuffer buffer;
-    {
-        const QMutexLocker lock(&m_mutex);
-        if (!m_tap || !m_running)
-            return;
-        tap = m_tap;
-        buffer.format = m_tapFormat;
-        buffer.samples.fill(sample, qsizetype(m_bufferSize) * m_tapFormat.channelCount);
-    }
-    tap(buffer);
+    if (!m_running)
+        return;
+    m_tap.use([sample](const SpeechAudioTapBlock& block, int bufferSize, const SpeechAudioFormat& format) {
+        SpeechAudioBuffer buffer{format, {}};
+        buffer.samples.fill(sample, qsizetype(bufferSize) * format.channelCount);
+        block(buffer);
+    });
 }
 
 bool MemorySpeechAudioEngine::installTap(int bufferSize, const SpeechAudioFormat& format, SpeechAudioTapBlock block)
 {
-    const QMutexLocker lock(&m_mutex);
-    if (m_tap) {
-        ++m_refusedTaps;
-        return false;
-    }
-    m_tap = std::move(block);
-    m_bufferSize = bufferSize;
-    m_tapFormat = format;
-    ++m_installedTaps;
-    return true;
+    const bool installed = m_tap.install(bufferSize, format, std::move(block));
+    ++(installed ? m_installedTaps : m_refusedTaps);
+    return installed;
 }
 
 void MemorySpeechAudioEngine::removeTap()
 {
-    const QMutexLocker lock(&m_mutex);
-    m_tap = nullptr;
+    m_tap.remove();
 }
 
 bool MemorySpeechAudioEngine::hasTap() const
 {
-    const QMutexLocker lock(&m_mutex);
-    return bool(m_tap);
+    return m_tap.isInstalled();
 }
 
 void MemorySpeechAudioEngine::start()

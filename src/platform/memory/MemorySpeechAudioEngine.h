@@ -1,8 +1,9 @@
 #pragma once
 
 #include "platform/SpeechAudioEngine.h"
+#include "platform/SpeechAudioTap.h"
 
-#include <QMutex>
+#include <atomic>
 #include <optional>
 
 // A microphone fed by the test: capture() runs the tap's block as the capture thread would.
@@ -31,12 +32,9 @@ public:
     void stop() override { m_running = false; }
 
 private:
-    mutable QMutex m_mutex;
-    SpeechAudioTapBlock m_tap;
-    int m_bufferSize = 0;
-    SpeechAudioFormat m_tapFormat;
+    SpeechAudioTap m_tap;
     std::optional<QString> m_startError;
-    bool m_running = false;
+    std::atomic<bool> m_running = false;
     int m_refusedTaps = 0;
     int m_installedTaps = 0;
 };
