@@ -1,3 +1,4 @@
+#include "OnboardingTestDesktop.h"
 #include "onboarding/OnboardingAccessibilityView.h"
 #include "onboarding/OnboardingAccessibilityViewModel.h"
 #include "onboarding/OnboardingExperimentalFeaturesView.h"
@@ -10,8 +11,6 @@
 #include "settings/Defaults.h"
 #include "settingswindow/ShortcutSettingsView.h"
 #include "signals/GlobalHotkeys.h"
-#include "support/MemoryDesktop.h"
-#include "support/PromptPanelHotkey.h"
 #include "ui/HotkeyRecorder.h"
 #include "ui/SystemColors.h"
 
@@ -53,15 +52,10 @@ class TestOnboardingFlow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MemoryDesktop> m_desktop;
-    std::unique_ptr<GlobalHotkeys> m_hotkeys;
+    std::unique_ptr<OnboardingTestDesktop> m_test;
     const QString m_name = QStringLiteral("showFloatingPromptPanel");
 
-    std::unique_ptr<OnboardingView> makeFlow(Step step = Step::introduction)
-    {
-        return std::make_unique<OnboardingView>(
-            Default(DefaultsKeyPath::hasOnboardingFlowCompletedOnce), step, *m_hotkeys);
-    }
+    std::unique_ptr<OnboardingView> makeFlow(Step step = Step::introduction) const { return m_test->makeFlow(step); }
     // Leaves the experimental-features page and waits for the trust test made on the Accessibility page.
     bool understood(OnboardingView& flow)
     {
@@ -71,18 +65,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
-        m_hotkeys = promptPanelHotkeys();
-        m_desktop->accessibility->setTrusted(false);
-    }
-
-    void cleanup()
-    {
-        m_hotkeys.reset();
-        m_desktop.reset();
-    }
+    void init() { m_test = std::make_unique<OnboardingTestDesktop>(); }
+    void cleanup() { m_test.reset(); }
 
     void stepFromRawValue_data()
     {
@@ -135,10 +119,11 @@ private Q_SLOTS:
                               Step::anthropic,
                               Step::gemini}));
         QCOMPARE(completed.size(), 1);
-        QCOMPARE(m_desktop->userDefaults->object(QStringLiteral("hasOnboardingFlowCompletedOnce")), QVariant(true));
+        QCOMPARE(m_test->desktop.userDefaults->object(QStringLiteral("hasOnboardingFlowCompletedOnce")),
+                 QVariant(true));
         Defaults::shared().waitForPendingKeychainWrites();
         for (const char* key : {"openAIAPIKey", "anthropicAPIKey", "geminiAPIKey"})
-            QCOMPARE(m_desktop->keychain->read(QString::fromLatin1(key)), std::nullopt);
+            QCOMPARE(m_test->desktop.keychain->read(QString::fromLatin1(key)), std::nullopt);
     }
 
     void geminiSkipLinkCompletesToo()
@@ -152,13 +137,13 @@ private Q_SLOTS:
 
     void grantedPermissionSkipsTheAccessibilityPage()
     {
-        m_desktop->accessibility->setTrusted(true);
+        m_test->desktop.accessibility->setTrusted(true);
         const auto flow = makeFlow(Step::experimentalFeatures);
         QVERIFY(understood(*flow));
         QCOMPARE(flow->step(), Step::hotkeySelection);
         QVERIFY(qobject_cast<OnboardingHotkeySelectionView*>(flow->page()));
         // The test never asks the user.
-        QVERIFY(!m_desktop->accessibility->trustPrompts().contains(true));
+        QVERIFY(!m_test->desktop.accessibility->trustPrompts().contains(true));
     }
 
     void accessibilityPageStaysUntilThePermissionIsSeen()
@@ -172,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(flow->step(), Step::accessibility);
 
         // Granted meanwhile: the next test moves the flow on.
-        m_desktop->accessibility->setTrusted(true);
+        m_test->desktop.accessibility->setTrusted(true);
         QSignalSpy steps(flow.get(), &OnboardingView::stepDidChange);
         page->vm()->checkPermission();
         QVERIFY(steps.wait(5000));
@@ -186,14 +171,14 @@ private Q_SLOTS:
         QSignalSpy granted(&vm, &OnboardingAccessibilityViewModel::accessibilityPermissionGrantedChanged);
         QVERIFY(!vm.accessibilityPermissionGranted());
         QTRY_VERIFY(notYet.size() >= 2);
-        m_desktop->accessibility->setTrusted(true);
+        m_test->desktop.accessibility->setTrusted(true);
         QVERIFY(granted.wait(5000));
         QVERIFY(vm.accessibilityPermissionGranted());
         // Once seen, it stays so and the ticks stop asking.
-        m_desktop->accessibility->setTrusted(false);
-        const qsizetype asked = m_desktop->accessibility->trustPrompts().size();
+        m_test->desktop.accessibility->setTrusted(false);
+        const qsizetype asked = m_test->desktop.accessibility->trustPrompts().size();
         vm.checkPermission();
-        QCOMPARE(m_desktop->accessibility->trustPrompts().size(), asked);
+        QCOMPARE(m_test->desktop.accessibility->trustPrompts().size(), asked);
         QVERIFY(vm.accessibilityPermissionGranted());
         QCOMPARE(granted.size(), 1);
     }
@@ -202,7 +187,7 @@ private Q_SLOTS:
     {
         const auto flow = makeFlow(Step::accessibility);
         pageOf<OnboardingAccessibilityView>(*flow)->grantButton()->click();
-        QCOMPARE(m_desktop->workspace->openedURLs(),
+        QCOMPARE(m_test->desktop.workspace->openedURLs(),
                  QList<QUrl>({QUrl(QStringLiteral(
                      "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"))}));
         QCOMPARE(flow->step(), Step::accessibility);
@@ -223,7 +208,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(int, carbonModifiers);
         QFETCH(QString, shown);
-        std::unique_ptr<HotkeyRecorder> recorder(ShortcutSettingsView::makeRecorder(*m_hotkeys, m_name, nullptr));
+        std::unique_ptr<HotkeyRecorder> recorder(ShortcutSettingsView::makeRecorder(*m_test->hotkeys, m_name, nullptr));
         const auto flow = makeFlow(Step::hotkeySelection);
         auto* page = pageOf<OnboardingHotkeySelectionView>(*flow);
         if (row >= 0)
@@ -231,11 +216,11 @@ private Q_SLOTS:
 
         page->nextButton()->click();
         QCOMPARE(flow->step(), Step::openAI);
-        const std::optional<HotkeyBinding> binding = m_hotkeys->binding(m_name);
+        const std::optional<HotkeyBinding> binding = m_test->hotkeys->binding(m_name);
         QVERIFY(binding);
         QCOMPARE(binding->carbonKeyCode, 49);
         QCOMPARE(binding->carbonModifiers, carbonModifiers);
-        const QVariant stored = m_desktop->userDefaults->object(GlobalHotkeys::userDefaultsKey(m_name));
+        const QVariant stored = m_test->desktop.userDefaults->object(GlobalHotkeys::userDefaultsKey(m_name));
         QCOMPARE(HotkeyBinding::fromJson(stored.toString()), binding);
         QCOMPARE(recorder->editor()->keySequence(), QKeySequence(shown));
     }
@@ -266,7 +251,7 @@ private Q_SLOTS:
 
     void keyPagesStoreWhatIsTypedAndShowWhatIsStored()
     {
-        m_desktop->keychain->store(QStringLiteral("openAIAPIKey"), QStringLiteral("sk-old"));
+        m_test->desktop.keychain->store(QStringLiteral("openAIAPIKey"), QStringLiteral("sk-old"));
         const auto flow = makeFlow(Step::openAI);
         auto* openAI = pageOf<OnboardingProviderKeyView>(*flow);
         waitForKey(openAI);
@@ -276,7 +261,7 @@ private Q_SLOTS:
         QTest::keyClick(openAI->keyField(), Qt::Key_Delete);
         openAI->nextButton()->click();
         Defaults::shared().waitForPendingKeychainWrites();
-        QCOMPARE(m_desktop->keychain->read(QStringLiteral("openAIAPIKey")), std::nullopt);
+        QCOMPARE(m_test->desktop.keychain->read(QStringLiteral("openAIAPIKey")), std::nullopt);
 
         auto* anthropic = pageOf<OnboardingProviderKeyView>(*flow);
         waitForKey(anthropic);
@@ -287,7 +272,8 @@ private Q_SLOTS:
         QCOMPARE(flow->step(), Step::anthropic);
         anthropic->skipLink()->click();
         Defaults::shared().waitForPendingKeychainWrites();
-        QCOMPARE(m_desktop->keychain->read(QStringLiteral("anthropicAPIKey")), std::optional<QString>("ant-typed"));
+        QCOMPARE(m_test->desktop.keychain->read(QStringLiteral("anthropicAPIKey")),
+                 std::optional<QString>("ant-typed"));
         QCOMPARE(flow->step(), Step::gemini);
     }
 
@@ -331,7 +317,7 @@ private Q_SLOTS:
 
     void agreementLinksOpenTheConfiguredPages()
     {
-        m_desktop->bundle->setInfoDictionary(QVariantMap{
+        m_test->desktop.bundle->setInfoDictionary(QVariantMap{
             {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.corbrook.tavolinai")},
             {OnboardingIntroductionView::privacyPolicyKey(), QStringLiteral("https://example.org/privacy.html")},
             {OnboardingIntroductionView::termsOfUseKey(), QStringLiteral("not an address")}});
@@ -345,7 +331,7 @@ private Q_SLOTS:
         Q_EMIT agreement->linkActivated(OnboardingIntroductionView::privacyPolicyKey());
         Q_EMIT agreement->linkActivated(OnboardingIntroductionView::termsOfUseKey());
         // An address that does not form a web address opens nothing.
-        QCOMPARE(m_desktop->workspace->openedURLs(),
+        QCOMPARE(m_test->desktop.workspace->openedURLs(),
                  QList<QUrl>({QUrl(QStringLiteral("https://example.org/privacy.html"))}));
     }
 

@@ -1,5 +1,6 @@
 // The onboarding pages on a real X server: the two videos play and loop, and every page is saved as a
 // PNG in the build tree (tests/onboarding/screenshots/) with checks that its images are drawn.
+#include "OnboardingTestDesktop.h"
 #include "onboarding/OnboardingAccessibilityView.h"
 #include "onboarding/OnboardingExperimentalFeaturesView.h"
 #include "onboarding/OnboardingHotkeyPresetView.h"
@@ -11,9 +12,7 @@
 #include "onboarding/VideoPlayerView.h"
 #include "settings/Defaults.h"
 #include "signals/GlobalHotkeys.h"
-#include "support/MemoryDesktop.h"
 #include "support/PixelChecks.h"
-#include "support/PromptPanelHotkey.h"
 #include "support/TestEnvironment.h"
 #include "ui/SystemColors.h"
 
@@ -35,18 +34,12 @@ class TestOnboardingScreens : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MemoryDesktop> m_desktop;
-    std::unique_ptr<GlobalHotkeys> m_hotkeys;
+    std::unique_ptr<OnboardingTestDesktop> m_test;
 
     // The window at a step, shown and painted; for a video page once its first frame is drawn.
-    std::unique_ptr<OnboardingView> makeFlow()
-    {
-        return std::make_unique<OnboardingView>(
-            Default(DefaultsKeyPath::hasOnboardingFlowCompletedOnce), Step::introduction, *m_hotkeys);
-    }
     std::unique_ptr<OnboardingView> showAt(Step step)
     {
-        auto window = makeFlow();
+        auto window = m_test->makeFlow();
         if (step != Step::introduction)
             window->setStep(step);
         window->show();
@@ -65,18 +58,8 @@ private Q_SLOTS:
         QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs on the X server of the test desktop");
     }
 
-    void init()
-    {
-        m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
-        m_hotkeys = promptPanelHotkeys();
-        m_desktop->accessibility->setTrusted(false);
-    }
-
-    void cleanup()
-    {
-        m_hotkeys.reset();
-        m_desktop.reset();
-    }
+    void init() { m_test = std::make_unique<OnboardingTestDesktop>(); }
+    void cleanup() { m_test.reset(); }
 
     // As a user walks in: each video page, once on screen, shows its video's frames. (How soon is a speed
     // figure, not a test: under the sanitizers on a loaded machine the first frame can take seconds.)
