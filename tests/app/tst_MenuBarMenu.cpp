@@ -68,8 +68,6 @@ private:
 
     void install(bool withVersion)
     {
-        // Taken down first: a desktop going away installs its bundle alone.
-        m_desktop.reset();
         m_desktop = std::make_unique<MemoryDesktop>();
         m_desktop->accessibility->setTrusted(false);
         m_desktop->bundle->setInfoDictionary(info(withVersion));

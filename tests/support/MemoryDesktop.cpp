@@ -36,6 +36,9 @@ MemoryDesktop::~MemoryDesktop()
     Defaults::shared().waitForPendingKeychainWrites();
     // Key reads and the like on the global pool use whatever platform is installed when they get to it.
     QThreadPool::globalInstance()->waitForDone();
+    // A desktop made in its place meanwhile stays.
+    if (Platform::services().bundle != bundle)
+        return;
     PlatformServices keepBundle;
     keepBundle.bundle = bundle;
     Platform::install(keepBundle);
