@@ -25,7 +25,8 @@ inline std::optional<QString> selectedText(int timeoutMs = 10000)
     std::optional<QString> answer;
     QObject context;
     ActiveApp::getSelectedText(&context, [&answer](const QString& text) { answer = text; });
-    QTest::qWaitFor([&answer] { return answer.has_value(); }, timeoutMs);
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, timeoutMs))
+        return std::nullopt;
     return answer;
 }
 
