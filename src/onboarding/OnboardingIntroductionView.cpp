@@ -1,9 +1,9 @@
 #include "onboarding/OnboardingIntroductionView.h"
 
 #include "onboarding/ScaledImageView.h"
-#include "platform/Bundle.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
+#include "signals/WebAddress.h"
 #include "ui/BundleImage.h"
 #include "ui/SystemColors.h"
 #include "ui/TextStyles.h"
@@ -91,12 +91,9 @@ OnboardingIntroductionView::OnboardingIntroductionView(OnboardingView::StepBindi
 
 void OnboardingIntroductionView::openLink(const QString& key)
 {
-    const std::shared_ptr<Bundle> bundle = Platform::services().bundle;
-    const QVariantMap info = bundle ? bundle->infoDictionary().value_or(QVariantMap()) : QVariantMap();
-    const QUrl url(info.value(key).toString(), QUrl::StrictMode);
     // An address that does not form a web address opens nothing.
-    if (!url.isValid() || url.isRelative())
-        return;
-    if (Workspace* workspace = Platform::services().workspace.get())
-        workspace->openURL(url);
+    const std::optional<QUrl> url = WebAddress::fromInfoDictionary(key);
+    Workspace* workspace = Platform::services().workspace.get();
+    if (url && workspace)
+        workspace->openURL(*url);
 }

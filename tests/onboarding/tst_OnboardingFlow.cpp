@@ -333,6 +333,12 @@ private Q_SLOTS:
         // An address that does not form a web address opens nothing.
         QCOMPARE(m_test->desktop.workspace->openedURLs(),
                  QList<QUrl>({QUrl(QStringLiteral("https://example.org/privacy.html"))}));
+
+        // Nor does one of another kind than a web page.
+        m_test->desktop.bundle->setInfoDictionary(
+            QVariantMap{{OnboardingIntroductionView::termsOfUseKey(), QStringLiteral("file:///etc/hostname")}});
+        Q_EMIT agreement->linkActivated(OnboardingIntroductionView::termsOfUseKey());
+        QCOMPARE(m_test->desktop.workspace->openedURLs().size(), 1);
     }
 
     void experimentalDescriptionBreaksOnce()
