@@ -1,6 +1,12 @@
+#include "platform/linux/DesktopEntries.h"
 #include "platform/linux/DesktopEntry.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 class TestDesktopEntry : public QObject
 {
@@ -14,6 +20,7 @@ private Q_SLOTS:
     void onlyVisibleApplications();
     void programOf_data();
     void programOf();
+    void theProgramRatherThanItsSettings();
 };
 
 void TestDesktopEntry::parse_data()
@@ -151,5 +158,38 @@ void TestDesktopEntry::programOf()
     QCOMPARE(DesktopEntry::programOf(exec), program);
 }
 
-QTEST_APPLESS_MAIN(TestDesktopEntry)
+void TestDesktopEntry::theProgramRatherThanItsSettings()
+{
+    // Two entries start this very program; the settings one sits in the directory searched first.
+    QTemporaryDir home;
+    QTemporaryDir system;
+    QVERIFY(home.isValid() && system.isValid());
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const auto write = [&program](const QString& dir, const QString& id, const QString& name, const QString& args) {
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/applications")));
+        QFile file(dir + QStringLiteral("/applications/") + id + QStringLiteral(".desktop"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2%3\n")
+                       .arg(name, program, args)
+                       .toUtf8());
+    };
+    write(home.path(),
+          QStringLiteral("tav-tool-settings"),
+          QStringLiteral("Tool Settings"),
+          QStringLiteral(" --preferences"));
+    write(system.path(), QStringLiteral("org.example.tav-tool"), QStringLiteral("Tool"), QString());
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_DIRS", system.path().toUtf8());
+
+    DesktopEntries entries;
+    const auto entry = entries.find(QStringLiteral("tav-tool"), QStringLiteral("Tav-tool"), qint32(::getpid()));
+    QVERIFY(entry);
+    QCOMPARE(entry->name, QStringLiteral("Tool"));
+    // A window of another class still finds the program by its executable.
+    const auto other = entries.find(QStringLiteral("other"), QStringLiteral("Other"), qint32(::getpid()));
+    QVERIFY(other);
+    QCOMPARE(other->name, QStringLiteral("Tool Settings"));
+}
+
+QTEST_GUILESS_MAIN(TestDesktopEntry)
 #include "tst_DesktopEntry.moc"

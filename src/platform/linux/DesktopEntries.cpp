@@ -108,15 +108,27 @@ DesktopEntries::match(const QString& wmInstance, const QString& wmClass, qint32 
         if (!entry.startupWMClass.isEmpty() && (entry.startupWMClass == wmClass || entry.startupWMClass == wmInstance))
             return entry;
     }
-    const QStringList executables = executablesOf(pid);
-    for (const Entry& entry : m_entries) {
-        if (!entry.executable.isEmpty() && executables.contains(entry.executable))
-            return entry;
-    }
-    for (const Entry& entry : m_entries) {
+    const auto namedAfterClass = [&](const Entry& entry) {
         const QString last = entry.id.section(u'.', -1);
-        if ((!wmInstance.isEmpty() && last.compare(wmInstance, Qt::CaseInsensitive) == 0)
-            || (!wmClass.isEmpty() && last.compare(wmClass, Qt::CaseInsensitive) == 0))
+        return (!wmInstance.isEmpty() && last.compare(wmInstance, Qt::CaseInsensitive) == 0)
+            || (!wmClass.isEmpty() && last.compare(wmClass, Qt::CaseInsensitive) == 0);
+    };
+    // One program can have several entries (its settings dialog starts it too): the one named after
+    // the window's class is the program itself.
+    const QStringList executables = executablesOf(pid);
+    std::optional<Entry> byExecutable;
+    for (const Entry& entry : m_entries) {
+        if (entry.executable.isEmpty() || !executables.contains(entry.executable))
+            continue;
+        if (namedAfterClass(entry))
+            return entry;
+        if (!byExecutable)
+            byExecutable = entry;
+    }
+    if (byExecutable)
+        return byExecutable;
+    for (const Entry& entry : m_entries) {
+        if (namedAfterClass(entry))
             return entry;
     }
     return std::nullopt;
