@@ -36,7 +36,7 @@ private Q_SLOTS:
     void refusedScriptsTypeNothing();
     void transientTextIsMarkedForClipboardManagers();
     void aRunOnTheGuiThreadIsRefused();
-    void terminalsGetNoCopyOrPaste();
+    void terminalsGetNoOtherCopyOrPasteKeys();
 
 private:
     QString value() const;
@@ -253,7 +253,7 @@ void TestXTestScripting::aRunOnTheGuiThreadIsRefused()
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("kept!"), timeout);
 }
 
-void TestXTestScripting::terminalsGetNoCopyOrPaste()
+void TestXTestScripting::terminalsGetNoOtherCopyOrPasteKeys()
 {
     // A command running in the terminal: Ctrl+C would end it, and the terminal with it.
     QProcess xterm;
@@ -265,8 +265,12 @@ void TestXTestScripting::terminalsGetNoCopyOrPaste()
     });
     const X11WindowProperties windows(X11WindowProperties::guiConnection());
     QTRY_COMPARE_WITH_TIMEOUT(windows.pid(windows.activeWindow()), qint32(xterm.processId()), timeout);
-    for (const QString& script : {copyScript, pasteScript}) {
-        const ScriptResult refused = runOnWorker(script);
+    // Only the copy and the paste have a terminal's own counterpart; any other Ctrl+C or Ctrl+V is refused
+    // whole, with nothing typed, not even the keys before it.
+    for (const QString& keystroke : {QStringLiteral("keystroke \"c\" using {command down, option down}"),
+                                     QStringLiteral("keystroke \"V\" using command down")}) {
+        const ScriptResult refused = runOnWorker(
+            QStringLiteral("tell application \"System Events\"\nkeystroke \"x\"\n%1\nend tell").arg(keystroke));
         QCOMPARE(refused.errorDescription, std::optional(XTestScripting::terminalDescription()));
     }
     // Any key would have been typed before the refusal returned: the command is still running.

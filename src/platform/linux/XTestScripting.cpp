@@ -3,12 +3,15 @@
 #include "SystemEventsScript.h"
 #include "X11KeyCodes.h"
 #include "X11WindowProperties.h"
+#include "XcbAtom.h"
 #include "XcbKeyboardMapping.h"
 #include "XcbOwnership.h"
 #include "platform/KeyCodes.h"
+#include "platform/Log.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +29,13 @@ constexpr quint32 keysymShift = 0xffe1;
 constexpr quint32 keysymControl = 0xffe3;
 constexpr quint32 keysymAlt = 0xffe9;
 constexpr quint32 keysymSuper = 0xffeb;
+constexpr quint32 keysymInsert = 0xff63;
+// How long a terminal may take to hand over its highlighted text, or our clipboard its text, and to ask
+// for the text we put on PRIMARY once Shift+Insert has been typed.
+constexpr int selectionTimeoutMs = 1000;
+constexpr int pasteRequestTimeoutMs = 1500;
+
+using Keystroke = SystemEventsScript::Keystroke;
 
 // Terminals known by their window class, for those without a desktop entry that says so.
 bool isTerminalClass(const QString& wmClass)
@@ -35,6 +45,7 @@ bool isTerminalClass(const QString& wmClass)
         QStringLiteral("uxterm"),
         QStringLiteral("urxvt"),
         QStringLiteral("rxvt"),
+        QStringLiteral("rxvt-unicode"),
         QStringLiteral("gnome-terminal"),
         QStringLiteral("gnome-terminal-server"),
         QStringLiteral("xfce4-terminal"),
@@ -57,6 +68,31 @@ bool isTerminalClass(const QString& wmClass)
         QStringLiteral("org.gnome.console"),
     };
     return classes.contains(wmClass, Qt::CaseInsensitive);
+}
+
+// Terminals whose keyboard paste takes PRIMARY only (Shift+Insert); they have no clipboard key by default.
+bool pastesPrimaryOnly(const QString& wmClass)
+{
+    static const QStringList classes = {
+        QStringLiteral("xterm"),
+        QStringLiteral("uxterm"),
+        QStringLiteral("rxvt"),
+        QStringLiteral("urxvt"),
+        QStringLiteral("rxvt-unicode"),
+    };
+    return classes.contains(wmClass, Qt::CaseInsensitive);
+}
+
+bool isCopyOrPaste(const Keystroke& keystroke)
+{
+    return (keystroke.modifiers & Keystroke::command) && QStringLiteral("cCvV").contains(keystroke.character);
+}
+
+// Two windows of one X client: a client makes its windows from its own range of resource ids.
+bool sameClient(xcb_connection_t* connection, quint32 a, quint32 b)
+{
+    const quint32 mask = xcb_get_setup(connection)->resource_id_mask;
+    return (a & ~mask) == (b & ~mask);
 }
 
 bool onGuiThread()
@@ -84,6 +120,7 @@ XTestScripting::XTestScripting()
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
     if (!xtest || !xtest->present)
         return;
+    m_clipboardAtom = Xcb::atom(connection.get(), "CLIPBOARD");
     m_connection = std::move(connection);
 }
 
@@ -105,17 +142,63 @@ QString XTestScripting::terminalDescription()
         "    NSAppleScriptErrorNumber = -1719;\n}");
 }
 
-bool XTestScripting::keyboardIsWithATerminal()
+QString XTestScripting::terminalPasteDescription()
+{
+    return QStringLiteral("{\n    NSAppleScriptErrorMessage = \"The terminal could not be given the text to paste, so "
+                          "nothing was inserted.\";\n"
+                          "    NSAppleScriptErrorNumber = -1719;\n}");
+}
+
+std::optional<XTestScripting::Terminal> XTestScripting::terminalWithKeyboard()
 {
     const X11WindowProperties windows(m_connection.get());
     const quint32 window = windows.activeWindow();
     if (!window)
-        return false;
+        return std::nullopt;
     const auto [instance, wmClass] = windows.windowClass(window);
+    const Terminal terminal{window, pastesPrimaryOnly(instance) || pastesPrimaryOnly(wmClass)};
     if (isTerminalClass(instance) || isTerminalClass(wmClass))
-        return true;
+        return terminal;
     const auto entry = m_entries.find(instance, wmClass, windows.pid(window));
-    return entry && entry->categories.contains(QStringLiteral("TerminalEmulator"));
+    if (entry && entry->categories.contains(QStringLiteral("TerminalEmulator")))
+        return terminal;
+    return std::nullopt;
+}
+
+void XTestScripting::copyTerminalSelection(const Terminal& terminal)
+{
+    // A terminal owns PRIMARY while it has text highlighted; owned by anyone else, nothing is highlighted
+    // in the terminal and the copy finds the clipboard as empty as after copying no selection.
+    xcb_connection_t* c = m_connection.get();
+    const auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, XCB_ATOM_PRIMARY), nullptr));
+    if (!owner || owner->owner == XCB_NONE || !sameClient(c, owner->owner, terminal.window))
+        return;
+    const std::optional<QString> text = m_selectionReader.read(XCB_ATOM_PRIMARY, selectionTimeoutMs);
+    // Where a copy keystroke would have put it.
+    if (text && !text->isEmpty())
+        m_selectionOwner.own(m_clipboardAtom, *text);
+}
+
+std::optional<QString> XTestScripting::pasteIntoTerminal(const Terminal& terminal)
+{
+    if (!terminal.pastesPrimaryOnly) {
+        if (!type(QLatin1Char('v'), Keystroke::command | Keystroke::shift))
+            return QStringLiteral("the keyboard has no V key");
+        return std::nullopt;
+    }
+    const std::optional<QString> text = m_selectionReader.read(m_clipboardAtom, selectionTimeoutMs);
+    if (!text)
+        return QStringLiteral("the clipboard gave no text");
+    if (text->isEmpty())
+        return std::nullopt;
+    if (!m_selectionOwner.own(XCB_ATOM_PRIMARY, *text))
+        return QStringLiteral("PRIMARY could not be taken");
+    const auto release = qScopeGuard([this] { m_selectionOwner.release(XCB_ATOM_PRIMARY); });
+    if (!typeKeysym(keysymInsert, Keystroke::shift))
+        return QStringLiteral("the keyboard has no Insert key");
+    if (!m_selectionOwner.waitUntilTaken(XCB_ATOM_PRIMARY, pasteRequestTimeoutMs))
+        return QStringLiteral("the terminal did not ask for the text");
+    return std::nullopt;
 }
 
 QString XTestScripting::guiThreadDescription()
@@ -144,12 +227,17 @@ ScriptResult XTestScripting::run(const QString& source)
                            "    NSAppleScriptErrorNumber = -600;\n}");
         return result;
     }
-    const bool copiesOrPastes = std::any_of(steps->cbegin(), steps->cend(), [](const SystemEventsScript::Step& step) {
-        const auto* keystroke = std::get_if<SystemEventsScript::Keystroke>(&step);
-        return keystroke && (keystroke->modifiers & SystemEventsScript::Keystroke::command)
-            && QStringLiteral("cCvV").contains(keystroke->character);
+    const auto keystrokeOf = [](const SystemEventsScript::Step& step) { return std::get_if<Keystroke>(&step); };
+    const bool copiesOrPastes = std::any_of(steps->cbegin(), steps->cend(), [&](const auto& step) {
+        return keystrokeOf(step) && isCopyOrPaste(*keystrokeOf(step));
     });
-    if (copiesOrPastes && keyboardIsWithATerminal()) {
+    const std::optional<Terminal> terminal = copiesOrPastes ? terminalWithKeyboard() : std::nullopt;
+    const Keystroke copy{QLatin1Char('c'), Keystroke::command};
+    const Keystroke paste{QLatin1Char('v'), Keystroke::command};
+    if (terminal && std::any_of(steps->cbegin(), steps->cend(), [&](const auto& step) {
+            const Keystroke* keystroke = keystrokeOf(step);
+            return keystroke && isCopyOrPaste(*keystroke) && *keystroke != copy && *keystroke != paste;
+        })) {
         result.errorDescription = terminalDescription();
         return result;
     }
@@ -158,8 +246,20 @@ ScriptResult XTestScripting::run(const QString& source)
             wait(int(delay->seconds * 1000));
             continue;
         }
-        const auto& keystroke = std::get<SystemEventsScript::Keystroke>(step);
+        const auto& keystroke = std::get<Keystroke>(step);
         waitForModifierRelease();
+        if (terminal && keystroke == copy) {
+            copyTerminalSelection(*terminal);
+            continue;
+        }
+        if (terminal && keystroke == paste) {
+            if (const std::optional<QString> failure = pasteIntoTerminal(*terminal)) {
+                Log::line(lcAccessibility(), QStringLiteral("🔴 Terminal paste: nothing inserted, ") + *failure);
+                result.errorDescription = terminalPasteDescription();
+                return result;
+            }
+            continue;
+        }
         if (!type(keystroke.character, keystroke.modifiers)) {
             result.errorDescription =
                 QStringLiteral("{\n    NSAppleScriptErrorMessage = \"The key \\\"%1\\\" is not on this keyboard.\";\n"
@@ -236,18 +336,35 @@ bool XTestScripting::type(QChar character, int modifiers)
     }
     if (!keycode)
         return false;
+    press(mapping, keycode, modifiers | (needsShift ? Keystroke::shift : 0));
+    return true;
+}
+
+bool XTestScripting::typeKeysym(quint32 keysym, int modifiers)
+{
+    const XcbKeyboardMapping::Snapshot mapping(m_connection.get());
+    bool needsShift = false;
+    const quint8 keycode = keycodeFor(mapping, keysym, &needsShift);
+    if (!keycode)
+        return false;
+    press(mapping, keycode, modifiers | (needsShift ? Keystroke::shift : 0));
+    return true;
+}
+
+void XTestScripting::press(const XcbKeyboardMapping::Snapshot& mapping, quint8 keycode, int modifiers)
+{
     QList<quint8> modifierKeys;
     const auto add = [&](quint32 sym) {
         if (const quint8 code = keycodeFor(mapping, sym, nullptr))
             modifierKeys.append(code);
     };
-    if (modifiers & SystemEventsScript::Keystroke::command)
+    if (modifiers & Keystroke::command)
         add(keysymControl);
-    if (modifiers & SystemEventsScript::Keystroke::option)
+    if (modifiers & Keystroke::option)
         add(keysymAlt);
-    if (modifiers & SystemEventsScript::Keystroke::control)
+    if (modifiers & Keystroke::control)
         add(keysymSuper);
-    if ((modifiers & SystemEventsScript::Keystroke::shift) || needsShift)
+    if (modifiers & Keystroke::shift)
         add(keysymShift);
     for (const quint8 code : modifierKeys)
         fakeKey(code, true);
@@ -256,7 +373,6 @@ bool XTestScripting::type(QChar character, int modifiers)
     for (auto it = modifierKeys.crbegin(); it != modifierKeys.crend(); ++it)
         fakeKey(*it, false);
     sync();
-    return true;
 }
 
 void XTestScripting::fakeKey(quint8 keycode, bool press)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "DesktopEntries.h"
+#include "X11SelectionOwner.h"
+#include "X11SelectionReader.h"
+#include "XcbKeyboardMapping.h"
 #include "XcbOwnership.h"
 #include "platform/Scripting.h"
 
@@ -11,9 +14,11 @@
 // connection of its own: Command = Ctrl, Option = Alt, Control = Super. Before each keystroke it waits
 // for the user to let go of the modifiers still held from a hotkey (then releases any still down), so
 // the application receives exactly the keys of the script. Any other script is refused with an error
-// and runs nothing, and so is any run on the GUI thread. A terminal never receives Ctrl+C or Ctrl+V from
-// a script (its program would be interrupted, or the next key inserted literally): such a script fails
-// before typing anything.
+// and runs nothing, and so is any run on the GUI thread. A terminal never receives Ctrl+C or Ctrl+V (its
+// program would be interrupted, or the next key inserted literally): there the copy keystroke types
+// nothing and puts the text the terminal holds highlighted (its PRIMARY selection) on the clipboard; the
+// paste keystroke becomes the terminal's own paste (Ctrl+Shift+V, or for the xterm family the clipboard's
+// text on PRIMARY and Shift+Insert). Any other Ctrl+C or Ctrl+V for a terminal fails before typing anything.
 class XTestScripting : public Scripting
 {
 public:
@@ -30,16 +35,33 @@ public:
     static QString guiThreadDescription();
     // The error description of a copy or paste refused in a terminal.
     static QString terminalDescription();
+    // The error description of a paste the terminal could not be given.
+    static QString terminalPasteDescription();
 
 private:
+    struct Terminal
+    {
+        quint32 window = 0;
+        // The xterm family pastes only PRIMARY from the keyboard (Shift+Insert).
+        bool pastesPrimaryOnly = false;
+    };
+
     static void wait(int milliseconds);
     void waitForModifierRelease();
     bool type(QChar character, int modifiers);
+    bool typeKeysym(quint32 keysym, int modifiers);
+    void press(const XcbKeyboardMapping::Snapshot& mapping, quint8 keycode, int modifiers);
     void fakeKey(quint8 keycode, bool press);
     void sync();
-    bool keyboardIsWithATerminal();
+    std::optional<Terminal> terminalWithKeyboard();
+    void copyTerminalSelection(const Terminal& terminal);
+    // The error description when nothing could be pasted.
+    std::optional<QString> pasteIntoTerminal(const Terminal& terminal);
 
     Xcb::Connection m_connection;
     QMutex m_mutex;
     DesktopEntries m_entries;
+    X11SelectionReader m_selectionReader;
+    X11SelectionOwner m_selectionOwner;
+    quint32 m_clipboardAtom = 0;
 };

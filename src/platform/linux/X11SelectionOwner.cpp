@@ -1,0 +1,211 @@
+#include "X11SelectionOwner.h"
+
+#include "XcbAtom.h"
+
+#include <QScopeGuard>
+#include <chrono>
+#include <iterator>
+#include <xcb/xcb.h>
+
+X11SelectionOwner::X11SelectionOwner()
+{
+    Xcb::Connection connection(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(connection.get()))
+        return;
+    xcb_connection_t* c = connection.get();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return;
+    m_window = xcb_generate_id(c);
+    xcb_create_window(c,
+                      XCB_COPY_FROM_PARENT,
+                      m_window,
+                      screen->root,
+                      0,
+                      0,
+                      1,
+                      1,
+                      0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT,
+                      0,
+                      nullptr);
+    m_utf8Atom = Xcb::atom(c, "UTF8_STRING");
+    m_textAtom = Xcb::atom(c, "TEXT");
+    m_targetsAtom = Xcb::atom(c, "TARGETS");
+    m_stopAtom = Xcb::atom(c, "_TAV_SELECTION_OWNER_STOP");
+    if (!m_utf8Atom || !m_textAtom || !m_targetsAtom || !m_stopAtom)
+        return;
+    // A text larger than one request would need the incremental protocol; such a text is refused.
+    const quint32 requestBytes = xcb_get_maximum_request_length(c) * 4;
+    m_largestProperty = requestBytes > 1024 ? requestBytes - 1024 : 0;
+    m_connection = std::move(connection);
+    m_thread = std::thread([this] { serve(); });
+}
+
+X11SelectionOwner::~X11SelectionOwner()
+{
+    if (!m_thread.joinable())
+        return;
+    // Sent to our own window: the serving thread wakes, sees it and ends.
+    xcb_client_message_event_t stop{};
+    stop.response_type = XCB_CLIENT_MESSAGE;
+    stop.format = 32;
+    stop.window = m_window;
+    stop.type = m_stopAtom;
+    xcb_send_event(m_connection.get(), 0, m_window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&stop));
+    xcb_flush(m_connection.get());
+    m_thread.join();
+}
+
+bool X11SelectionOwner::own(quint32 selection, const QString& text)
+{
+    if (!m_connection)
+        return false;
+    const QByteArray utf8 = text.toUtf8();
+    if (quint32(utf8.size()) > m_largestProperty)
+        return false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_held.insert(selection, Held{utf8, false});
+    }
+    xcb_connection_t* c = m_connection.get();
+    xcb_set_selection_owner(c, m_window, selection, XCB_CURRENT_TIME);
+    if (stillOurs(selection))
+        return true;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_held.remove(selection);
+    return false;
+}
+
+void X11SelectionOwner::release(quint32 selection)
+{
+    if (!m_connection)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_held.remove(selection))
+            return;
+    }
+    if (stillOurs(selection)) {
+        xcb_set_selection_owner(m_connection.get(), XCB_NONE, selection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection.get());
+    }
+    m_changed.notify_all();
+}
+
+bool X11SelectionOwner::waitUntilTaken(quint32 selection, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        const auto held = m_held.constFind(selection);
+        return held == m_held.constEnd() || held->taken;
+    });
+    const auto held = m_held.constFind(selection);
+    return held != m_held.constEnd() && held->taken;
+}
+
+bool X11SelectionOwner::stillOurs(quint32 selection)
+{
+    xcb_connection_t* c = m_connection.get();
+    const auto owner = Xcb::own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return owner && owner->owner == m_window;
+}
+
+void X11SelectionOwner::serve()
+{
+    xcb_connection_t* c = m_connection.get();
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const auto release = qScopeGuard([event] { std::free(event); });
+        switch (event->response_type & 0x7f) {
+        case XCB_SELECTION_REQUEST: {
+            const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+            answer({request->owner,
+                    request->requestor,
+                    request->selection,
+                    request->target,
+                    request->property,
+                    request->time});
+            break;
+        }
+        case XCB_SELECTION_CLEAR: {
+            const quint32 selection = reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection;
+            // A late notice of an ownership we have since taken again is not a loss.
+            if (stillOurs(selection))
+                break;
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_held.remove(selection);
+            }
+            m_changed.notify_all();
+            break;
+        }
+        case XCB_CLIENT_MESSAGE:
+            if (reinterpret_cast<const xcb_client_message_event_t*>(event)->type == m_stopAtom)
+                return;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void X11SelectionOwner::answer(const Request& request)
+{
+    xcb_connection_t* c = m_connection.get();
+    // Clients of before ICCCM 2 name no property: the target stands for it.
+    const quint32 property = request.property != XCB_NONE ? request.property : request.target;
+    bool answered = false;
+    bool tookText = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto held = m_held.find(request.selection);
+        if (held != m_held.end() && request.owner == m_window) {
+            if (request.target == m_targetsAtom) {
+                const quint32 targets[] = {m_targetsAtom, m_utf8Atom, XCB_ATOM_STRING, m_textAtom};
+                xcb_change_property(c,
+                                    XCB_PROP_MODE_REPLACE,
+                                    request.requestor,
+                                    property,
+                                    XCB_ATOM_ATOM,
+                                    32,
+                                    std::size(targets),
+                                    targets);
+                answered = true;
+            } else if (request.target == m_utf8Atom || request.target == m_textAtom) {
+                xcb_change_property(c,
+                                    XCB_PROP_MODE_REPLACE,
+                                    request.requestor,
+                                    property,
+                                    m_utf8Atom,
+                                    8,
+                                    quint32(held->utf8.size()),
+                                    held->utf8.constData());
+                answered = tookText = true;
+            } else if (request.target == XCB_ATOM_STRING) {
+                const QByteArray latin1 = QString::fromUtf8(held->utf8).toLatin1();
+                xcb_change_property(c,
+                                    XCB_PROP_MODE_REPLACE,
+                                    request.requestor,
+                                    property,
+                                    XCB_ATOM_STRING,
+                                    8,
+                                    quint32(latin1.size()),
+                                    latin1.constData());
+                answered = tookText = true;
+            }
+            held->taken = held->taken || tookText;
+        }
+    }
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = answered ? property : XCB_NONE;
+    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(c);
+    if (tookText)
+        m_changed.notify_all();
+}
