@@ -2,13 +2,8 @@
 
 std::optional<QString> MemoryKeychain::read(const QString& key) const
 {
-    std::unique_lock lock(m_mutex);
-    if (m_readsHeld) {
-        ++m_heldReaders;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return !m_readsHeld; });
-        --m_heldReaders;
-    }
+    m_readHold.pass();
+    const std::lock_guard lock(m_mutex);
     if (!m_available || !m_items.contains(key))
         return std::nullopt;
     return m_items.value(key);
@@ -16,8 +11,8 @@ std::optional<QString> MemoryKeychain::read(const QString& key) const
 
 void MemoryKeychain::store(const QString& key, const QString& text)
 {
-    std::unique_lock lock(m_mutex);
-    waitWhileHeld(lock);
+    m_writeHold.pass();
+    const std::lock_guard lock(m_mutex);
     if (!m_available)
         return;
     m_items.insert(key, text);
@@ -26,8 +21,8 @@ void MemoryKeychain::store(const QString& key, const QString& text)
 
 void MemoryKeychain::remove(const QString& key)
 {
-    std::unique_lock lock(m_mutex);
-    waitWhileHeld(lock);
+    m_writeHold.pass();
+    const std::lock_guard lock(m_mutex);
     if (!m_available)
         return;
     m_items.remove(key);
@@ -42,54 +37,32 @@ void MemoryKeychain::setAvailable(bool available)
 
 void MemoryKeychain::holdWrites()
 {
-    const std::lock_guard lock(m_mutex);
-    m_held = true;
+    m_writeHold.hold();
 }
 
 void MemoryKeychain::releaseWrites()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_held = false;
-    }
-    m_changed.notify_all();
+    m_writeHold.release();
 }
 
 void MemoryKeychain::waitUntilWriteIsHeld() const
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_heldWriters > 0; });
+    m_writeHold.waitUntilWaiting(1);
 }
 
 void MemoryKeychain::holdReads()
 {
-    const std::lock_guard lock(m_mutex);
-    m_readsHeld = true;
+    m_readHold.hold();
 }
 
 void MemoryKeychain::releaseReads()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_readsHeld = false;
-    }
-    m_changed.notify_all();
+    m_readHold.release();
 }
 
 bool MemoryKeychain::waitUntilReadsAreHeld(int count, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [this, count] { return m_heldReaders >= count; });
-}
-
-void MemoryKeychain::waitWhileHeld(std::unique_lock<std::mutex>& lock)
-{
-    if (!m_held)
-        return;
-    ++m_heldWriters;
-    m_changed.notify_all();
-    m_changed.wait(lock, [this] { return !m_held; });
-    --m_heldWriters;
+    return m_readHold.waitUntilWaiting(count, timeout);
 }
 
 QStringList MemoryKeychain::operations() const

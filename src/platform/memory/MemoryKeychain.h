@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/Keychain.h"
+#include "platform/memory/MemoryHold.h"
 
 #include <QHash>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 
 // Items in memory. Thread-safe. Stores can be held back to show what waits on them, and the whole
@@ -34,15 +34,10 @@ public:
     QHash<QString, QString> items() const;
 
 private:
-    void waitWhileHeld(std::unique_lock<std::mutex>& lock);
-
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
     QHash<QString, QString> m_items;
     QStringList m_operations;
     bool m_available = true;
-    bool m_held = false;
-    int m_heldWriters = 0;
-    bool m_readsHeld = false;
-    mutable int m_heldReaders = 0;
+    MemoryHold m_writeHold;
+    mutable MemoryHold m_readHold;
 };

@@ -39,21 +39,17 @@ void MemoryScripting::setTypesKeystrokes(bool types)
 
 void MemoryScripting::holdRuns()
 {
-    const QMutexLocker lock(&m_mutex);
-    m_held = true;
+    m_runHold.hold();
 }
 
 void MemoryScripting::releaseRuns()
 {
-    const QMutexLocker lock(&m_mutex);
-    m_held = false;
-    m_holdChanged.wakeAll();
+    m_runHold.release();
 }
 
 int MemoryScripting::heldRuns() const
 {
-    const QMutexLocker lock(&m_mutex);
-    return m_heldRuns;
+    return m_runHold.waiting();
 }
 
 QList<QString> MemoryScripting::scripts() const
@@ -73,15 +69,13 @@ ScriptResult MemoryScripting::run(const QString& source)
     ScriptResult result;
     bool types = false;
     {
-        QMutexLocker lock(&m_mutex);
+        const QMutexLocker lock(&m_mutex);
         m_scripts.append(source);
         m_runThreads.append(QThread::currentThread());
-        if (m_held) {
-            ++m_heldRuns;
-            while (m_held)
-                m_holdChanged.wait(&m_mutex);
-            --m_heldRuns;
-        }
+    }
+    m_runHold.pass();
+    {
+        const QMutexLocker lock(&m_mutex);
         if (!m_creatable) {
             result.created = false;
             return result;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/Scripting.h"
+#include "platform/memory/MemoryHold.h"
 
 #include <QList>
 #include <QMutex>
 #include <QString>
-#include <QWaitCondition>
 
 class MemoryAccessibility;
 class MemoryPasteboard;
@@ -48,9 +48,7 @@ private:
     MemoryAccessibility* m_accessibility;
     MemoryPasteboard* m_pasteboard;
     mutable QMutex m_mutex;
-    mutable QWaitCondition m_holdChanged;
-    bool m_held = false;
-    int m_heldRuns = 0;
+    MemoryHold m_runHold;
     bool m_creatable = true;
     std::optional<QString> m_errorDescription;
     std::optional<QString> m_stringValue;
