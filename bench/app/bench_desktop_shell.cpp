@@ -1,198 +1,21 @@
 // The application as a user meets it, mousepad focused: hotkey release -> prompt panel holding the
-// keyboard (with and without a selection), start -> tray icon embedded, idle memory and CPU.
-// Runs inside tests/support/headless-desktop.sh --tray; X is driven and watched through xcb (XTest).
+// keyboard (with and without a selection), start -> hotkey grabbed, start -> tray icon embedded, idle
+// memory and CPU. Runs inside tests/support/headless-desktop.sh --tray.
 
-#include <QByteArray>
+#include "DesktopSession.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
-#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <poll.h>
-#include <vector>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
+
+using namespace DesktopBench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Keycodes of Xvfb's default (evdev) keymap.
-constexpr xcb_keycode_t controlKey = 37;
-constexpr xcb_keycode_t altKey = 64;
-constexpr xcb_keycode_t returnKey = 36;
-constexpr xcb_keycode_t aKey = 38;
-constexpr xcb_keycode_t rightKey = 114;
-
-class X
-{
-public:
-    X()
-    {
-        m_connection = xcb_connect(nullptr, nullptr);
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        m_activeWindow = atom("_NET_ACTIVE_WINDOW");
-        m_pid = atom("_NET_WM_PID");
-        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_connection);
-    }
-    ~X() { xcb_disconnect(m_connection); }
-
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return result;
-    }
-
-    quint32 property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-    {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1), nullptr);
-        quint32 value = 0;
-        if (reply && xcb_get_property_value_length(reply) >= 4)
-            value = *static_cast<const quint32*>(xcb_get_property_value(reply));
-        free(reply);
-        return value;
-    }
-
-    qint64 activePid() { return property(activeWindow(), m_pid, XCB_ATOM_CARDINAL); }
-    xcb_window_t activeWindow() { return property(m_root, m_activeWindow, XCB_ATOM_WINDOW); }
-
-    void key(xcb_keycode_t code, bool press)
-    {
-        xcb_test_fake_input(
-            m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    void flush() { xcb_flush(m_connection); }
-
-    // Waits for property changes on the root until the active window belongs to pid.
-    bool waitForActivePid(qint64 pid, int timeoutMs = 5000)
-    {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (activePid() != pid) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-            ::poll(&descriptor, 1, int(left.count()));
-            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
-                free(event);
-        }
-        return true;
-    }
-
-    // Whether some window of the tree carries _NET_WM_PID = pid and is mapped.
-    bool hasMappedWindowOf(qint64 pid) { return search(m_root, pid, 0); }
-
-private:
-    bool search(xcb_window_t window, qint64 pid, int depth)
-    {
-        if (depth > 6)
-            return false;
-        xcb_query_tree_reply_t* tree =
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
-        if (!tree)
-            return false;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        const int count = xcb_query_tree_children_length(tree);
-        bool found = false;
-        for (int i = 0; i < count && !found; ++i) {
-            if (property(children[i], m_pid, XCB_ATOM_CARDINAL) == pid) {
-                xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-                    m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
-                found = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-                free(attributes);
-            }
-            if (!found)
-                found = search(children[i], pid, depth + 1);
-        }
-        free(tree);
-        return found;
-    }
-
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_root = 0;
-    xcb_atom_t m_activeWindow = 0;
-    xcb_atom_t m_pid = 0;
-};
-
-void writeSettings()
-{
-    const QString directory =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/TavolinAI");
-    QDir().mkpath(directory);
-    QFile file(directory + QStringLiteral("/settings.json"));
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(R"({"hasOnboardingFlowCompletedOnce": true, "autoCompleteEnabled": false})");
-}
-
-// mousepad with a line of text, then the application, each ready.
-struct Session
-{
-    X x;
-    QProcess editor;
-    QProcess app;
-
-    bool start()
-    {
-        writeSettings();
-        const QString path = QDir::temp().filePath(QStringLiteral("tavolinai-bench.txt"));
-        QFile text(path);
-        text.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        text.write("A line of text to select for the prompt panel.");
-        text.close();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        editor.setProcessEnvironment(environment);
-        editor.start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), path});
-        if (!editor.waitForStarted() || !x.waitForActivePid(editor.processId(), 20000))
-            return false;
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(TAV_APP_BINARY), {});
-        if (!app.waitForStarted())
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!x.hasMappedWindowOf(app.processId())) {
-            if (clock.elapsed() > 20000)
-                return false;
-            QThread::msleep(1);
-        }
-        return true;
-    }
-
-    ~Session()
-    {
-        for (QProcess* process : {&app, &editor}) {
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-            process->waitForFinished();
-        }
-    }
-
-    void chord(std::initializer_list<xcb_keycode_t> keys)
-    {
-        for (xcb_keycode_t key : keys)
-            x.key(key, true);
-        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
-            x.key(*it, false);
-        x.flush();
-    }
-};
 
 // One session serves every repetition of the hotkey measurement.
 std::unique_ptr<Session> sharedSession;
@@ -208,60 +31,104 @@ void hotkeyToPanel(benchmark::State& state)
         }
     }
     Session& session = *sharedSession;
+    X& x = session.x();
     for (auto _ : state) {
-        session.chord(withSelection ? std::initializer_list<xcb_keycode_t>{controlKey, aKey}
-                                    : std::initializer_list<xcb_keycode_t>{rightKey});
-        session.x.key(controlKey, true);
-        session.x.key(altKey, true);
-        session.x.key(returnKey, true);
-        session.x.flush();
+        if (withSelection)
+            x.chord({controlKey, aKey});
+        else
+            x.chord({rightKey});
+        x.key(controlKey, true);
+        x.key(altKey, true);
+        x.key(returnKey, true);
+        x.flush();
         const auto released = Clock::now();
-        session.x.key(returnKey, false);
-        session.x.key(altKey, false);
-        session.x.key(controlKey, false);
-        session.x.flush();
-        if (!session.x.waitForActivePid(session.app.processId())) {
+        x.key(returnKey, false);
+        x.key(altKey, false);
+        x.key(controlKey, false);
+        x.flush();
+        if (!x.waitForActivePid(session.appPid())) {
             state.SkipWithError("the panel did not take the keyboard");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - released).count());
         // Close it again: the editor is frontmost for the next press.
-        session.chord({controlKey, altKey, returnKey});
-        if (!session.x.waitForActivePid(session.editor.processId())) {
+        x.chord({controlKey, altKey, returnKey});
+        if (!x.waitForActivePid(session.editorPid())) {
             state.SkipWithError("the panel did not close");
             return;
         }
     }
 }
 
-void startToTrayIcon(benchmark::State& state)
+// Whether another client holds the default hotkey (Ctrl+Alt+Return) on the root. The probe's own grab is
+// let go in the same batch of requests, so the server serves both before it turns to the application.
+bool hotkeyGrabbedByOther(X& x)
 {
-    // One copy per display: the hotkey session's copy goes first.
+    constexpr quint16 modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    const xcb_void_cookie_t grab = xcb_grab_key_checked(
+        x.connection(), 1, x.root(), modifiers, returnKey, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_ungrab_key(x.connection(), returnKey, x.root(), modifiers);
+    xcb_generic_error_t* error = xcb_request_check(x.connection(), grab);
+    const bool taken = error && error->error_code == XCB_ACCESS;
+    free(error);
+    return taken;
+}
+
+// One start of the application, timed from the moment it is launched until ready() holds.
+void timeStart(benchmark::State& state, const char* what, const std::function<bool(X&, qint64)>& ready)
+{
     sharedSession.reset();
     for (auto _ : state) {
         X x;
         QProcess app;
+        QTemporaryFile log;
+        log.open();
+        app.setStandardErrorFile(log.fileName());
         writeSettings();
         const auto started = Clock::now();
         app.start(QStringLiteral(TAV_APP_BINARY), {});
         app.waitForStarted();
-        while (!x.hasMappedWindowOf(app.processId())) {
-            if (Clock::now() - started > std::chrono::seconds(20)) {
-                state.SkipWithError("no tray icon");
-                return;
-            }
-            QThread::usleep(200);
+        if (!ready(x, app.processId())) {
+            state.SkipWithError(what);
+            return;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+        // Quitting while it still sets up would measure nothing more; the tray icon comes last.
+        x.waitForViewableWindowOf(app.processId(), std::chrono::seconds(20));
         app.terminate();
         app.waitForFinished(5000);
+        if (log.seek(0) && log.readAll().contains("is taken")) {
+            state.SkipWithError("the probe held the hotkey when the application asked for it");
+            return;
+        }
     }
+}
+
+void startToHotkeyGrabbed(benchmark::State& state)
+{
+    timeStart(state, "the hotkey was never grabbed", [](X& x, qint64) {
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (!hotkeyGrabbedByOther(x)) {
+            if (Clock::now() > deadline)
+                return false;
+            QThread::usleep(500);
+        }
+        return true;
+    });
+}
+
+void startToTrayIcon(benchmark::State& state)
+{
+    timeStart(state, "no tray icon", [](X& x, qint64 pid) {
+        return x.waitForViewableWindowOf(pid, std::chrono::seconds(20));
+    });
 }
 
 qint64 rssKiB(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    status.open(QIODevice::ReadOnly);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
@@ -272,7 +139,8 @@ qint64 rssKiB(qint64 pid)
 qint64 cpuTicks(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    stat.open(QIODevice::ReadOnly);
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
     const QByteArray line = stat.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     // utime and stime are fields 14 and 15 of the line, 12 and 13 after the command.
@@ -289,11 +157,11 @@ void idle(benchmark::State& state)
             return;
         }
         QThread::sleep(60);
-        const qint64 rss = rssKiB(session.app.processId());
-        const qint64 before = cpuTicks(session.app.processId());
+        const qint64 rss = rssKiB(session.appPid());
+        const qint64 before = cpuTicks(session.appPid());
         QThread::sleep(30);
         state.counters["idle_rss_MiB"] = double(rss) / 1024.0;
-        state.counters["cpu_ticks_30s"] = double(cpuTicks(session.app.processId()) - before);
+        state.counters["cpu_ticks_30s"] = double(cpuTicks(session.appPid()) - before);
     }
 }
 
@@ -308,14 +176,20 @@ BENCHMARK(hotkeyToPanel)
     ->Iterations(1)
     ->Repetitions(30)
     ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("p95",
-                        [](const std::vector<double>& v) {
-                            std::vector<double> sorted = v;
-                            std::sort(sorted.begin(), sorted.end());
-                            return sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.95))];
-                        })
+    ->ComputeStatistics("p95", percentile95)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(startToTrayIcon)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(startToHotkeyGrabbed)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(startToTrayIcon)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(idle)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
