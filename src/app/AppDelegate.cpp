@@ -234,20 +234,25 @@ void AppDelegate::showPromptPanel()
     orderOut(Overlay::shortcutReminder);
     if (!m_promptPanel)
         return;
-    if (!m_promptPanel->isVisible())
-        noteFocusedElement();
+    const bool wasVisible = m_promptPanel->isVisible();
     centerPromptPanel();
     m_promptPanel->show();
     m_promptPanel->raise();
     m_promptPanel->activateWindow();
+    // The window manager maps the panel and hands it the keyboard meanwhile. Once our panel is up, the
+    // field the user left counts as focused even though its toolkit has cleared that state already (the
+    // hotkey's grab took the keyboard): asked before, the lookup would search the application's whole
+    // tree for a focused object that is no longer marked so, in the way of every show.
+    if (!wasVisible)
+        noteFocusedElement();
 }
 
 void AppDelegate::noteFocusedElement()
 {
     // On this desktop the hotkey's grab and then the panel take the keyboard from the user's window, whose
-    // toolkit then no longer marks its field focused: the field is looked up while it still is (when we
-    // start following an application, and before the panel shows), so the panel's context is read from
-    // it. A field that cannot be found is the panel's business, not ours: nothing is logged.
+    // toolkit then no longer marks its field focused: the field is looked up when we start following an
+    // application, and again as the panel shows, so the panel's context is read from it. A field that
+    // cannot be found is the panel's business, not ours: nothing is logged.
     if (Accessibility* accessibility = Platform::services().accessibility.get())
         accessibility->copyAttributeValue(AX::systemWide(), AXNames::focusedUIElementAttribute());
 }

@@ -28,6 +28,10 @@ FloatingPanel::~FloatingPanel() = default;
 void FloatingPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // An accepted close makes Qt destroy the native window, and every show would then make it anew (and
+    // the window manager take it on as a new window): the close is answered here, before that.
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
     raise();
     activateWindow();
 }
@@ -35,6 +39,24 @@ void FloatingPanel::showEvent(QShowEvent* event)
 void FloatingPanel::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    closePanel();
+}
+
+bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != windowHandle() || event->type() != QEvent::Close)
+        return QWidget::eventFilter(watched, event);
+    // A hidden panel has closed already: it is not reported twice.
+    event->accept();
+    if (isVisible()) {
+        hide();
+        closePanel();
+    }
+    return true;
+}
+
+void FloatingPanel::closePanel()
+{
     m_dragOffset.reset();
     if (m_onWindowWillClose)
         m_onWindowWillClose();

@@ -26,8 +26,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void closePanel();
+
     std::function<void()> m_onWindowWillClose;
     QWidget* m_view;
     std::optional<QPoint> m_dragOffset;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QtTest>
+#include <optional>
 
 class TestFloatingPanel : public QObject
 {
@@ -29,15 +30,22 @@ private Q_SLOTS:
         auto* content = new QLabel(QStringLiteral("content"));
         FloatingPanel panel(content, QRect(0, 0, 700, 120), [&] { ++closes; });
         QPointer<QLabel> alive(content);
+        std::optional<WId> native;
         for (int round = 1; round <= 2; ++round) {
             panel.show();
             QVERIFY(QTest::qWaitForWindowActive(&panel));
+            // Shown again, it is the same native window, not a new one.
+            QCOMPARE(panel.winId(), native.value_or(panel.winId()));
+            native = panel.winId();
             QVERIFY(panel.close());
             QVERIFY(!panel.isVisible());
             QCOMPARE(closes, round);
             QVERIFY(alive);
             QCOMPARE(panel.contentView(), content);
         }
+        // Closing the hidden panel again reports nothing.
+        QVERIFY(panel.close());
+        QCOMPARE(closes, 2);
     }
 
     void losingActivationCloses()
