@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "platform/Workspace.h"
 #include "prompt/AnswerStream.h"
 #include "prompt/PromptLength.h"
 #include "prompt/QuickActionNavigation.h"
@@ -230,9 +231,13 @@ void PromptViewModel::activationStateDidChange(AppState::AppActivationState stat
     if (m_viewMode != ViewMode::minimal)
         setViewMode(ViewMode::minimal);
 
-    const FrontmostApplicationInfo info = ActiveApp::shared().frontmostApplicationInfo();
-    setFrontmostApplication(info.localizedName.value_or(QStringLiteral("Unknown")));
-    setFrontmostApplicationIcon(info.icon.value_or(QImage()));
+    // The panel shows the application's name and icon only: the title of its focused window, which the
+    // full frontmost-application information adds through a search of the accessibility tree, is not read.
+    const Workspace* workspace = Platform::services().workspace.get();
+    const std::optional<RunningApplication> application = workspace ? workspace->frontmostApplication() : std::nullopt;
+    setFrontmostApplication(application ? application->localizedName.value_or(QStringLiteral("Unknown"))
+                                        : QStringLiteral("Unknown"));
+    setFrontmostApplicationIcon(ActiveApp::shared().appIcon().value_or(QImage()));
 
     // A copy or paste still under way holds the clipboard: read it once that is over.
     ActiveApp::afterPendingScripts(this, [this, activation] { readClipboardAndSelection(activation); });
