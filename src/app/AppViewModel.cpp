@@ -1,8 +1,7 @@
 #include "AppViewModel.h"
 
-#include "platform/Accessibility.h"
-#include "platform/Platform.h"
 #include "signals/AppVersion.h"
+#include "ui/AccessibilityTrust.h"
 
 #include <QTimer>
 
@@ -13,7 +12,6 @@ AppViewModel::AppViewModel(QObject* parent)
 AppViewModel::AppViewModel(std::chrono::milliseconds interval, QObject* parent)
     : QObject(parent)
     , m_appVersion(currentAppVersion())
-    , m_accessibilityPermissionGranted(isTrusted())
     , m_timer(new QTimer(this))
 {
     m_timer->setObjectName(QStringLiteral("accessibilityRetestTimer"));
@@ -21,16 +19,18 @@ AppViewModel::AppViewModel(std::chrono::milliseconds interval, QObject* parent)
     m_timer->setInterval(interval);
     connect(m_timer, &QTimer::timeout, this, &AppViewModel::retest);
     m_timer->start();
-}
-
-bool AppViewModel::isTrusted()
-{
-    const Accessibility* accessibility = Platform::services().accessibility.get();
-    return accessibility && accessibility->isProcessTrustedWithOptions(false);
+    retest();
 }
 
 void AppViewModel::retest()
 {
-    m_accessibilityPermissionGranted = isTrusted();
-    Q_EMIT accessibilityPermissionGrantedChanged(m_accessibilityPermissionGranted);
+    // A test still under way (the bus stalls) is announced when it answers; tests do not pile up behind it.
+    if (m_testing)
+        return;
+    m_testing = true;
+    AccessibilityTrust::test(this, [this](bool trusted) {
+        m_testing = false;
+        m_accessibilityPermissionGranted = trusted;
+        Q_EMIT accessibilityPermissionGrantedChanged(trusted);
+    });
 }

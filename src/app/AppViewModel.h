@@ -8,7 +8,8 @@
 class QTimer;
 
 // The application's version and whether the process is trusted by the Accessibility interface, tested
-// again on a repeating timer so a permission granted or revoked shows within one period.
+// again on a repeating timer so a permission granted or revoked shows within one period. Each test runs
+// off the GUI thread; the first starts at creation and is announced like the ticks' (false until then).
 class AppViewModel : public QObject
 {
     Q_OBJECT
@@ -30,11 +31,10 @@ Q_SIGNALS:
     void accessibilityPermissionGrantedChanged(bool granted);
 
 private:
-    // Never asks the platform to show its own permission prompt.
-    static bool isTrusted();
     void retest();
 
     std::optional<QString> m_appVersion;
     bool m_accessibilityPermissionGranted = false;
+    bool m_testing = false;
     QTimer* m_timer = nullptr;
 };

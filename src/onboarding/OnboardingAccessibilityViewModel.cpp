@@ -1,8 +1,6 @@
 #include "onboarding/OnboardingAccessibilityViewModel.h"
 
-#include "platform/Accessibility.h"
-#include "platform/Platform.h"
-#include "ui/BackgroundRead.h"
+#include "ui/AccessibilityTrust.h"
 
 OnboardingAccessibilityViewModel::OnboardingAccessibilityViewModel(QObject* parent)
     : OnboardingAccessibilityViewModel(checkInterval, parent)
@@ -21,7 +19,7 @@ void OnboardingAccessibilityViewModel::checkPermission()
     if (m_accessibilityPermissionGranted || m_checking)
         return;
     m_checking = true;
-    testTrust(this, [this](bool trusted) {
+    AccessibilityTrust::test(this, [this](bool trusted) {
         m_checking = false;
         if (!trusted) {
             Q_EMIT permissionCheckedNotGranted();
@@ -31,13 +29,4 @@ void OnboardingAccessibilityViewModel::checkPermission()
         m_timer.stop();
         Q_EMIT accessibilityPermissionGrantedChanged(true);
     });
-}
-
-void OnboardingAccessibilityViewModel::testTrust(QObject* context, std::function<void(bool trusted)> done)
-{
-    const std::shared_ptr<Accessibility> accessibility = Platform::services().accessibility;
-    BackgroundRead::run<bool>(
-        context,
-        [accessibility] { return accessibility && accessibility->isProcessTrustedWithOptions(false); },
-        std::move(done));
 }

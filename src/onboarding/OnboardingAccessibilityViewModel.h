@@ -23,9 +23,6 @@ public:
     bool accessibilityPermissionGranted() const { return m_accessibilityPermissionGranted; }
     void checkPermission();
 
-    // One trust test off the GUI thread; done runs on context's thread, unless context has gone by then.
-    static void testTrust(QObject* context, std::function<void(bool trusted)> done);
-
 Q_SIGNALS:
     void accessibilityPermissionGrantedChanged(bool granted);
     // A test found the process not trusted.

@@ -10,6 +10,7 @@
 #include "onboarding/OnboardingOpenAIView.h"
 #include "onboarding/OnboardingPage.h"
 #include "onboarding/VideoPlayerView.h"
+#include "ui/AccessibilityTrust.h"
 
 #include <QMediaPlayer>
 #include <QTimer>
@@ -61,7 +62,7 @@ void OnboardingView::stepChanged(Step, Step newStep)
     if (newStep != Step::accessibility)
         return;
     // Acted on only while the flow still stands on that page.
-    OnboardingAccessibilityViewModel::testTrust(this, [this](bool trusted) {
+    AccessibilityTrust::test(this, [this](bool trusted) {
         Q_EMIT accessibilityTrustTested(trusted);
         if (trusted && m_step == Step::accessibility)
             setStep(Step::hotkeySelection);

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -29,10 +30,38 @@ private Q_SLOTS:
 
     void readsVersionAndTrustAtCreation()
     {
-        m_accessibility->setTrusted(false);
-        const AppViewModel model(20ms, nullptr);
+        m_accessibility->setTrusted(true);
+        // No tick within the test: only the test made at creation answers.
+        const AppViewModel model(1h, nullptr);
+        QSignalSpy announced(&model, &AppViewModel::accessibilityPermissionGrantedChanged);
         QCOMPARE(model.appVersion(), std::optional<QString>(QStringLiteral("2.5.1")));
+        QVERIFY(announced.wait(5000));
+        QCOMPARE(announced.count(), 1);
+        QVERIFY(model.accessibilityPermissionGranted());
+    }
+
+    void aStalledTestNeitherBlocksTheEventLoopNorPilesUp()
+    {
+        m_accessibility->setTrusted(true);
+        MemoryHold& hold = m_accessibility->trustHold();
+        hold.hold();
+        auto release = qScopeGuard([&hold] { hold.release(); });
+        AppViewModel model(20ms, nullptr);
+        QSignalSpy announced(&model, &AppViewModel::accessibilityPermissionGrantedChanged);
+        QVERIFY(hold.waitUntilWaiting(1, 5s));
+
+        // Five periods go by on the event loop while the test hangs; no second test is started behind it.
+        bool turned = false;
+        QTimer::singleShot(100ms, Qt::PreciseTimer, this, [&turned] { turned = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(turned, 5000);
+        QCOMPARE(hold.waiting(), 1);
+        QVERIFY(announced.isEmpty());
         QVERIFY(!model.accessibilityPermissionGranted());
+
+        release.dismiss();
+        hold.release();
+        QVERIFY(announced.wait(5000));
+        QVERIFY(model.accessibilityPermissionGranted());
     }
 
     void grantingAndRevokingShowAtTheNextTickWithoutAPrompt()
@@ -42,8 +71,8 @@ private Q_SLOTS:
         QSignalSpy ticks(&model, &AppViewModel::accessibilityPermissionGrantedChanged);
 
         m_accessibility->setTrusted(true);
-        QVERIFY(ticks.wait(1000));
-        QVERIFY(model.accessibilityPermissionGranted());
+        // The test made at creation may still answer with the old value first.
+        QTRY_VERIFY(model.accessibilityPermissionGranted());
         QCOMPARE(ticks.constLast().constFirst().toBool(), true);
 
         m_accessibility->setTrusted(false);
@@ -97,6 +126,8 @@ private Q_SLOTS:
             const AppViewModel model(10ms, nullptr);
             before = m_accessibility->trustPrompts().size();
         }
+        // A test already on a worker may still finish; its answer goes nowhere.
+        QThreadPool::globalInstance()->waitForDone();
         const int afterDestruction = m_accessibility->trustPrompts().size();
         // A timer of the same interval started after it: the model's would have ticked first.
         bool sentinel = false;

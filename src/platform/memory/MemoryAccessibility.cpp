@@ -224,11 +224,13 @@ void MemoryAccessibility::setObserverCreateError(AXError error)
 
 void MemoryAccessibility::setTrusted(bool trusted)
 {
+    const QMutexLocker lock(&m_trustMutex);
     m_trusted = trusted;
 }
 
 QList<bool> MemoryAccessibility::trustPrompts() const
 {
+    const QMutexLocker lock(&m_trustMutex);
     return m_trustPrompts;
 }
 
@@ -327,6 +329,8 @@ AXObserverCreateResult MemoryAccessibility::observerCreate(qint32 pid)
 
 bool MemoryAccessibility::isProcessTrustedWithOptions(bool prompt) const
 {
+    m_trustHold.pass();
+    const QMutexLocker lock(&m_trustMutex);
     m_trustPrompts.append(prompt);
     return m_trusted;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/memory/MemoryHold.h"
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -76,6 +78,8 @@ public:
     void setObserverCreateError(AXError error);
     void setTrusted(bool trusted);
     QList<bool> trustPrompts() const;
+    // Holds trust tests where they start, as a stalled accessibility bus would.
+    MemoryHold& trustHold() const { return m_trustHold; }
 
     QList<Read> reads() const;
     int readCount(const AXUIElement& element, const QString& attribute) const;
@@ -108,6 +112,9 @@ private:
     std::optional<AXError> m_systemWideFocusError;
     std::optional<AXError> m_observerCreateError;
     QList<QPointer<MemoryAXObserver>> m_observers;
+    // The trust is tested from worker threads.
+    mutable QMutex m_trustMutex;
+    mutable MemoryHold m_trustHold;
     bool m_trusted = true;
     mutable QList<bool> m_trustPrompts;
     mutable QList<Read> m_reads;
