@@ -1,6 +1,7 @@
 #include "X11SelectionOwner.h"
 
 #include "XcbAtom.h"
+#include "XcbHiddenWindow.h"
 
 #include <QScopeGuard>
 #include <chrono>
@@ -13,23 +14,9 @@ X11SelectionOwner::X11SelectionOwner()
     if (xcb_connection_has_error(connection.get()))
         return;
     xcb_connection_t* c = connection.get();
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (!screen)
+    m_window = Xcb::createHiddenWindow(c, XCB_EVENT_MASK_NO_EVENT);
+    if (!m_window)
         return;
-    m_window = xcb_generate_id(c);
-    xcb_create_window(c,
-                      XCB_COPY_FROM_PARENT,
-                      m_window,
-                      screen->root,
-                      0,
-                      0,
-                      1,
-                      1,
-                      0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT,
-                      0,
-                      nullptr);
     m_utf8Atom = Xcb::atom(c, "UTF8_STRING");
     m_textAtom = Xcb::atom(c, "TEXT");
     m_targetsAtom = Xcb::atom(c, "TARGETS");
@@ -65,15 +52,12 @@ bool X11SelectionOwner::own(quint32 selection, const QString& text)
     const QByteArray utf8 = text.toUtf8();
     if (quint32(utf8.size()) > m_largestProperty)
         return false;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_held.insert(selection, Held{utf8, false});
-    }
-    xcb_connection_t* c = m_connection.get();
-    xcb_set_selection_owner(c, m_window, selection, XCB_CURRENT_TIME);
+    // The text and the ownership change together: a loss noticed meanwhile is weighed against both.
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_held.insert(selection, Held{utf8, false});
+    xcb_set_selection_owner(m_connection.get(), m_window, selection, XCB_CURRENT_TIME);
     if (stillOurs(selection))
         return true;
-    const std::lock_guard<std::mutex> lock(m_mutex);
     m_held.remove(selection);
     return false;
 }
@@ -86,10 +70,10 @@ void X11SelectionOwner::release(quint32 selection)
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_held.remove(selection))
             return;
-    }
-    if (stillOurs(selection)) {
-        xcb_set_selection_owner(m_connection.get(), XCB_NONE, selection, XCB_CURRENT_TIME);
-        xcb_flush(m_connection.get());
+        if (stillOurs(selection)) {
+            xcb_set_selection_owner(m_connection.get(), XCB_NONE, selection, XCB_CURRENT_TIME);
+            xcb_flush(m_connection.get());
+        }
     }
     m_changed.notify_all();
 }
@@ -130,11 +114,11 @@ void X11SelectionOwner::serve()
         }
         case XCB_SELECTION_CLEAR: {
             const quint32 selection = reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection;
-            // A late notice of an ownership we have since taken again is not a loss.
-            if (stillOurs(selection))
-                break;
             {
+                // A late notice of an ownership we have since taken again is not a loss.
                 const std::lock_guard<std::mutex> lock(m_mutex);
+                if (stillOurs(selection))
+                    break;
                 m_held.remove(selection);
             }
             m_changed.notify_all();

@@ -1,6 +1,7 @@
 #include "X11SelectionReader.h"
 
 #include "XcbAtom.h"
+#include "XcbHiddenWindow.h"
 
 #include <QDeadlineTimer>
 #include <mutex>
@@ -44,25 +45,10 @@ X11SelectionReader::X11SelectionReader()
     if (xcb_connection_has_error(connection.get()))
         return;
     xcb_connection_t* c = connection.get();
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (!screen)
-        return;
-    m_window = xcb_generate_id(c);
     // Property changes tell when an incremental transfer has its next part ready.
-    const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c,
-                      XCB_COPY_FROM_PARENT,
-                      m_window,
-                      screen->root,
-                      0,
-                      0,
-                      1,
-                      1,
-                      0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT,
-                      XCB_CW_EVENT_MASK,
-                      &events);
+    m_window = Xcb::createHiddenWindow(c, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    if (!m_window)
+        return;
     m_property = Xcb::atom(c, "_TAV_SELECTION");
     m_utf8Atom = Xcb::atom(c, "UTF8_STRING");
     m_incrAtom = Xcb::atom(c, "INCR");
