@@ -71,7 +71,8 @@ void FeedUpdater::checkForUpdates()
         return;
     setCanCheck(false);
     QNetworkRequest request{QUrl(m_feedUrl)};
-    request.setSslConfiguration(m_sslConfiguration);
+    if (m_sslConfiguration)
+        request.setSslConfiguration(*m_sslConfiguration);
     request.setTransferTimeout(transferTimeoutMs);
     // Never follow a redirect from https to anything weaker.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -59,7 +59,9 @@ private:
     const QString m_currentVersion;
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
-    QSslConfiguration m_sslConfiguration = QSslConfiguration::defaultConfiguration();
+    // None: the system's, which is only loaded (the TLS library and every trusted certificate) at the first
+    // check, not at start.
+    std::optional<QSslConfiguration> m_sslConfiguration;
     bool m_started = false;
     bool m_canCheck = false;
     bool m_interactive = false;
