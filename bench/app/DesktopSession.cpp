@@ -167,6 +167,18 @@ void writeSettings(const QByteArray& extraMembers)
 bool Session::start(const QByteArray& extraSettings)
 {
     writeSettings(extraSettings);
+    if (!startEditor())
+        return false;
+    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_app.start(QStringLiteral(TAV_APP_BINARY), {});
+    if (!m_app.waitForStarted())
+        return false;
+    // The tray icon shows once the hotkey, the monitors and the panels are in place.
+    return m_x.waitForViewableWindowOf(m_app.processId(), std::chrono::seconds(20));
+}
+
+bool Session::startEditor()
+{
     const QString path = QDir::temp().filePath(QStringLiteral("tavolinai-bench.txt"));
     QFile text(path);
     if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -177,14 +189,7 @@ bool Session::start(const QByteArray& extraSettings)
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     m_editor.setProcessEnvironment(environment);
     m_editor.start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), path});
-    if (!m_editor.waitForStarted() || !m_x.waitForActivePid(m_editor.processId(), std::chrono::seconds(20)))
-        return false;
-    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_app.start(QStringLiteral(TAV_APP_BINARY), {});
-    if (!m_app.waitForStarted())
-        return false;
-    // The tray icon shows once the hotkey, the monitors and the panels are in place.
-    return m_x.waitForViewableWindowOf(m_app.processId(), std::chrono::seconds(20));
+    return m_editor.waitForStarted() && m_x.waitForActivePid(m_editor.processId(), std::chrono::seconds(20));
 }
 
 Session::~Session()

@@ -74,6 +74,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     bool start(const QByteArray& extraSettings = {});
+    // mousepad alone, frontmost.
+    bool startEditor();
     qint64 appPid() const { return m_app.processId(); }
     qint64 editorPid() const { return m_editor.processId(); }
     X& x() { return m_x; }

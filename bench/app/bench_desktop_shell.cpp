@@ -74,10 +74,16 @@ bool hotkeyGrabbedByOther(X& x)
     return taken;
 }
 
-// One start of the application, timed from the moment it is launched until ready() holds.
+// One start of the application with mousepad in front, timed from the moment it is launched until
+// ready() holds.
 void timeStart(benchmark::State& state, const char* what, const std::function<bool(X&, qint64)>& ready)
 {
     sharedSession.reset();
+    Session editor;
+    if (!editor.startEditor()) {
+        state.SkipWithError("the desktop or mousepad did not come up");
+        return;
+    }
     for (auto _ : state) {
         X x;
         QProcess app;
