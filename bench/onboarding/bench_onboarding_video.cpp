@@ -1,0 +1,83 @@
+// An onboarding video page coming on screen: the view shown -> its first video frame, with a player made
+// with the page (as the flow makes it) through Qt Multimedia's GStreamer backend.
+#include "onboarding/OnboardingAccessibilityView.h"
+#include "onboarding/OnboardingExperimentalFeaturesView.h"
+#include "onboarding/VideoPlayerView.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void pageShownToFirstFrame(benchmark::State& state, const QString& video)
+{
+    for (auto _ : state) {
+        std::unique_ptr<QMediaPlayer> player(VideoPlayerView::loopingPlayer(video, nullptr));
+        VideoPlayerView view(player.get());
+        view.resize(500, 300);
+        QEventLoop loop;
+        bool framed = false;
+        QObject::connect(view.videoSink(), &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame& frame) {
+            framed = frame.isValid();
+            if (framed)
+                loop.quit();
+        });
+        QObject::connect(player.get(), &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        const auto shown = std::chrono::steady_clock::now();
+        view.show();
+        loop.exec();
+        if (!framed) {
+            state.SkipWithError("no video frame (is gstreamer1.0-libav installed?)");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count());
+        player->stop();
+    }
+}
+
+void experimentalFeaturesPage(benchmark::State& state)
+{
+    pageShownToFirstFrame(state, OnboardingExperimentalFeaturesView::videoName());
+}
+
+void accessibilityPage(benchmark::State& state)
+{
+    pageShownToFirstFrame(state, OnboardingAccessibilityView::videoName());
+}
+
+} // namespace
+
+// The first repetition also loads the media backend.
+BENCHMARK(experimentalFeaturesPage)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(accessibilityPage)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
