@@ -29,6 +29,7 @@ private Q_SLOTS:
     void cleanup();
     void copyScriptCopiesTheSelection();
     void pasteScriptPastesAndClearingWaitsForTheTarget();
+    void aTargetAskingForTheTextLateStillGetsIt();
     void pasteWaitsForHeldModifiers();
     void pasteFromAnotherThread();
     void pasteWithANonLatinLayout();
@@ -153,6 +154,18 @@ void TestXTestScripting::pasteScriptPastesAndClearingWaitsForTheTarget()
     m_pasteboard->clearContents();
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("pasted ✓"), timeout);
     QVERIFY(!m_pasteboard->string());
+}
+
+void TestXTestScripting::aTargetAskingForTheTextLateStillGetsIt()
+{
+    // A busy application asks what we hold, then takes a while before it asks for the text.
+    m_pasteboard->setTransientString(QStringLiteral("late ✓"));
+    QFuture<void> wait = QtConcurrent::run([this] { m_pasteboard->waitUntilTransientStringTaken(); });
+    QVERIFY(readClipboardElsewhere({QStringLiteral("-t"), QStringLiteral("TARGETS")}).contains("UTF8_STRING"));
+    QTest::qWait(200);
+    QVERIFY(!wait.isFinished());
+    QCOMPARE(QString::fromUtf8(readClipboardElsewhere({})), QStringLiteral("late ✓"));
+    QVERIFY(QTest::qWaitFor([&wait] { return wait.isFinished(); }, timeout));
 }
 
 void TestXTestScripting::pasteWaitsForHeldModifiers()

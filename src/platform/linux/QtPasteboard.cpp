@@ -13,8 +13,9 @@
 namespace {
 
 // How long a paste target may take to ask for the text once it is set, and how long to leave it after
-// its last request (a large text travels in several requests).
-constexpr int firstRequestTimeoutMs = 500;
+// its last request once it has asked for the text (more formats may follow). Applications ask what we
+// hold first and the text after; a busy one can take a while between the two.
+constexpr int textRequestTimeoutMs = 2000;
 constexpr int afterRequestMarginMs = 50;
 
 constexpr int pollMs = 5;
@@ -37,6 +38,8 @@ QtPasteboard::QtPasteboard(QObject* parent)
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
         m_clipboardAtom = Xcb::atom(connection, "CLIPBOARD");
+        for (const char* name : {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"})
+            m_metaTargets.append(Xcb::atom(connection, name));
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 }
@@ -74,6 +77,7 @@ void QtPasteboard::setTransientString(const QString& string)
     data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
     clipboard()->setMimeData(data, QClipboard::Clipboard);
     m_lastRequestAt = 0;
+    m_textRequested = false;
     m_transientSetAt = now();
     m_transientPending = m_clipboardAtom != 0;
 }
@@ -83,9 +87,9 @@ void QtPasteboard::waitUntilTransientStringTaken()
     if (QThread::currentThread() == thread())
         return;
     while (m_transientPending) {
-        const qint64 lastRequest = m_lastRequestAt;
-        const qint64 elapsed = now() - (lastRequest ? lastRequest : m_transientSetAt.load());
-        if (elapsed >= (lastRequest ? afterRequestMarginMs : firstRequestTimeoutMs))
+        const bool textRequested = m_textRequested;
+        const qint64 elapsed = now() - (textRequested ? m_lastRequestAt.load() : m_transientSetAt.load());
+        if (elapsed >= (textRequested ? afterRequestMarginMs : textRequestTimeoutMs))
             break;
         QThread::msleep(pollMs);
     }
@@ -98,10 +102,15 @@ bool QtPasteboard::nativeEventFilter(const QByteArray& eventType, void* message,
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     switch (event->response_type & 0x7f) {
-    case XCB_SELECTION_REQUEST:
-        if (reinterpret_cast<const xcb_selection_request_event_t*>(event)->selection == m_clipboardAtom)
-            m_lastRequestAt = now();
+    case XCB_SELECTION_REQUEST: {
+        const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+        if (request->selection != m_clipboardAtom)
+            break;
+        m_lastRequestAt = now();
+        if (!m_metaTargets.contains(request->target))
+            m_textRequested = true;
         break;
+    }
     case XCB_SELECTION_CLEAR:
         // Another owner took the clipboard: nobody will ask us for the text any more.
         if (reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection == m_clipboardAtom)

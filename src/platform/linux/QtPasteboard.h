@@ -3,6 +3,7 @@
 #include "platform/Pasteboard.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QList>
 #include <QObject>
 #include <atomic>
 
@@ -27,8 +28,11 @@ public:
 
 private:
     quint32 m_clipboardAtom = 0;
+    // Requests that ask what we hold or how, not for the text itself.
+    QList<quint32> m_metaTargets;
     // Milliseconds on the monotonic clock; the waiting thread reads what the GUI thread writes.
     std::atomic<bool> m_transientPending{false};
     std::atomic<qint64> m_transientSetAt{0};
     std::atomic<qint64> m_lastRequestAt{0}; // 0: no request since the text was set
+    std::atomic<bool> m_textRequested{false};
 };
