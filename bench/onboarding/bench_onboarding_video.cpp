@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,38 +46,25 @@ void pageShownToFirstFrame(benchmark::State& state, const QString& video)
     }
 }
 
-void experimentalFeaturesPage(benchmark::State& state)
-{
-    pageShownToFirstFrame(state, OnboardingExperimentalFeaturesView::videoName());
-}
-
-void accessibilityPage(benchmark::State& state)
-{
-    pageShownToFirstFrame(state, OnboardingAccessibilityView::videoName());
-}
-
 } // namespace
-
-// The first repetition also loads the media backend.
-BENCHMARK(experimentalFeaturesPage)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(accessibilityPage)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The first repetition of the first page also loads the media backend.
+    for (const auto& [page, video] :
+         {std::pair{"experimentalFeaturesPage", OnboardingExperimentalFeaturesView::videoName()},
+          std::pair{"accessibilityPage", OnboardingAccessibilityView::videoName()}}) {
+        benchmark::RegisterBenchmark(page, pageShownToFirstFrame, video)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(10)
+            ->ReportAggregatesOnly(true)
+            ->ComputeStatistics("max",
+                                [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
