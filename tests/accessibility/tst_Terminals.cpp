@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -78,6 +79,10 @@ void TestTerminals::init()
 
 void TestTerminals::cleanup()
 {
+    // It never ends by itself: its survival cannot depend on how long the test took.
+    if (m_sleepPid > 0)
+        ::kill(pid_t(m_sleepPid), SIGKILL);
+    m_sleepPid = 0;
     QVERIFY(PendingScripts::waitUntilOver(timeout));
     RealDesktop::uninstall();
     m_desktop.applications().stopAll();
@@ -91,9 +96,10 @@ void TestTerminals::startTerminal(const QString& program, QStringList options)
     // would ignore it), and a line read from the terminal into a file.
     const QString pidFile = m_dir->filePath(QStringLiteral("sleep.pid"));
     m_lineFile = m_dir->filePath(QStringLiteral("line.txt"));
-    const QString shell = QStringLiteral("printf 'alpha bravo\\n'; env --default-signal=INT sleep 30 & echo $! > '%1'; "
-                                         "IFS= read -r line; printf %s \"$line\" > '%2'; wait")
-                              .arg(pidFile, m_lineFile);
+    const QString shell =
+        QStringLiteral("printf 'alpha bravo\\n'; env --default-signal=INT sleep infinity & echo $! > '%1'; "
+                       "IFS= read -r line; printf %s \"$line\" > '%2'; wait")
+            .arg(pidFile, m_lineFile);
     m_terminal =
         m_desktop.applications().launch(program,
                                         options << QStringLiteral("bash") << QStringLiteral("--norc")

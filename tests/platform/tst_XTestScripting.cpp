@@ -5,6 +5,7 @@
 #include "platform/linux/XTestScripting.h"
 #include "support/KeystrokeScripts.h"
 
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
@@ -158,12 +159,15 @@ void TestXTestScripting::pasteScriptPastesAndClearingWaitsForTheTarget()
 
 void TestXTestScripting::aTargetAskingForTheTextLateStillGetsIt()
 {
-    // A busy application asks what we hold, then takes a while before it asks for the text.
+    // A busy application asks what we hold, then takes a while before it asks for the text. The clipboard
+    // is cleared as soon as the wait is over, as the insertion does: a wait that ended early leaves it
+    // nothing to take.
     m_pasteboard->setTransientString(QStringLiteral("late ✓"));
-    QFuture<void> wait = QtConcurrent::run([this] { m_pasteboard->waitUntilTransientStringTaken(); });
+    QFutureWatcher<void> wait;
+    connect(&wait, &QFutureWatcher<void>::finished, this, [this] { m_pasteboard->clearContents(); });
+    wait.setFuture(QtConcurrent::run([this] { m_pasteboard->waitUntilTransientStringTaken(); }));
     QVERIFY(readClipboardElsewhere({QStringLiteral("-t"), QStringLiteral("TARGETS")}).contains("UTF8_STRING"));
-    QTest::qWait(200);
-    QVERIFY(!wait.isFinished());
+    QTest::qWait(200); // the application's own delay, not a wait for anything
     QCOMPARE(QString::fromUtf8(readClipboardElsewhere({})), QStringLiteral("late ✓"));
     QVERIFY(QTest::qWaitFor([&wait] { return wait.isFinished(); }, timeout));
 }
