@@ -2,6 +2,7 @@
 #include "aiservice/providers/GeminiStreamDecoder.h"
 #include "aiservice/providers/OllamaStreamDecoder.h"
 #include "aiservice/providers/OpenAIStreamDecoder.h"
+#include "support/BenchmarkMain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -173,8 +174,5 @@ int main(int argc, char** argv)
         ->Range(256 << 10, 4 << 20)
         ->Complexity(benchmark::oN)
         ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 // tests/support/headless-desktop.sh --tray.
 
 #include "DesktopSession.h"
+#include "support/BenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -237,9 +238,5 @@ BENCHMARK(caretToOverlay)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    desktop.reset();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, [] { desktop.reset(); });
 }

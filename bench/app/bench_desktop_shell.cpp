@@ -3,6 +3,7 @@
 // memory and CPU. Runs inside tests/support/headless-desktop.sh --tray.
 
 #include "DesktopSession.h"
+#include "support/BenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -201,9 +202,5 @@ BENCHMARK(idle)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    sharedSession.reset();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, [] { sharedSession.reset(); });
 }

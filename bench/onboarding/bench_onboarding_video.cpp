@@ -3,6 +3,7 @@
 #include "onboarding/OnboardingAccessibilityView.h"
 #include "onboarding/OnboardingExperimentalFeaturesView.h"
 #include "onboarding/VideoPlayerView.h"
+#include "support/BenchmarkMain.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -51,7 +52,6 @@ void pageShownToFirstFrame(benchmark::State& state, const QString& video)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
     // The first repetition of the first page also loads the media backend.
     for (const auto& [page, video] :
          {std::pair{"experimentalFeaturesPage", OnboardingExperimentalFeaturesView::videoName()},
@@ -65,7 +65,5 @@ int main(int argc, char** argv)
                                 [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Streaming cost of the answer view: one chunk appended to an answer of 5, 50 or 200 KB with code
 // blocks, re-rendered and painted (offscreen). The frame budget is 16 ms at 50 KB.
 #include "prompt/views/MarkdownView.h"
+#include "support/BenchmarkMain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -94,8 +95,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

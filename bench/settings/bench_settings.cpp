@@ -5,6 +5,7 @@
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "settings/Defaults.h"
+#include "support/BenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -78,8 +79,5 @@ BENCHMARK(keychainWriteFromTheCaller)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "platform/linux/EspeakSpeechSynthesizer.h"
 #include "platform/linux/PocketsphinxDecoder.h"
 #include "platform/linux/PocketsphinxRecognition.h"
+#include "support/BenchmarkMain.h"
 #include "support/SpeakerRecording.h"
 
 #include <QCoreApplication>
@@ -210,8 +211,5 @@ BENCHMARK(BM_DictationDecoding)->Iterations(5)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
