@@ -26,7 +26,6 @@ public:
     virtual void setTransientString(const QString& string) = 0;
 
     // Blocks until the application pasting the last transient string has taken it from us (or can no
-    // longer), within a bound; at once when no such string waits. Never on the GUI thread: that thread
-    // serves the pasting application meanwhile (an X11 clipboard is handed over by its owner on request).
+    // longer), within a bound of seconds; at once when no such string waits. Never on the GUI thread.
     virtual void waitUntilTransientStringTaken() = 0;
 };

@@ -131,27 +131,25 @@ void TestBrowserOnDesktop::textarea()
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     QTRY_COMPARE_WITH_TIMEOUT(PendingScripts::selectedText(), std::optional(QStringLiteral("alpha beta")), timeout);
 
-    // Typing at the end: the caret reports lie inside the field. The observer is gone before the paste:
-    // while it reads the browser over AT-SPI on this thread, the browser may wait for this thread to hand
-    // over the clipboard.
-    {
-        QList<QVariantHash> reports;
-        const NotificationSubscription subscription = NotificationCenter::defaultCenter().observe(
-            NotificationName::cursorLocationUpdated(), [&](const QVariantHash& userInfo) { reports.append(userInfo); });
-        const std::unique_ptr<AXTextObserver> observer = AXTextObserver::create(pid);
-        QVERIFY(observer);
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
-        QVERIFY(DesktopApplications::type(QStringLiteral(" gamma")));
-        QTRY_COMPARE_WITH_TIMEOUT(RealDesktop::windowName(pid).value_or(QString()).section(QLatin1Char(' '), 0, 2),
-                                  QStringLiteral("value:alpha beta gamma"),
-                                  timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), timeout);
-        QCOMPARE(reports.last().value(QStringLiteral("focusedElement")).value<AXUIElement>(), field);
-        const QString outside = RealDesktop::caretOutside(reports.last(), field);
-        QVERIFY2(outside.isEmpty(), qPrintable(outside));
-    }
+    // Typing at the end: the caret reports lie inside the field.
+    QList<QVariantHash> reports;
+    const NotificationSubscription subscription = NotificationCenter::defaultCenter().observe(
+        NotificationName::cursorLocationUpdated(), [&](const QVariantHash& userInfo) { reports.append(userInfo); });
+    const std::unique_ptr<AXTextObserver> observer = AXTextObserver::create(pid);
+    QVERIFY(observer);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
+    QVERIFY(DesktopApplications::type(QStringLiteral(" gamma")));
+    QTRY_COMPARE_WITH_TIMEOUT(RealDesktop::windowName(pid).value_or(QString()).section(QLatin1Char(' '), 0, 2),
+                              QStringLiteral("value:alpha beta gamma"),
+                              timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), timeout);
+    QCOMPARE(reports.last().value(QStringLiteral("focusedElement")).value<AXUIElement>(), field);
+    const QString outside = RealDesktop::caretOutside(reports.last(), field);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside));
 
     // The answer pasted over the selection through the product's own path, as the page itself tells it.
+    // The caret observer still reads the browser over AT-SPI on this thread while the browser asks for
+    // the clipboard: the hand-over must not wait for this thread.
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     QTRY_COMPARE_WITH_TIMEOUT(
         PendingScripts::selectedText(), std::optional(QStringLiteral("alpha beta gamma")), timeout);

@@ -30,7 +30,9 @@ private Q_SLOTS:
     void cleanup();
     void copyScriptCopiesTheSelection();
     void pasteScriptPastesAndClearingWaitsForTheTarget();
+    void aTargetAskingForTheTextLateStillGetsIt_data();
     void aTargetAskingForTheTextLateStillGetsIt();
+    void transientTextIsHandedOverWhileTheGuiThreadIsBusy();
     void pasteWaitsForHeldModifiers();
     void pasteFromAnotherThread();
     void pasteWithANonLatinLayout();
@@ -157,11 +159,26 @@ void TestXTestScripting::pasteScriptPastesAndClearingWaitsForTheTarget()
     QVERIFY(!m_pasteboard->string());
 }
 
+void TestXTestScripting::aTargetAskingForTheTextLateStillGetsIt_data()
+{
+    QTest::addColumn<bool>("ownTextBefore");
+    QTest::newRow("clipboard empty before") << false;
+    // Our own text replaced by the transient one: the notice that we lost the old one comes late.
+    QTest::newRow("our text on the clipboard before") << true;
+}
+
 void TestXTestScripting::aTargetAskingForTheTextLateStillGetsIt()
 {
-    // A busy application asks what we hold, then takes a while before it asks for the text. The clipboard
-    // is cleared as soon as the wait is over, as the insertion does: a wait that ended early leaves it
-    // nothing to take.
+    QFETCH(bool, ownTextBefore);
+    m_pasteboard->clearContents();
+    if (ownTextBefore) {
+        m_pasteboard->setString(QStringLiteral("the user's"));
+        QCOMPARE(QString::fromUtf8(readClipboardElsewhere({})), QStringLiteral("the user's"));
+    }
+    // As the insertion does: emptied, set, pasted, and cleared as soon as the wait is over. A busy
+    // application asks what we hold, then takes a while before it asks for the text; a wait that ended
+    // early leaves it nothing to take.
+    m_pasteboard->clearContents();
     m_pasteboard->setTransientString(QStringLiteral("late ✓"));
     QFutureWatcher<void> wait;
     connect(&wait, &QFutureWatcher<void>::finished, this, [this] { m_pasteboard->clearContents(); });
@@ -170,6 +187,21 @@ void TestXTestScripting::aTargetAskingForTheTextLateStillGetsIt()
     QTest::qWait(200); // the application's own delay, not a wait for anything
     QCOMPARE(QString::fromUtf8(readClipboardElsewhere({})), QStringLiteral("late ✓"));
     QVERIFY(QTest::qWaitFor([&wait] { return wait.isFinished(); }, timeout));
+}
+
+void TestXTestScripting::transientTextIsHandedOverWhileTheGuiThreadIsBusy()
+{
+    // The pasting application asks while this thread is blocked (on that very application, say): no
+    // event loop turns here until the reader has its text.
+    m_pasteboard->setTransientString(QStringLiteral("while busy ✓"));
+    QFuture<void> wait = QtConcurrent::run([this] { m_pasteboard->waitUntilTransientStringTaken(); });
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+    QVERIFY(xclip.waitForFinished(timeout));
+    QCOMPARE(QString::fromUtf8(xclip.readAllStandardOutput()), QStringLiteral("while busy ✓"));
+    wait.waitForFinished();
+    m_pasteboard->clearContents();
 }
 
 void TestXTestScripting::pasteWaitsForHeldModifiers()

@@ -1,10 +1,9 @@
 #include "QtPasteboard.h"
 
+#include "X11SelectionOwner.h"
 #include "XcbAtom.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
@@ -12,22 +11,18 @@
 
 namespace {
 
-// How long a paste target may take to ask for the text once it is set, and how long to leave it after
-// its last request once it has asked for the text (more formats may follow). Applications ask what we
-// hold first and the text after; a busy one can take a while between the two.
-constexpr int textRequestTimeoutMs = 2000;
+// How long a paste target may take to ask for the text once it is set (a busy application under load
+// asks what we hold and only later for the text), and how long it is left after its last request once
+// it has the text (more formats may follow).
+constexpr int textRequestTimeoutMs = 5000;
 constexpr int afterRequestMarginMs = 50;
 
-constexpr int pollMs = 5;
+const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
+const QByteArray secret = QByteArrayLiteral("secret");
 
 QClipboard* clipboard()
 {
     return QGuiApplication::clipboard();
-}
-
-qint64 now()
-{
-    return QDeadlineTimer::current().deadline();
 }
 
 } // namespace
@@ -38,21 +33,22 @@ QtPasteboard::QtPasteboard(QObject* parent)
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
         m_clipboardAtom = Xcb::atom(connection, "CLIPBOARD");
-        for (const char* name : {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"})
-            m_metaTargets.append(Xcb::atom(connection, name));
-        QCoreApplication::instance()->installNativeEventFilter(this);
+        m_passwordHintAtom = Xcb::atom(connection, passwordHint.toLatin1().constData());
     }
 }
 
-QtPasteboard::~QtPasteboard()
+QtPasteboard::~QtPasteboard() = default;
+
+void QtPasteboard::releaseTransient()
 {
-    if (m_clipboardAtom && QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+    m_heldByQt = false;
+    if (m_heldByOwner.exchange(false))
+        m_owner->release(m_clipboardAtom);
 }
 
 void QtPasteboard::clearContents()
 {
-    m_transientPending = false;
+    releaseTransient();
     clipboard()->clear(QClipboard::Clipboard);
 }
 
@@ -66,58 +62,36 @@ std::optional<QString> QtPasteboard::string() const
 
 void QtPasteboard::setString(const QString& string)
 {
-    m_transientPending = false;
+    releaseTransient();
     clipboard()->setText(string, QClipboard::Clipboard);
 }
 
 void QtPasteboard::setTransientString(const QString& string)
 {
+    releaseTransient();
+    if (m_clipboardAtom && m_passwordHintAtom) {
+        if (!m_owner)
+            m_owner = std::make_unique<X11SelectionOwner>();
+        if (m_owner->own(m_clipboardAtom, string, {{m_passwordHintAtom, secret}})) {
+            m_heldByOwner = true;
+            return;
+        }
+    }
     auto* data = new QMimeData;
     data->setText(string);
-    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    data->setData(passwordHint, secret);
     clipboard()->setMimeData(data, QClipboard::Clipboard);
-    m_lastRequestAt = 0;
-    m_textRequested = false;
-    m_transientSetAt = now();
-    m_transientPending = m_clipboardAtom != 0;
+    m_heldByQt = m_clipboardAtom != 0;
 }
 
 void QtPasteboard::waitUntilTransientStringTaken()
 {
     if (QThread::currentThread() == thread())
         return;
-    while (m_transientPending) {
-        const bool textRequested = m_textRequested;
-        const qint64 elapsed = now() - (textRequested ? m_lastRequestAt.load() : m_transientSetAt.load());
-        if (elapsed >= (textRequested ? afterRequestMarginMs : textRequestTimeoutMs))
-            break;
-        QThread::msleep(pollMs);
+    if (m_heldByOwner) {
+        m_owner->waitUntilTaken(m_clipboardAtom, textRequestTimeoutMs, afterRequestMarginMs);
+    } else if (m_heldByQt) {
+        // A text too large for the owner: given the whole time, as nothing tells when it was taken.
+        QThread::msleep(textRequestTimeoutMs);
     }
-    m_transientPending = false;
-}
-
-bool QtPasteboard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
-{
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    switch (event->response_type & 0x7f) {
-    case XCB_SELECTION_REQUEST: {
-        const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
-        if (request->selection != m_clipboardAtom)
-            break;
-        m_lastRequestAt = now();
-        if (!m_metaTargets.contains(request->target))
-            m_textRequested = true;
-        break;
-    }
-    case XCB_SELECTION_CLEAR:
-        // Another owner took the clipboard: nobody will ask us for the text any more.
-        if (reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection == m_clipboardAtom)
-            m_transientPending = false;
-        break;
-    default:
-        break;
-    }
-    return false;
 }

@@ -2,16 +2,18 @@
 
 #include "platform/Pasteboard.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QList>
 #include <QObject>
 #include <atomic>
+#include <memory>
 
-// The clipboard through QClipboard. Text written for pasting is marked for clipboard managers as
-// secret (x-kde-passwordManagerHint); the thread that pastes it can wait until the application pasting
-// it has taken it from us (X11 clipboards are served by their owner on request), while the GUI thread
-// serves the requests.
-class QtPasteboard : public QObject, public Pasteboard, public QAbstractNativeEventFilter
+class X11SelectionOwner;
+
+// The clipboard through QClipboard. Text written for pasting is held by an X11SelectionOwner instead, so
+// it is handed over on a thread of its own whatever the GUI thread is doing (the pasting application may
+// be waiting for it while the GUI thread waits on that application), and the thread that pastes can wait
+// until the application has taken it. Such text is marked for clipboard managers as secret
+// (x-kde-passwordManagerHint).
+class QtPasteboard : public QObject, public Pasteboard
 {
     Q_OBJECT
 public:
@@ -24,15 +26,15 @@ public:
     void setTransientString(const QString& string) override;
     void waitUntilTransientStringTaken() override;
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-
 private:
+    void releaseTransient();
+
     quint32 m_clipboardAtom = 0;
-    // Requests that ask what we hold or how, not for the text itself.
-    QList<quint32> m_metaTargets;
-    // Milliseconds on the monotonic clock; the waiting thread reads what the GUI thread writes.
-    std::atomic<bool> m_transientPending{false};
-    std::atomic<qint64> m_transientSetAt{0};
-    std::atomic<qint64> m_lastRequestAt{0}; // 0: no request since the text was set
-    std::atomic<bool> m_textRequested{false};
+    quint32 m_passwordHintAtom = 0;
+    // Made at the first transient text: a connection and a thread nobody needs before.
+    std::unique_ptr<X11SelectionOwner> m_owner;
+    // Whether the last transient text is held by m_owner (read by the waiting thread), or went to
+    // QClipboard because the owner could not hold it; then nothing tells when it was taken.
+    std::atomic<bool> m_heldByOwner{false};
+    std::atomic<bool> m_heldByQt{false};
 };

@@ -4,8 +4,8 @@
 #include "XcbHiddenWindow.h"
 
 #include <QScopeGuard>
-#include <chrono>
-#include <iterator>
+#include <algorithm>
+#include <utility>
 #include <xcb/xcb.h>
 
 X11SelectionOwner::X11SelectionOwner()
@@ -45,7 +45,7 @@ X11SelectionOwner::~X11SelectionOwner()
     m_thread.join();
 }
 
-bool X11SelectionOwner::own(quint32 selection, const QString& text)
+bool X11SelectionOwner::own(quint32 selection, const QString& text, const QList<Marker>& markers)
 {
     if (!m_connection)
         return false;
@@ -54,7 +54,7 @@ bool X11SelectionOwner::own(quint32 selection, const QString& text)
         return false;
     // The text and the ownership change together: a loss noticed meanwhile is weighed against both.
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_held.insert(selection, Held{utf8, false});
+    m_held.insert(selection, Held{utf8, markers, false, {}});
     xcb_set_selection_owner(m_connection.get(), m_window, selection, XCB_CURRENT_TIME);
     if (stillOurs(selection))
         return true;
@@ -78,15 +78,24 @@ void X11SelectionOwner::release(quint32 selection)
     m_changed.notify_all();
 }
 
-bool X11SelectionOwner::waitUntilTaken(quint32 selection, int timeoutMs)
+bool X11SelectionOwner::waitUntilTaken(quint32 selection, int timeoutMs, int quietMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         const auto held = m_held.constFind(selection);
         return held == m_held.constEnd() || held->taken;
     });
-    const auto held = m_held.constFind(selection);
-    return held != m_held.constEnd() && held->taken;
+    // Applications may ask for more formats right after the text: each request starts the quiet time again.
+    const auto quiet = std::chrono::milliseconds(quietMs);
+    while (true) {
+        const auto held = m_held.constFind(selection);
+        if (held == m_held.constEnd() || !held->taken)
+            return false;
+        const auto until = held->lastRequest + quiet;
+        if (std::chrono::steady_clock::now() >= until)
+            return true;
+        m_changed.wait_until(lock, until);
+    }
 }
 
 bool X11SelectionOwner::stillOurs(quint32 selection)
@@ -145,16 +154,31 @@ void X11SelectionOwner::answer(const Request& request)
         const std::lock_guard<std::mutex> lock(m_mutex);
         const auto held = m_held.find(request.selection);
         if (held != m_held.end() && request.owner == m_window) {
+            const auto marker = std::find_if(held->markers.cbegin(), held->markers.cend(), [&](const Marker& m) {
+                return m.target == request.target;
+            });
             if (request.target == m_targetsAtom) {
-                const quint32 targets[] = {m_targetsAtom, m_utf8Atom, XCB_ATOM_STRING, m_textAtom};
+                QList<quint32> targets{m_targetsAtom, m_utf8Atom, XCB_ATOM_STRING, m_textAtom};
+                for (const Marker& m : std::as_const(held->markers))
+                    targets.append(m.target);
                 xcb_change_property(c,
                                     XCB_PROP_MODE_REPLACE,
                                     request.requestor,
                                     property,
                                     XCB_ATOM_ATOM,
                                     32,
-                                    std::size(targets),
-                                    targets);
+                                    quint32(targets.size()),
+                                    targets.constData());
+                answered = true;
+            } else if (marker != held->markers.cend()) {
+                xcb_change_property(c,
+                                    XCB_PROP_MODE_REPLACE,
+                                    request.requestor,
+                                    property,
+                                    marker->target,
+                                    8,
+                                    quint32(marker->data.size()),
+                                    marker->data.constData());
                 answered = true;
             } else if (request.target == m_utf8Atom || request.target == m_textAtom) {
                 xcb_change_property(c,
@@ -179,6 +203,7 @@ void X11SelectionOwner::answer(const Request& request)
                 answered = tookText = true;
             }
             held->taken = held->taken || tookText;
+            held->lastRequest = std::chrono::steady_clock::now();
         }
     }
     xcb_selection_notify_event_t notify{};
@@ -190,6 +215,6 @@ void X11SelectionOwner::answer(const Request& request)
     notify.property = answered ? property : XCB_NONE;
     xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
     xcb_flush(c);
-    if (tookText)
+    if (answered)
         m_changed.notify_all();
 }

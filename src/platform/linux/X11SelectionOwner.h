@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -21,22 +23,33 @@ public:
     X11SelectionOwner(const X11SelectionOwner&) = delete;
     X11SelectionOwner& operator=(const X11SelectionOwner&) = delete;
 
+    // A further target served with fixed data of its own type, as a marker for clipboard managers.
+    struct Marker
+    {
+        quint32 target = 0;
+        QByteArray data;
+    };
+
     bool isValid() const { return m_connection != nullptr; }
 
-    // Takes the selection and serves the text (UTF8_STRING, STRING, TEXT) until another client takes
-    // it or it is released; false when the server did not give it to us.
-    bool own(quint32 selection, const QString& text);
+    // Takes the selection and serves the text (UTF8_STRING, STRING, TEXT) and the markers until another
+    // client takes it or it is released; false when the server did not give it to us, or the text is too
+    // large for one request.
+    bool own(quint32 selection, const QString& text, const QList<Marker>& markers = {});
     // Gives the selection up, if it is still ours.
     void release(quint32 selection);
-    // Blocks until a client has been sent the text since own() (true), or the selection is no longer
-    // ours or nobody asked within the timeout (false). Not on a thread that must serve anything meanwhile.
-    bool waitUntilTaken(quint32 selection, int timeoutMs);
+    // Blocks until a client has been sent the text since own() and then asked nothing more for quietMs
+    // (true), or the selection is no longer ours or nobody asked for the text within the timeout (false).
+    // Not on a thread that must serve anything meanwhile.
+    bool waitUntilTaken(quint32 selection, int timeoutMs, int quietMs = 0);
 
 private:
     struct Held
     {
         QByteArray utf8;
+        QList<Marker> markers;
         bool taken = false;
+        std::chrono::steady_clock::time_point lastRequest;
     };
 
     void serve();
