@@ -174,7 +174,7 @@ void TestTextFieldOnDesktop::insertTextFromAWorker()
     QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
 
-    // Asked for from a worker; the paste runs in the background while this thread serves the clipboard.
+    // Asked for from a worker; the paste runs in the background while this thread's event loop turns.
     std::unique_ptr<QThread> worker(QThread::create([] { ActiveApp::insertText(QStringLiteral("inserted")); }));
     worker->start();
     QVERIFY(worker->wait(timeout));

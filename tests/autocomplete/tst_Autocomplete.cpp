@@ -404,7 +404,7 @@ private Q_SLOTS:
         QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello!"));
     }
 
-    // The paste runs in the background while the event loop serves the clipboard, so a second Tab can
+    // The paste runs in the background while the event loop turns, so a second Tab can
     // arrive meanwhile: the suggestion goes in once.
     void aSecondTabDuringTheInsertionPastesNothingMore()
     {

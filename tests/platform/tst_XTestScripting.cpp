@@ -46,7 +46,7 @@ private:
     QString value() const;
     // Another X client reading the clipboard, while our event loop serves it.
     QByteArray readClipboardElsewhere(const QStringList& xclipArguments);
-    // Runs the script on a worker, as the application does, while this thread serves the clipboard.
+    // Runs the script on a worker, as the application does, while this thread's event loop turns.
     ScriptResult runOnWorker(const QString& source, bool waitUntilTaken = false);
 
     std::unique_ptr<AtspiAccessibility> m_ax;
@@ -223,7 +223,7 @@ void TestXTestScripting::pasteFromAnotherThread()
 {
     m_pasteboard->setTransientString(QStringLiteral("from a worker"));
     QFuture<ScriptResult> run = QtConcurrent::run([this] { return m_scripting->run(pasteScript); });
-    // This (GUI) thread serves the clipboard meanwhile.
+    // Scripts refuse the GUI thread: this one runs on a worker, as the application runs it.
     QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), timeout);
     QVERIFY(!run.result().errorDescription);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("from a worker"), timeout);
