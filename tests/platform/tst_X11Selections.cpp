@@ -3,7 +3,10 @@
 #include "platform/linux/X11SelectionOwner.h"
 #include "platform/linux/X11SelectionReader.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
@@ -35,6 +38,7 @@ private Q_SLOTS:
     void anotherClientsTextIsRead_data();
     void anotherClientsTextIsRead();
     void anotherOwnerEndsTheWaitForTheText();
+    void onlyTheNamedClientsTakingEndsTheWait();
     void releasedSelectionReadsAsNothing();
 
 private:
@@ -142,5 +146,33 @@ void TestX11Selections::releasedSelectionReadsAsNothing()
     QCOMPARE(m_reader.read(primary, timeout), std::nullopt);
 }
 
-QTEST_GUILESS_MAIN(TestX11Selections)
+void TestX11Selections::onlyTheNamedClientsTakingEndsTheWait()
+{
+    // The text is put there for this process's window; a clipboard manager takes it first.
+    QWindow editor;
+    editor.create();
+    const quint32 editorWindow = quint32(editor.winId());
+    QVERIFY(m_owner.own(primary, QStringLiteral("for the editor")));
+    QProcess manager;
+    manager.start(QStringLiteral("xclip"),
+                  {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
+    QVERIFY(manager.waitForFinished(timeout));
+    QCOMPARE(manager.readAllStandardOutput(), QByteArray("for the editor"));
+    const auto byEditor = [this, editorWindow](quint32 requestor) {
+        return m_owner.sameClient(requestor, editorWindow);
+    };
+    QVERIFY(m_owner.waitUntilTaken(primary, 0));
+    QVERIFY(!m_owner.waitUntilTaken(primary, 0, 0, byEditor));
+
+    // Read through Qt, whose requests come from a window of the same client as the editor's.
+    QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("for the editor"));
+    QVERIFY(m_owner.waitUntilTaken(primary, 0, 0, byEditor));
+
+    // What our own reader takes, it takes for an application (a terminal that pastes only PRIMARY).
+    QVERIFY(!m_owner.waitUntilTaken(primary, 0, 0, X11SelectionReader::isReaderWindow));
+    QCOMPARE(m_reader.read(primary, timeout), std::optional(QStringLiteral("for the editor")));
+    QVERIFY(m_owner.waitUntilTaken(primary, 0, 0, X11SelectionReader::isReaderWindow));
+}
+
+QTEST_MAIN(TestX11Selections)
 #include "tst_X11Selections.moc"

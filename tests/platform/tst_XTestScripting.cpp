@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -162,30 +163,43 @@ void TestXTestScripting::pasteScriptPastesAndClearingWaitsForTheTarget()
 void TestXTestScripting::aTargetAskingForTheTextLateStillGetsIt_data()
 {
     QTest::addColumn<bool>("ownTextBefore");
-    QTest::newRow("clipboard empty before") << false;
+    QTest::addColumn<bool>("managerFirst");
+    QTest::newRow("clipboard empty before") << false << false;
     // Our own text replaced by the transient one: the notice that we lost the old one comes late.
-    QTest::newRow("our text on the clipboard before") << true;
+    QTest::newRow("our text on the clipboard before") << true << false;
+    // A clipboard manager takes every new text at once, before the application it was put there for.
+    QTest::newRow("a clipboard manager took it first") << false << true;
 }
 
 void TestXTestScripting::aTargetAskingForTheTextLateStillGetsIt()
 {
     QFETCH(bool, ownTextBefore);
+    QFETCH(bool, managerFirst);
     m_pasteboard->clearContents();
     if (ownTextBefore) {
         m_pasteboard->setString(QStringLiteral("the user's"));
         QCOMPARE(QString::fromUtf8(readClipboardElsewhere({})), QStringLiteral("the user's"));
     }
-    // As the insertion does: emptied, set, pasted, and cleared as soon as the wait is over. A busy
-    // application asks what we hold, then takes a while before it asks for the text; a wait that ended
-    // early leaves it nothing to take.
+    // As the insertion does: emptied, set, pasted, and cleared as soon as the wait is over; a wait that
+    // ends before the application has asked leaves it nothing to take.
     m_pasteboard->clearContents();
     m_pasteboard->setTransientString(QStringLiteral("late ✓"));
+    if (managerFirst)
+        QCOMPARE(QString::fromUtf8(readClipboardElsewhere({})), QStringLiteral("late ✓"));
+    // A busy application: it handles the paste keys only once it runs again.
+    const auto pid = pid_t(m_app->processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
     QFutureWatcher<void> wait;
     connect(&wait, &QFutureWatcher<void>::finished, this, [this] { m_pasteboard->clearContents(); });
-    wait.setFuture(QtConcurrent::run([this] { m_pasteboard->waitUntilTransientStringTaken(); }));
-    QVERIFY(readClipboardElsewhere({QStringLiteral("-t"), QStringLiteral("TARGETS")}).contains("UTF8_STRING"));
-    QTest::qWait(200); // the application's own delay, not a wait for anything
-    QCOMPARE(QString::fromUtf8(readClipboardElsewhere({})), QStringLiteral("late ✓"));
+    wait.setFuture(QtConcurrent::run([this] {
+        m_scripting->run(pasteScript);
+        m_pasteboard->waitUntilTransientStringTaken();
+    }));
+    QTest::qWait(300); // the application's own delay, not a wait for anything
+    resume.dismiss();
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("late ✓"), timeout);
     QVERIFY(QTest::qWaitFor([&wait] { return wait.isFinished(); }, timeout));
 }
 
@@ -194,13 +208,11 @@ void TestXTestScripting::transientTextIsHandedOverWhileTheGuiThreadIsBusy()
     // The pasting application asks while this thread is blocked (on that very application, say): no
     // event loop turns here until the reader has its text.
     m_pasteboard->setTransientString(QStringLiteral("while busy ✓"));
-    QFuture<void> wait = QtConcurrent::run([this] { m_pasteboard->waitUntilTransientStringTaken(); });
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"),
                 {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
     QVERIFY(xclip.waitForFinished(timeout));
     QCOMPARE(QString::fromUtf8(xclip.readAllStandardOutput()), QStringLiteral("while busy ✓"));
-    wait.waitForFinished();
     m_pasteboard->clearContents();
 }
 

@@ -1,6 +1,8 @@
 #include "QtPasteboard.h"
 
 #include "X11SelectionOwner.h"
+#include "X11SelectionReader.h"
+#include "X11WindowProperties.h"
 #include "XcbAtom.h"
 
 #include <QClipboard>
@@ -89,7 +91,14 @@ void QtPasteboard::waitUntilTransientStringTaken()
     if (QThread::currentThread() == thread())
         return;
     if (m_heldByOwner) {
-        m_owner->waitUntilTaken(m_clipboardAtom, textRequestTimeoutMs, afterRequestMarginMs);
+        // The text was pasted into the active window: its application's taking it is what counts, or our
+        // own reader's taking it for that application.
+        const X11WindowProperties* windows = X11WindowProperties::ofGuiConnection();
+        const quint32 target = windows ? windows->activeWindow() : 0;
+        const auto byTarget = [this, target](quint32 requestor) {
+            return !target || m_owner->sameClient(requestor, target) || X11SelectionReader::isReaderWindow(requestor);
+        };
+        m_owner->waitUntilTaken(m_clipboardAtom, textRequestTimeoutMs, afterRequestMarginMs, byTarget);
     } else if (m_heldByQt) {
         // A text too large for the owner: given the whole time, as nothing tells when it was taken.
         QThread::msleep(textRequestTimeoutMs);

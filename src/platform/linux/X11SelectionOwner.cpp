@@ -1,6 +1,7 @@
 #include "X11SelectionOwner.h"
 
 #include "XcbAtom.h"
+#include "XcbClient.h"
 #include "XcbHiddenWindow.h"
 
 #include <QScopeGuard>
@@ -54,7 +55,7 @@ bool X11SelectionOwner::own(quint32 selection, const QString& text, const QList<
         return false;
     // The text and the ownership change together: a loss noticed meanwhile is weighed against both.
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_held.insert(selection, Held{utf8, markers, false, {}});
+    m_held.insert(selection, Held{utf8, markers, {}, {}});
     xcb_set_selection_owner(m_connection.get(), m_window, selection, XCB_CURRENT_TIME);
     if (stillOurs(selection))
         return true;
@@ -78,24 +79,34 @@ void X11SelectionOwner::release(quint32 selection)
     m_changed.notify_all();
 }
 
-bool X11SelectionOwner::waitUntilTaken(quint32 selection, int timeoutMs, int quietMs)
+bool X11SelectionOwner::waitUntilTaken(quint32 selection, int timeoutMs, int quietMs, const Taker& counts)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         const auto held = m_held.constFind(selection);
-        return held == m_held.constEnd() || held->taken;
+        return held == m_held.constEnd() || takenBy(*held, counts);
     });
     // Applications may ask for more formats right after the text: each request starts the quiet time again.
     const auto quiet = std::chrono::milliseconds(quietMs);
     while (true) {
         const auto held = m_held.constFind(selection);
-        if (held == m_held.constEnd() || !held->taken)
+        if (held == m_held.constEnd() || !takenBy(*held, counts))
             return false;
         const auto until = held->lastRequest + quiet;
         if (std::chrono::steady_clock::now() >= until)
             return true;
         m_changed.wait_until(lock, until);
     }
+}
+
+bool X11SelectionOwner::takenBy(const Held& held, const Taker& counts)
+{
+    return counts ? std::any_of(held.takers.cbegin(), held.takers.cend(), counts) : !held.takers.isEmpty();
+}
+
+bool X11SelectionOwner::sameClient(quint32 requestor, quint32 window) const
+{
+    return m_connection && Xcb::sameClient(m_connection.get(), requestor, window);
 }
 
 bool X11SelectionOwner::stillOurs(quint32 selection)
@@ -202,7 +213,8 @@ void X11SelectionOwner::answer(const Request& request)
                                     latin1.constData());
                 answered = tookText = true;
             }
-            held->taken = held->taken || tookText;
+            if (tookText && !held->takers.contains(request.requestor))
+                held->takers.append(request.requestor);
             held->lastRequest = std::chrono::steady_clock::now();
         }
     }

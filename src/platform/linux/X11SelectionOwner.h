@@ -8,6 +8,7 @@
 #include <QString>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -38,19 +39,28 @@ public:
     bool own(quint32 selection, const QString& text, const QList<Marker>& markers = {});
     // Gives the selection up, if it is still ours.
     void release(quint32 selection);
-    // Blocks until a client has been sent the text since own() and then asked nothing more for quietMs
-    // (true), or the selection is no longer ours or nobody asked for the text within the timeout (false).
-    // Not on a thread that must serve anything meanwhile.
-    bool waitUntilTaken(quint32 selection, int timeoutMs, int quietMs = 0);
+    // Which requestor windows' taking the text counts; all when empty. A clipboard manager takes every
+    // new text at once, before the application it was put there for.
+    using Taker = std::function<bool(quint32 requestor)>;
+
+    // Blocks until a client that counts has been sent the text since own() and then nothing more was
+    // asked for quietMs (true), or the selection is no longer ours or no such client asked for the text
+    // within the timeout (false). Not on a thread that must serve anything meanwhile.
+    bool waitUntilTaken(quint32 selection, int timeoutMs, int quietMs = 0, const Taker& counts = {});
+    // Whether the requestor is a window of the same X client as the window.
+    bool sameClient(quint32 requestor, quint32 window) const;
 
 private:
     struct Held
     {
         QByteArray utf8;
         QList<Marker> markers;
-        bool taken = false;
+        // The windows that asked for the text and were sent it.
+        QList<quint32> takers;
         std::chrono::steady_clock::time_point lastRequest;
     };
+
+    static bool takenBy(const Held& held, const Taker& counts);
 
     void serve();
     struct Request

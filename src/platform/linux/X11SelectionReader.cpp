@@ -4,6 +4,7 @@
 #include "XcbHiddenWindow.h"
 
 #include <QDeadlineTimer>
+#include <QSet>
 #include <mutex>
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -39,6 +40,13 @@ xcb_generic_event_t* waitForEvent(xcb_connection_t* c, qint64 deadline, int resp
 
 } // namespace
 
+namespace {
+
+QMutex readerWindowsMutex;
+QSet<quint32> readerWindows;
+
+} // namespace
+
 X11SelectionReader::X11SelectionReader()
 {
     Xcb::Connection connection(xcb_connect(nullptr, nullptr));
@@ -55,6 +63,22 @@ X11SelectionReader::X11SelectionReader()
     if (!m_property || !m_utf8Atom || !m_incrAtom)
         return;
     m_connection = std::move(connection);
+    const QMutexLocker lock(&readerWindowsMutex);
+    readerWindows.insert(m_window);
+}
+
+X11SelectionReader::~X11SelectionReader()
+{
+    if (!m_connection)
+        return;
+    const QMutexLocker lock(&readerWindowsMutex);
+    readerWindows.remove(m_window);
+}
+
+bool X11SelectionReader::isReaderWindow(quint32 window)
+{
+    const QMutexLocker lock(&readerWindowsMutex);
+    return readerWindows.contains(window);
 }
 
 std::optional<QString> X11SelectionReader::read(quint32 selection, int timeoutMs)

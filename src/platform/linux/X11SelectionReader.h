@@ -13,8 +13,16 @@ class X11SelectionReader
 {
 public:
     X11SelectionReader();
+    ~X11SelectionReader();
+
+    X11SelectionReader(const X11SelectionReader&) = delete;
+    X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
     bool isValid() const { return m_connection != nullptr; }
+
+    // Whether the window is one a reader of this process asks for selections with: what such a reader
+    // takes, it takes on behalf of an application (a terminal pasting only from PRIMARY, say).
+    static bool isReaderWindow(quint32 window);
 
     // The selection's text as the owner converts it (UTF-8, else Latin-1); none when the selection has
     // no owner, the owner gives no text or does not answer within the timeout.

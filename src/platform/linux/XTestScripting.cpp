@@ -4,6 +4,7 @@
 #include "X11KeyCodes.h"
 #include "X11WindowProperties.h"
 #include "XcbAtom.h"
+#include "XcbClient.h"
 #include "XcbKeyboardMapping.h"
 #include "XcbOwnership.h"
 #include "platform/KeyCodes.h"
@@ -88,13 +89,6 @@ bool isCopyOrPaste(const Keystroke& keystroke)
     return (keystroke.modifiers & Keystroke::command) && QStringLiteral("cCvV").contains(keystroke.character);
 }
 
-// Two windows of one X client: a client makes its windows from its own range of resource ids.
-bool sameClient(xcb_connection_t* connection, quint32 a, quint32 b)
-{
-    const quint32 mask = xcb_get_setup(connection)->resource_id_mask;
-    return (a & ~mask) == (b & ~mask);
-}
-
 bool onGuiThread()
 {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -171,7 +165,7 @@ void XTestScripting::copyTerminalSelection(const Terminal& terminal)
     // in the terminal and the copy finds the clipboard as empty as after copying no selection.
     xcb_connection_t* c = m_connection.get();
     const auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, XCB_ATOM_PRIMARY), nullptr));
-    if (!owner || owner->owner == XCB_NONE || !sameClient(c, owner->owner, terminal.window))
+    if (!owner || owner->owner == XCB_NONE || !Xcb::sameClient(c, owner->owner, terminal.window))
         return;
     const std::optional<QString> text = m_selectionReader.read(XCB_ATOM_PRIMARY, selectionTimeoutMs);
     // Where a copy keystroke would have put it.
@@ -196,7 +190,10 @@ std::optional<QString> XTestScripting::pasteIntoTerminal(const Terminal& termina
     const auto release = qScopeGuard([this] { m_selectionOwner.release(XCB_ATOM_PRIMARY); });
     if (!typeKeysym(keysymInsert, Keystroke::shift))
         return QStringLiteral("the keyboard has no Insert key");
-    if (!m_selectionOwner.waitUntilTaken(XCB_ATOM_PRIMARY, pasteRequestTimeoutMs))
+    const auto byTerminal = [this, &terminal](quint32 requestor) {
+        return m_selectionOwner.sameClient(requestor, terminal.window);
+    };
+    if (!m_selectionOwner.waitUntilTaken(XCB_ATOM_PRIMARY, pasteRequestTimeoutMs, 0, byTerminal))
         return QStringLiteral("the terminal did not ask for the text");
     return std::nullopt;
 }
