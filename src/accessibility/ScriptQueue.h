@@ -6,8 +6,7 @@
 // The System Events scripts and the pasteboard work around them, one sequence at a time and in the order
 // they were queued, each on a worker thread of its own: a sequence blocks for its script's delays and
 // waits, and reaches the pasteboard through GuiThread in short steps. The GUI thread thus never waits for
-// a script, nor runs an event loop of its own meanwhile, while it serves our clipboard to the
-// application that pastes it.
+// a script, nor runs an event loop of its own meanwhile.
 namespace ScriptQueue {
 
 // What a sequence leaves to do on the GUI thread once it is over (may be empty).

@@ -24,8 +24,8 @@ struct ScriptResult
 // "command" stands for the desktop's main shortcut modifier (Ctrl on Linux); keystrokes go to the
 // frontmost application's focused window.
 // run() is synchronous and blocks its caller for the script's delays. Call it off the GUI thread, also
-// several at once (runs are serialised): the GUI thread must stay free to serve our clipboard, which the
-// target application pulls during a paste. The desktop's backend refuses a run on the GUI thread.
+// several at once (runs are serialised): the GUI thread must not stand still for a script's delays and
+// waits. The desktop's backend refuses a run on the GUI thread.
 class Scripting
 {
 public:
