@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <atspi/atspi.h>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -84,6 +85,45 @@ struct FocusedCandidate
         return depth > other.depth;
     }
 };
+
+// The best focused object under the window, found by the application itself in one request where its
+// toolkit answers such requests (the ATK-based ones: GTK 3, LibreOffice, Chromium); an empty candidate
+// when nothing there is focused, none when the toolkit cannot be asked so.
+std::optional<FocusedCandidate> focusedByCollection(AtspiAccessible* window)
+{
+    GObjectPtr<AtspiCollection> collection(atspi_accessible_get_collection_iface(window));
+    if (!collection)
+        return std::nullopt;
+    GObjectPtr<AtspiStateSet> states(atspi_state_set_new(nullptr));
+    atspi_state_set_add(states.get(), ATSPI_STATE_FOCUSED);
+    GObjectPtr<AtspiMatchRule> rule(atspi_match_rule_new(states.get(),
+                                                         ATSPI_Collection_MATCH_ALL,
+                                                         nullptr,
+                                                         ATSPI_Collection_MATCH_ALL,
+                                                         nullptr,
+                                                         ATSPI_Collection_MATCH_ALL,
+                                                         nullptr,
+                                                         ATSPI_Collection_MATCH_ALL,
+                                                         FALSE));
+    GErrorSlot error;
+    GArray* matches = atspi_collection_get_matches(
+        collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 0, TRUE, error.out());
+    if (!matches)
+        return std::nullopt;
+    FocusedCandidate best;
+    for (guint i = 0; i < matches->len; ++i) {
+        GObjectPtr<AtspiAccessible> match(g_array_index(matches, AtspiAccessible*, i));
+        if (!match)
+            continue;
+        GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(match.get()));
+        // In tree order: a focused object comes after its focused ancestors, so the index stands for depth.
+        FocusedCandidate candidate{std::move(match), bool(text), int(i)};
+        if (candidate.isBetterThan(best))
+            best = std::move(candidate);
+    }
+    g_array_free(matches, TRUE);
+    return best;
+}
 
 } // namespace
 
@@ -252,7 +292,11 @@ AXUIElement AtspiAccessibility::searchFocusedElement(qint32 frontmost)
             GObjectPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, nullptr));
             if (!window || !hasState(window.get(), ATSPI_STATE_ACTIVE))
                 continue;
-            search(window.get(), 0);
+            // Asking the application is one request; searching its tree is several per object.
+            if (std::optional<FocusedCandidate> found = focusedByCollection(window.get()))
+                best = std::move(*found);
+            else
+                search(window.get(), 0);
             if (best.object) {
                 const AXUIElement element = AtspiElement::accessible(best.object.get(), pid);
                 m_hub->rememberFocused(element);
