@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
 
 namespace {
@@ -186,17 +187,20 @@ void TestXTestScripting::aTargetAskingForTheTextLateStillGetsIt()
     m_pasteboard->setTransientString(QStringLiteral("late ✓"));
     if (managerFirst)
         QCOMPARE(QString::fromUtf8(readClipboardElsewhere({})), QStringLiteral("late ✓"));
-    // A busy application: it handles the paste keys only once it runs again.
+    // A busy application: stopped, it handles the paste keys, and asks for the text, only once it runs
+    // again, after the script is over.
     const auto pid = pid_t(m_app->processId());
     QCOMPARE(::kill(pid, SIGSTOP), 0);
     auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+    std::atomic<bool> keysSent{false};
     QFutureWatcher<void> wait;
     connect(&wait, &QFutureWatcher<void>::finished, this, [this] { m_pasteboard->clearContents(); });
-    wait.setFuture(QtConcurrent::run([this] {
+    wait.setFuture(QtConcurrent::run([this, &keysSent] {
         m_scripting->run(pasteScript);
+        keysSent = true;
         m_pasteboard->waitUntilTransientStringTaken();
     }));
-    QTest::qWait(300); // the application's own delay, not a wait for anything
+    QVERIFY(QTest::qWaitFor([&keysSent] { return keysSent.load(); }, timeout));
     resume.dismiss();
     QCOMPARE(::kill(pid, SIGCONT), 0);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("late ✓"), timeout);

@@ -9,8 +9,6 @@
 set -u
 [[ $# -gt 0 ]] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
 
-# shellcheck source=poll.sh
-source "$(dirname "$0")/poll.sh"
 
 runtime=$(mktemp -d /tmp/tav-audio.XXXXXX)
 chmod 700 "$runtime"
@@ -33,11 +31,12 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 143" TERM INT
 
-# -n: no default configuration; the server never exits by itself while the command runs.
+# -n: no default configuration; the server never exits by itself while the command runs. Daemonized,
+# it returns once the server has loaded its modules and takes connections.
 if ! pulseaudio -n -F "$config" --daemonize=yes --exit-idle-time=-1 --log-target=stderr >/dev/null 2>&1; then
     echo "fake-audio: pulseaudio did not start" >&2
     exit 1
 fi
-poll 30 pactl info || { echo "fake-audio: pulseaudio did not answer" >&2; exit 1; }
+pactl info >/dev/null 2>&1 || { echo "fake-audio: pulseaudio did not answer" >&2; exit 1; }
 
 "$@"

@@ -55,68 +55,70 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 143" TERM INT
 
-# shellcheck source=poll.sh
-source "$here/poll.sh"
-
-# wait_for DESCRIPTION COMMAND...: polls for up to 60 s (a loaded 2-core CI machine is slow; an idle
-# one takes well under a second), else gives up.
-wait_for() {
-    local what=$1
-    shift
-    poll 60 "$@" && return 0
-    echo "headless-desktop: $what did not come up" >&2
+fail() {
+    echo "headless-desktop: $1 did not come up" >&2
     exit 1
+}
+
+# ready_line FIFO SECONDS: the first line a daemon writes to the fifo once it is ready, within the time
+# (a loaded 2-core CI machine is slow; an idle one takes well under a second); empty when it does not.
+# Opened read-write, the fifo never blocks the open itself, whatever the daemon does.
+ready_line() {
+    local fd line=
+    exec {fd}<>"$1"
+    read -r -t "$2" -u "$fd" line
+    exec {fd}<&-
+    echo "$line"
 }
 
 wm_ready() {
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
 }
 
-bus_has() {
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
-}
-
 # The keyring: a non-empty password creates and unlocks the "login" collection on a fresh HOME.
 printf 'tavolinai-test' | setsid gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
 pids+=($!)
-wait_for "gnome-keyring" bus_has org.freedesktop.secrets
+gdbus wait --session --timeout 60 org.freedesktop.secrets >/dev/null || fail "gnome-keyring"
 
 if [[ $keyring_only -eq 0 ]]; then
     # -noreset: by default the server resets whenever its last client leaves (our probes do), and a
     # client connecting during that reset is refused.
-    displayfile=$(mktemp)
-    setsid Xvfb -displayfd 1 -noreset -screen 0 1920x1080x24 -nolisten tcp >"$displayfile" 2>/dev/null &
+    # The server writes its display number once it takes connections.
+    ready=$(mktemp -u /tmp/tav-ready.XXXXXX)
+    mkfifo "$ready"
+    setsid Xvfb -displayfd 1 -noreset -screen 0 1920x1080x24 -nolisten tcp 1<>"$ready" 2>/dev/null &
     pids+=($!)
-    wait_for "Xvfb" test -s "$displayfile"
-    export DISPLAY=":$(head -n1 "$displayfile")"
-    rm -f "$displayfile"
-    wait_for "the X server" xdpyinfo
+    display=$(ready_line "$ready" 60)
+    [[ -n $display ]] || fail "Xvfb"
+    export DISPLAY=":$display"
 
     setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     pids+=($!)
-    wait_for "the accessibility bus" bus_has org.a11y.Bus
+    gdbus wait --session --timeout 60 org.a11y.Bus >/dev/null || fail "the accessibility bus"
     gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
         --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null
 
-    # Should openbox still give up on the display, start it again.
+    # Openbox runs its startup command once it manages the screen. Should it still give up on the
+    # display, start it again.
     started=0
     for _ in 1 2 3; do
-        setsid openbox >/dev/null 2>&1 &
+        setsid openbox --startup "sh -c 'echo up >$ready'" >/dev/null 2>&1 &
         wm=$!
-        if poll 30 wm_ready; then
+        if [[ $(ready_line "$ready" 30) == up ]] && wm_ready; then
             pids+=($wm)
             started=1
             break
         fi
         kill -KILL -- "-$wm" 2>/dev/null
     done
-    [[ $started -eq 1 ]] || { echo "headless-desktop: openbox did not come up" >&2; exit 1; }
+    rm -f "$ready"
+    [[ $started -eq 1 ]] || fail "openbox"
 
     if [[ $tray -eq 1 ]]; then
         setsid trayer --edge top --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
         pids+=($!)
-        wait_for "trayer" sh -c 'xprop -root | grep -q _NET_SYSTEM_TRAY_S0 || xdotool search --class trayer'
+        # --sync: xdotool returns once the window exists.
+        timeout 60 xdotool search --sync --class trayer >/dev/null || fail "trayer"
     fi
 fi
 
