@@ -41,16 +41,30 @@ QtPasteboard::QtPasteboard(QObject* parent)
 
 QtPasteboard::~QtPasteboard() = default;
 
-void QtPasteboard::releaseTransient()
+void QtPasteboard::release()
 {
-    m_heldByQt = false;
-    if (m_heldByOwner.exchange(false))
+    if (m_held.exchange(Held::nothing) != Held::transientByQt && m_owner)
         m_owner->release(m_clipboardAtom);
+}
+
+bool QtPasteboard::holdWithOwner(const QString& string, bool transient)
+{
+    if (!m_clipboardAtom || !m_passwordHintAtom)
+        return false;
+    if (!m_owner)
+        m_owner = std::make_unique<X11SelectionOwner>();
+    QList<X11SelectionOwner::Marker> markers;
+    if (transient)
+        markers.append({m_passwordHintAtom, secret});
+    if (!m_owner->own(m_clipboardAtom, string, markers))
+        return false;
+    m_held = transient ? Held::transientByOwner : Held::byOwner;
+    return true;
 }
 
 void QtPasteboard::clearContents()
 {
-    releaseTransient();
+    release();
     clipboard()->clear(QClipboard::Clipboard);
 }
 
@@ -64,33 +78,30 @@ std::optional<QString> QtPasteboard::string() const
 
 void QtPasteboard::setString(const QString& string)
 {
-    releaseTransient();
-    clipboard()->setText(string, QClipboard::Clipboard);
+    release();
+    if (!holdWithOwner(string, false))
+        clipboard()->setText(string, QClipboard::Clipboard);
 }
 
 void QtPasteboard::setTransientString(const QString& string)
 {
-    releaseTransient();
-    if (m_clipboardAtom && m_passwordHintAtom) {
-        if (!m_owner)
-            m_owner = std::make_unique<X11SelectionOwner>();
-        if (m_owner->own(m_clipboardAtom, string, {{m_passwordHintAtom, secret}})) {
-            m_heldByOwner = true;
-            return;
-        }
-    }
+    release();
+    if (holdWithOwner(string, true))
+        return;
     auto* data = new QMimeData;
     data->setText(string);
     data->setData(passwordHint, secret);
     clipboard()->setMimeData(data, QClipboard::Clipboard);
-    m_heldByQt = m_clipboardAtom != 0;
+    if (m_clipboardAtom)
+        m_held = Held::transientByQt;
 }
 
 void QtPasteboard::waitUntilTransientStringTaken()
 {
     if (QThread::currentThread() == thread())
         return;
-    if (m_heldByOwner) {
+    const Held held = m_held;
+    if (held == Held::transientByOwner) {
         // The text was pasted into the active window: its application's taking it is what counts, or our
         // own reader's taking it for that application.
         const X11WindowProperties* windows = X11WindowProperties::ofGuiConnection();
@@ -99,8 +110,8 @@ void QtPasteboard::waitUntilTransientStringTaken()
             return !target || m_owner->sameClient(requestor, target) || X11SelectionReader::isReaderWindow(requestor);
         };
         m_owner->waitUntilTaken(m_clipboardAtom, textRequestTimeoutMs, afterRequestMarginMs, byTarget);
-    } else if (m_heldByQt) {
-        // A text too large for the owner: given the whole time, as nothing tells when it was taken.
+    } else if (held == Held::transientByQt) {
+        // Given the whole time, as nothing tells when it was taken.
         QThread::msleep(textRequestTimeoutMs);
     }
 }

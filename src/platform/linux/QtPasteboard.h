@@ -8,11 +8,12 @@
 
 class X11SelectionOwner;
 
-// The clipboard through QClipboard. Text written for pasting is held by an X11SelectionOwner instead, so
-// it is handed over on a thread of its own whatever the GUI thread is doing (the pasting application may
-// be waiting for it while the GUI thread waits on that application), and the thread that pastes can wait
-// until the application has taken it. Such text is marked for clipboard managers as secret
-// (x-kde-passwordManagerHint).
+// The clipboard: read through QClipboard, written through an X11SelectionOwner. The owner hands the text
+// over on a thread of its own whatever the GUI thread is doing (the pasting application may be waiting
+// for it while the GUI thread waits on that application), tells the thread that pastes when the
+// application has taken it, and takes the selection at the server's current time: Qt's own writes carry
+// the time of the last event Qt saw, which the server refuses once a newer ownership has been set.
+// Text written for pasting is marked for clipboard managers as secret (x-kde-passwordManagerHint).
 class QtPasteboard : public QObject, public Pasteboard
 {
     Q_OBJECT
@@ -27,14 +28,22 @@ public:
     void waitUntilTransientStringTaken() override;
 
 private:
-    void releaseTransient();
+    enum class Held
+    {
+        nothing,
+        byOwner,
+        transientByOwner,
+        // Too large for the owner: nothing tells when it was taken.
+        transientByQt,
+    };
+
+    void release();
+    bool holdWithOwner(const QString& string, bool transient);
 
     quint32 m_clipboardAtom = 0;
     quint32 m_passwordHintAtom = 0;
-    // Made at the first transient text: a connection and a thread nobody needs before.
+    // Made at the first write: a connection and a thread nobody needs before.
     std::unique_ptr<X11SelectionOwner> m_owner;
-    // Whether the last transient text is held by m_owner (read by the waiting thread), or went to
-    // QClipboard because the owner could not hold it; then nothing tells when it was taken.
-    std::atomic<bool> m_heldByOwner{false};
-    std::atomic<bool> m_heldByQt{false};
+    // What the last write left; read by the thread that waits.
+    std::atomic<Held> m_held{Held::nothing};
 };
