@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -88,5 +89,18 @@ private:
 
 // Median and p95 of the repetitions, as the figures are given.
 double percentile95(const std::vector<double>& values);
+
+// Each repetition times one event by hand; the repetitions are reported as mean, median, spread and p95,
+// in milliseconds.
+template <int Repetitions>
+void timedEvents(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(Repetitions)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("p95", percentile95)
+        ->Unit(benchmark::kMillisecond);
+}
 
 } // namespace DesktopBench

@@ -226,14 +226,8 @@ void caretToOverlay(benchmark::State& state)
 
 } // namespace
 
-// Each repetition is one press: median and p95 over 30 moves.
-BENCHMARK(caretToOverlay)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(30)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("p95", percentile95)
-    ->Unit(benchmark::kMillisecond);
+// Each repetition is one caret move: median and p95 over 30 moves.
+BENCHMARK(caretToOverlay)->Apply(timedEvents<30>);
 
 int main(int argc, char** argv)
 {

@@ -174,29 +174,10 @@ void idle(benchmark::State& state)
 
 } // namespace
 
-// Each repetition is one press: median and p95 over 30 presses.
-BENCHMARK(hotkeyToPanel)
-    ->Arg(1)
-    ->Arg(0)
-    ->ArgName("selection")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(30)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("p95", percentile95)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(startToHotkeyGrabbed)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(startToTrayIcon)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+// Each repetition is one press, or one start.
+BENCHMARK(hotkeyToPanel)->Arg(1)->Arg(0)->ArgName("selection")->Apply(timedEvents<30>);
+BENCHMARK(startToHotkeyGrabbed)->Apply(timedEvents<10>);
+BENCHMARK(startToTrayIcon)->Apply(timedEvents<10>);
 BENCHMARK(idle)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
