@@ -38,10 +38,7 @@ xcb_generic_event_t* waitForEvent(xcb_connection_t* c, qint64 deadline, int resp
     }
 }
 
-} // namespace
-
-namespace {
-
+// The windows of this process's readers.
 QMutex readerWindowsMutex;
 QSet<quint32> readerWindows;
 

@@ -38,15 +38,23 @@ constexpr int pasteRequestTimeoutMs = 1500;
 
 using Keystroke = SystemEventsScript::Keystroke;
 
-// Terminals known by their window class, for those without a desktop entry that says so.
-bool isTerminalClass(const QString& wmClass)
+// Terminals whose keyboard paste takes PRIMARY only (Shift+Insert); they have no clipboard key by default.
+bool pastesPrimaryOnly(const QString& wmClass)
 {
     static const QStringList classes = {
         QStringLiteral("xterm"),
         QStringLiteral("uxterm"),
-        QStringLiteral("urxvt"),
         QStringLiteral("rxvt"),
+        QStringLiteral("urxvt"),
         QStringLiteral("rxvt-unicode"),
+    };
+    return classes.contains(wmClass, Qt::CaseInsensitive);
+}
+
+// Terminals known by their window class, for those without a desktop entry that says so.
+bool isTerminalClass(const QString& wmClass)
+{
+    static const QStringList classes = {
         QStringLiteral("gnome-terminal"),
         QStringLiteral("gnome-terminal-server"),
         QStringLiteral("xfce4-terminal"),
@@ -68,20 +76,7 @@ bool isTerminalClass(const QString& wmClass)
         QStringLiteral("kgx"),
         QStringLiteral("org.gnome.console"),
     };
-    return classes.contains(wmClass, Qt::CaseInsensitive);
-}
-
-// Terminals whose keyboard paste takes PRIMARY only (Shift+Insert); they have no clipboard key by default.
-bool pastesPrimaryOnly(const QString& wmClass)
-{
-    static const QStringList classes = {
-        QStringLiteral("xterm"),
-        QStringLiteral("uxterm"),
-        QStringLiteral("rxvt"),
-        QStringLiteral("urxvt"),
-        QStringLiteral("rxvt-unicode"),
-    };
-    return classes.contains(wmClass, Qt::CaseInsensitive);
+    return pastesPrimaryOnly(wmClass) || classes.contains(wmClass, Qt::CaseInsensitive);
 }
 
 bool isCopyOrPaste(const Keystroke& keystroke)
