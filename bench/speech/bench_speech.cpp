@@ -150,7 +150,7 @@ void BM_TapToFirstSample(benchmark::State& state)
 }
 BENCHMARK(BM_TapToFirstSample)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Tap to stop, mid-sentence, to the last sample on the speaker.
+// Tap to stop, mid-sentence, to the last sample on the speaker; the goal is 50 ms or less.
 void BM_StopToSilence(benchmark::State& state)
 {
     if (!speaker().isReady())

@@ -72,6 +72,8 @@ void VideoPlayerView::takeFrame(const QVideoFrame& frame)
 {
     if (!frame.isValid())
         return;
+    // A pipeline that delivers frames works: a later failure gets tries of its own.
+    m_retries = 0;
     m_image = frame.toImage();
     update();
 }
@@ -80,8 +82,9 @@ void VideoPlayerView::giveUp(const QString& reason)
 {
     if (m_failed)
         return;
-    // A pipeline can fail while the media backend is still starting or the machine is busy ("Internal data
-    // stream error"): a few more tries before the page goes on without its video.
+    // A pipeline fails ("Internal data stream error") when the GUI thread takes a frame too late, which happens
+    // at the first play of a process and on a busy machine: a few more tries in a row before the page goes on
+    // without its video.
     if (m_retries < 3 && !m_player->source().isEmpty()) {
         ++m_retries;
         const QUrl source = m_player->source();

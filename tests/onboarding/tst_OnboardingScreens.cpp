@@ -90,15 +90,19 @@ private Q_SLOTS:
         const auto window = showAt(Step::experimentalFeatures);
         QVERIFY(window);
         QMediaPlayer* player = videoOf(window.get()->page())->player();
-        qint64 furthest = 0;
+        // From its last second back to its first. A failed pipeline is started again from the beginning (the
+        // first play of a process always fails once, see VideoPlayerView::giveUp): not a loop, so watched anew.
+        const qint64 duration = 6000;
+        qint64 last = 0;
         bool wrapped = false;
         connect(player, &QMediaPlayer::positionChanged, this, [&](qint64 position) {
-            if (position + 1000 < furthest)
+            if (last > duration - 1000 && position < 1000)
                 wrapped = true;
-            furthest = qMax(furthest, position);
+            last = position;
         });
+        connect(player, &QMediaPlayer::errorOccurred, this, [&] { last = 0; });
         QTRY_VERIFY_WITH_TIMEOUT(wrapped, 30000);
-        QVERIFY(furthest > 4000);
+        QCOMPARE(player->duration(), duration);
         QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
         QVERIFY(player->mediaStatus() != QMediaPlayer::EndOfMedia);
         QVERIFY(videoOf(window.get()->page())->isVisible());
