@@ -60,7 +60,11 @@ private Q_SLOTS:
         QCOMPARE(vm.actionIndicator()->kind(), Indicator::Kind::error);
         QVERIFY(vm.actionIndicator()->serviceError());
         QCOMPARE(vm.actionIndicator()->serviceError()->errorDescription(), QStringLiteral("Missing API Key"));
-        QVERIFY2(longestGap < 200, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
+        // Waiting on the keyring would stand the loop still for its whole answer time; a busy machine's own
+        // stalls are far shorter than half of it.
+        const qint64 keyringWait = SecretServiceKeychain::defaultAnswerTimeout.count();
+        QVERIFY2(longestGap < keyringWait / 2,
+                 qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
     }
 
     void cleanupTestCase()
