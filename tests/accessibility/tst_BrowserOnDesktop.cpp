@@ -154,8 +154,9 @@ void TestBrowserOnDesktop::textarea()
     QTRY_COMPARE_WITH_TIMEOUT(
         PendingScripts::selectedText(), std::optional(QStringLiteral("alpha beta gamma")), timeout);
     QVERIFY(RealDesktop::insert(QStringLiteral("inserted answer"), timeout));
-    QTRY_VERIFY_WITH_TIMEOUT(
+    QTRY_VERIFY2_WITH_TIMEOUT(
         RealDesktop::windowName(pid).value_or(QString()).startsWith(QStringLiteral("value:inserted answer -")),
+        qPrintable(RealDesktop::windowName(pid).value_or(QStringLiteral("<no window>"))),
         timeout);
     QCOMPARE(RealDesktop::stringAttribute(field, QStringLiteral("AXValue")), QStringLiteral("inserted answer"));
 }

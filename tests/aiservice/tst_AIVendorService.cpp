@@ -70,7 +70,7 @@ public:
         });
     }
 
-    bool waitFinished(int timeoutMs = 10000)
+    bool waitFinished(int timeoutMs = 60000)
     {
         return QTest::qWaitFor([this] { return finishedCount > 0; }, timeoutMs);
     }

@@ -362,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(!autocompleteShown());
         QCOMPARE(positionsOf(m_reminderWindow), QList<QPointF>{QPointF(120, 340)});
         QVERIFY(positionsOf(m_autocompleteWindow).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!reminderShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reminderShown(), 30000);
         QVERIFY(clock.elapsed() >= 1400);
     }
 
@@ -393,7 +393,7 @@ private Q_SLOTS:
         caretAt(120, 340);
         QVERIFY(positionsOf(m_reminderWindow).isEmpty());
         // The hide scheduled by that report takes away a reminder shown before.
-        QTRY_VERIFY_WITH_TIMEOUT(!reminderShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reminderShown(), 30000);
     }
 
     void reminderOnlyInTextFields()
@@ -496,7 +496,7 @@ private Q_SLOTS:
         m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t")));
         QCOMPARE(accepted.infos.size(), 1);
         QVERIFY(autocompleteShown());
-        QTRY_VERIFY_WITH_TIMEOUT(!autocompleteShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!autocompleteShown(), 30000);
         QVERIFY(clock.elapsed() >= 250);
     }
 

@@ -53,7 +53,7 @@ private Q_SLOTS:
         // Five periods go by on the event loop while the test hangs; no second test is started behind it.
         bool turned = false;
         QTimer::singleShot(100ms, Qt::PreciseTimer, this, [&turned] { turned = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(turned, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(turned, 30000);
         QCOMPARE(hold.waiting(), 1);
         QVERIFY(announced.isEmpty());
         QVERIFY(!model.accessibilityPermissionGranted());

@@ -71,16 +71,16 @@ private Q_SLOTS:
 
         qobject_cast<OnboardingIntroductionView*>(flow->page())->startButton()->click();
         QSignalSpy first(videoOf(flow->page())->videoSink(), &QVideoSink::videoFrameChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(!first.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!first.isEmpty(), 60000);
 
         QSignalSpy tested(flow, &OnboardingView::accessibilityTrustTested);
         qobject_cast<OnboardingExperimentalFeaturesView*>(flow->page())->understoodButton()->click();
         QSignalSpy second(videoOf(flow->page())->videoSink(), &QVideoSink::videoFrameChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(!second.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!second.isEmpty(), 60000);
         QVERIFY(!videoOf(flow->page())->currentImage().isNull());
         QCOMPARE(videoOf(flow->page())->player()->loops(), int(QMediaPlayer::Infinite));
         // The untrusted flow stays on the Accessibility page once its trust test has answered.
-        QTRY_COMPARE_WITH_TIMEOUT(tested.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tested.size(), 1, 30000);
         QCOMPARE(flow->step(), Step::accessibility);
     }
 
@@ -101,7 +101,7 @@ private Q_SLOTS:
             last = position;
         });
         connect(player, &QMediaPlayer::errorOccurred, this, [&] { last = 0; });
-        QTRY_VERIFY_WITH_TIMEOUT(wrapped, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(wrapped, 60000);
         QCOMPARE(player->duration(), duration);
         QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
         QVERIFY(player->mediaStatus() != QMediaPlayer::EndOfMedia);

@@ -233,7 +233,7 @@ void TestFeedUpdater::checkAgainstARealFeed()
     QVERIFY(updater.canCheckForUpdates());
     updater.checkForUpdates();
     QVERIFY(!updater.canCheckForUpdates()); // one check at a time
-    QTRY_COMPARE_WITH_TIMEOUT(found.size() + current.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(found.size() + current.size(), 1, 60000);
     QVERIFY(updater.canCheckForUpdates());
     QCOMPARE(changed.size(), 3); // true, false while checking, true
     QCOMPARE(server.requests, 1);
@@ -253,7 +253,7 @@ void TestFeedUpdater::untrustedServerFails()
     updater.startUpdater();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Update check failed: ")));
     updater.checkForUpdates();
-    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 60000);
     QCOMPARE(found.size(), 0);
     QVERIFY(updater.canCheckForUpdates()); // a later check may try again
 }

@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kSpeakerRate = SpeakerRecording::kRate;
+// Bounds only: under the sanitizers on a loaded machine, decoding three seconds of speech took 50 s.
+constexpr int kPatience = 120000;
 
 } // namespace
 
@@ -50,14 +52,14 @@ private Q_SLOTS:
         QCOMPARE(log.lines(), QStringList{"🟢 Successfully started speaking"});
         QVERIFY(TextToSpeech::shared().synthesizer().isSpeaking());
         // A quarter of a second of speech reaches the speaker.
-        QTRY_VERIFY_WITH_TIMEOUT(speaker.soundingSamples() > kSpeakerRate / 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(speaker.soundingSamples() > kSpeakerRate / 4, kPatience);
 
         QTest::mouseClick(view->button(), Qt::LeftButton);
         QVERIFY(!view->isReading());
         QVERIFY(!TextToSpeech::shared().synthesizer().isSpeaking());
         const qsizetype tappedAt = speaker.samples();
         // Half a second of what the speaker played after the tap.
-        QTRY_VERIFY_WITH_TIMEOUT(speaker.samples() > tappedAt + kSpeakerRate / 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(speaker.samples() > tappedAt + kSpeakerRate / 2, kPatience);
         // The sentence had seconds left; it is cut off. How soon is a speed figure (BM_StopToSilence): the
         // recording lags the speaker by however late parec and this event loop run, which on a busy machine
         // is tens of milliseconds or more.
@@ -96,9 +98,9 @@ private Q_SLOTS:
                           QStringLiteral("--rate=16000"),
                           QStringLiteral("--channels=1"),
                           QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw")});
-        QVERIFY(microphone.waitForFinished(30000));
+        QVERIFY(microphone.waitForFinished(kPatience));
         QCOMPARE(microphone.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(recorder->vm()->recognizedText(), QStringLiteral("go forward ten meters"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->vm()->recognizedText(), QStringLiteral("go forward ten meters"), kPatience);
         // Partial results came on the way.
         QVERIFY2(heard.size() >= 2, qPrintable(heard.join(u'|')));
         QVERIFY(heard.first() != heard.last());
@@ -110,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(f.view->promptField()->text(), QStringLiteral("go forward ten meters"));
         // The stop ends the audio and cancels the task, which then reports its end: the cancel, or the final
         // result when the recogniser got there first. Either way the recording is over.
-        QTRY_VERIFY_WITH_TIMEOUT(!recorder->vm()->recognitionTask(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder->vm()->recognitionTask(), kPatience);
         QVERIFY(!recorder->vm()->audioEngine().hasTap());
         QCOMPARE(f.vm.prompt(), QStringLiteral("go forward ten meters"));
     }
