@@ -241,7 +241,7 @@ void ActiveApp::insertText(const QString& text, QObject* context, std::function<
 
         // The user's earlier clipboard is not restored: after an insertion it is empty.
         return [pasteboard, notify] {
-            pasteboard->clearContents();
+            pasteboard->clearTransientString();
             notify();
         };
     });

@@ -28,4 +28,9 @@ public:
     // Blocks until the application pasting the last transient string has taken it from us (or can no
     // longer), within a bound of seconds; at once when no such string waits. Never on the GUI thread.
     virtual void waitUntilTransientStringTaken() = 0;
+
+    // After a paste: empties the pasteboard once the application pasting the transient string has stopped
+    // asking for it (at once when no transient string is held). An application may read it again in the
+    // same paste, after a pause when it is busy. Anything written meanwhile stays.
+    virtual void clearTransientString() = 0;
 };

@@ -216,8 +216,14 @@ private Q_SLOTS:
                             + QStringLiteral("; the panel shows: ") + texts(appPid()).join(QStringLiteral(" | "))
                             + QStringLiteral("; focus: ") + focusedRole(appPid())));
         QVERIFY(activeWindowPid() == m_editor->processId());
-        // After an insertion the clipboard is empty.
-        QVERIFY(clipboardText().value_or(QString()).isEmpty());
+        // After an insertion the clipboard is emptied once the editor has stopped asking for it. Each read
+        // here is such a request: they are spaced further apart than that.
+        bool emptied = clipboardText().value_or(QString()).isEmpty();
+        for (int attempt = 0; attempt < 20 && !emptied; ++attempt) {
+            QTest::qWait(1500);
+            emptied = clipboardText().value_or(QString()).isEmpty();
+        }
+        QVERIFY(emptied);
     }
 
     void providerFailureShowsTheErrorAndInsertsNothing()

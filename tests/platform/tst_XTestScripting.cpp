@@ -3,6 +3,7 @@
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/X11WindowProperties.h"
 #include "platform/linux/XTestScripting.h"
+#include "platform/linux/XcbAtom.h"
 #include "support/KeystrokeScripts.h"
 
 #include <QFutureWatcher>
@@ -11,6 +12,7 @@
 #include <QtTest>
 #include <atomic>
 #include <csignal>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -19,6 +21,17 @@ constexpr int keySuper = 133;
 
 using KeystrokeScripts::copyScript;
 using KeystrokeScripts::pasteScript;
+
+// Who holds the clipboard, asked of the server: unlike reading it, asking this sends its owner nothing.
+quint32 clipboardOwner()
+{
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_get_selection_owner_cookie_t cookie =
+        xcb_get_selection_owner(connection, Xcb::atom(connection, "CLIPBOARD"));
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+        xcb_get_selection_owner_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->owner : XCB_NONE;
+}
 
 } // namespace
 
@@ -34,6 +47,7 @@ private Q_SLOTS:
     void pasteScriptPastesAndClearingWaitsForTheTarget();
     void aTargetAskingForTheTextLateStillGetsIt_data();
     void aTargetAskingForTheTextLateStillGetsIt();
+    void clearingAfterAPasteWaitsUntilNothingIsAskedAnyMore();
     void transientTextIsHandedOverWhileTheGuiThreadIsBusy();
     void pasteWaitsForHeldModifiers();
     void pasteFromAnotherThread();
@@ -205,6 +219,27 @@ void TestXTestScripting::aTargetAskingForTheTextLateStillGetsIt()
     QCOMPARE(::kill(pid, SIGCONT), 0);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("late ✓"), timeout);
     QVERIFY(QTest::qWaitFor([&wait] { return wait.isFinished(); }, timeout));
+}
+
+void TestXTestScripting::clearingAfterAPasteWaitsUntilNothingIsAskedAnyMore()
+{
+    m_pasteboard->clearContents();
+    m_pasteboard->setTransientString(QStringLiteral("twice ✓"));
+    QVERIFY(!runOnWorker(pasteScript, true).errorDescription);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("twice ✓"), timeout);
+    // As the insertion does once the wait is over. For this application it is empty from now on.
+    m_pasteboard->clearTransientString();
+    QCOMPARE(m_pasteboard->string(), std::nullopt);
+    // A busy browser asks again for the same paste, after a pause: it still gets the text. (No event loop
+    // turns here meanwhile, so nothing of this thread could have cleared it.)
+    QProcess again;
+    again.start(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+    QVERIFY(again.waitForFinished(timeout));
+    QCOMPARE(QString::fromUtf8(again.readAllStandardOutput()), QStringLiteral("twice ✓"));
+    QVERIFY(clipboardOwner() != XCB_NONE);
+    // Then nobody asks any more, and the clipboard is emptied.
+    QTRY_COMPARE_WITH_TIMEOUT(clipboardOwner(), quint32(XCB_NONE), timeout);
 }
 
 void TestXTestScripting::transientTextIsHandedOverWhileTheGuiThreadIsBusy()

@@ -18,6 +18,10 @@ namespace {
 // it has the text (more formats may follow).
 constexpr int textRequestTimeoutMs = 5000;
 constexpr int afterRequestMarginMs = 50;
+// A pasted text is cleared once nothing has been asked for this long (a busy browser's requests of one
+// paste came more than 50 ms apart), and at the latest after the bound (an application that keeps asking).
+constexpr auto clearAfterQuiet = std::chrono::milliseconds(1000);
+constexpr auto clearBound = std::chrono::milliseconds(10000);
 
 const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
 const QByteArray secret = QByteArrayLiteral("secret");
@@ -31,7 +35,10 @@ QClipboard* clipboard()
 
 QtPasteboard::QtPasteboard(QObject* parent)
     : QObject(parent)
+    , m_clearTimer(this)
 {
+    m_clearTimer.setSingleShot(true);
+    connect(&m_clearTimer, &QTimer::timeout, this, &QtPasteboard::clearOnceQuiet);
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
         m_clipboardAtom = Xcb::atom(connection, "CLIPBOARD");
@@ -43,8 +50,33 @@ QtPasteboard::~QtPasteboard() = default;
 
 void QtPasteboard::release()
 {
+    m_clearTimer.stop();
+    m_clearPending = false;
     if (m_held.exchange(Held::nothing) != Held::transientByQt && m_owner)
         m_owner->release(m_clipboardAtom);
+}
+
+void QtPasteboard::clearTransientString()
+{
+    if (m_held != Held::transientByOwner)
+        return clearContents();
+    m_clearDeadline = QDeadlineTimer(clearBound);
+    m_clearPending = true;
+    clearOnceQuiet();
+}
+
+void QtPasteboard::clearOnceQuiet()
+{
+    const std::optional<std::chrono::milliseconds> since = m_owner->sinceLastRequest(m_clipboardAtom);
+    // Another client's by now: nothing of ours to clear.
+    if (!since) {
+        m_held = Held::nothing;
+        m_clearPending = false;
+        return;
+    }
+    if (*since >= clearAfterQuiet || m_clearDeadline.hasExpired())
+        return clearContents();
+    m_clearTimer.start(clearAfterQuiet - *since);
 }
 
 bool QtPasteboard::holdWithOwner(const QString& string, bool transient)
@@ -70,6 +102,8 @@ void QtPasteboard::clearContents()
 
 std::optional<QString> QtPasteboard::string() const
 {
+    if (m_clearPending)
+        return std::nullopt;
     const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasText())
         return std::nullopt;

@@ -2,7 +2,9 @@
 
 #include "platform/Pasteboard.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 
@@ -26,6 +28,7 @@ public:
     void setString(const QString& string) override;
     void setTransientString(const QString& string) override;
     void waitUntilTransientStringTaken() override;
+    void clearTransientString() override;
 
 private:
     enum class Held
@@ -38,6 +41,7 @@ private:
     };
 
     void release();
+    void clearOnceQuiet();
     bool holdWithOwner(const QString& string, bool transient);
 
     quint32 m_clipboardAtom = 0;
@@ -46,4 +50,9 @@ private:
     std::unique_ptr<X11SelectionOwner> m_owner;
     // What the last write left; read by the thread that waits.
     std::atomic<Held> m_held{Held::nothing};
+    // Runs while a pasted text waits to be cleared.
+    QTimer m_clearTimer;
+    QDeadlineTimer m_clearDeadline;
+    // Cleared as far as this application is concerned (a copy made meanwhile must not keep it).
+    bool m_clearPending = false;
 };

@@ -55,7 +55,7 @@ bool X11SelectionOwner::own(quint32 selection, const QString& text, const QList<
         return false;
     // The text and the ownership change together: a loss noticed meanwhile is weighed against both.
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_held.insert(selection, Held{utf8, markers, {}, {}});
+    m_held.insert(selection, Held{utf8, markers, {}, std::chrono::steady_clock::now()});
     xcb_set_selection_owner(m_connection.get(), m_window, selection, XCB_CURRENT_TIME);
     if (stillOurs(selection))
         return true;
@@ -97,6 +97,15 @@ bool X11SelectionOwner::waitUntilTaken(quint32 selection, int timeoutMs, int qui
             return true;
         m_changed.wait_until(lock, until);
     }
+}
+
+std::optional<std::chrono::milliseconds> X11SelectionOwner::sinceLastRequest(quint32 selection)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto held = m_held.constFind(selection);
+    if (held == m_held.constEnd())
+        return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - held->lastRequest);
 }
 
 bool X11SelectionOwner::takenBy(const Held& held, const Taker& counts)

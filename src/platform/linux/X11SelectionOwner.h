@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // Holds X selections (PRIMARY, CLIPBOARD) with a text and hands it to whoever asks, as a terminal does
@@ -47,6 +48,9 @@ public:
     // asked for quietMs (true), or the selection is no longer ours or no such client asked for the text
     // within the timeout (false). Not on a thread that must serve anything meanwhile.
     bool waitUntilTaken(quint32 selection, int timeoutMs, int quietMs = 0, const Taker& counts = {});
+    // How long ago the selection's text or targets were last asked for (since own() when never); none when
+    // the selection is no longer ours.
+    std::optional<std::chrono::milliseconds> sinceLastRequest(quint32 selection);
     // Whether the requestor is a window of the same X client as the window.
     bool sameClient(quint32 requestor, quint32 window) const;
 

@@ -24,6 +24,7 @@ public:
     void setTransientString(const QString& string) override;
     // The test desktop's applications take the text within the paste itself: nothing to wait for.
     void waitUntilTransientStringTaken() override { }
+    void clearTransientString() override { clearContents(); }
 
 private:
     void noteCall() const;
