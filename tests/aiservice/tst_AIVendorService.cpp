@@ -726,7 +726,8 @@ void AIVendorServiceTest::stalledServer()
 {
     QFETCH(AIProvider, provider);
     QFETCH(QString, error);
-    constexpr std::chrono::milliseconds limit{300};
+    // Long enough for the first piece to arrive on a loaded machine under the sanitizers (300 ms was not).
+    constexpr std::chrono::milliseconds limit{2000};
     m_service->setTimeouts({limit, limit, limit, limit});
     Reply reply =
         Reply::stream(contentType(provider), {partialTranscript(fixture(transcriptFor(provider)), provider, 1)});
@@ -738,7 +739,8 @@ void AIVendorServiceTest::stalledServer()
     QElapsedTimer elapsed;
     elapsed.start();
     QVERIFY(recorder.waitFinished());
-    QVERIFY(elapsed.elapsed() >= limit.count());
+    // Not before the limit, less the 5% a coarse timer may fire early.
+    QVERIFY(elapsed.elapsed() >= limit.count() * 19 / 20);
     QCOMPARE(recorder.elements, 1);
     QCOMPARE(recorder.errorText(), error);
     QVERIFY(m_server->waitForClientAbort());
@@ -1153,7 +1155,8 @@ void AIVendorServiceTest::errorRepliesThatStallAreClosed()
     QFETCH(AIProvider, provider);
     QFETCH(QByteArray, piece);
     QFETCH(QString, error);
-    constexpr std::chrono::milliseconds limit{300};
+    // Long enough for the first piece to arrive on a loaded machine under the sanitizers (300 ms was not).
+    constexpr std::chrono::milliseconds limit{2000};
     m_service->setTimeouts({limit, limit, limit, limit});
     Reply reply = Reply::stream("application/json", {piece});
     reply.status = 500;
