@@ -223,23 +223,27 @@ void TestXTestScripting::aTargetAskingForTheTextLateStillGetsIt()
 
 void TestXTestScripting::clearingAfterAPasteWaitsUntilNothingIsAskedAnyMore()
 {
+    // Read by another client while no event loop turns here, so nothing of this thread can clear it meanwhile.
+    const auto readBlocking = [] {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+        return xclip.waitForFinished(timeout) ? QString::fromUtf8(xclip.readAllStandardOutput()) : QString();
+    };
     m_pasteboard->clearContents();
     m_pasteboard->setTransientString(QStringLiteral("twice ✓"));
     QVERIFY(!runOnWorker(pasteScript, true).errorDescription);
-    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("twice ✓"), timeout);
-    // As the insertion does once the wait is over. For this application it is empty from now on.
+    // A busy browser reads the text more than once for one paste, with pauses between. One read just
+    // before the clearing step that follows the wait (as the insertion does), one after it: the second
+    // still gets the text. For this application the clipboard is empty from that step on.
+    QCOMPARE(readBlocking(), QStringLiteral("twice ✓"));
     m_pasteboard->clearTransientString();
     QCOMPARE(m_pasteboard->string(), std::nullopt);
-    // A busy browser asks again for the same paste, after a pause: it still gets the text. (No event loop
-    // turns here meanwhile, so nothing of this thread could have cleared it.)
-    QProcess again;
-    again.start(QStringLiteral("xclip"),
-                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
-    QVERIFY(again.waitForFinished(timeout));
-    QCOMPARE(QString::fromUtf8(again.readAllStandardOutput()), QStringLiteral("twice ✓"));
+    QCOMPARE(readBlocking(), QStringLiteral("twice ✓"));
     QVERIFY(clipboardOwner() != XCB_NONE);
     // Then nobody asks any more, and the clipboard is emptied.
     QTRY_COMPARE_WITH_TIMEOUT(clipboardOwner(), quint32(XCB_NONE), timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("twice ✓"), timeout);
 }
 
 void TestXTestScripting::transientTextIsHandedOverWhileTheGuiThreadIsBusy()
