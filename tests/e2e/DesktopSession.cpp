@@ -68,16 +68,6 @@ QStringList windowsOf(qint64 pid)
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-std::optional<QString> clipboardText()
-{
-    QProcess process;
-    process.start(QStringLiteral("xclip"),
-                  {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-    if (!process.waitForFinished(5000) || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 namespace {
 
 void collect(const AXUIElement& element, QStringList& found, int depth)

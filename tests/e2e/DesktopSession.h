@@ -8,9 +8,8 @@
 #include <memory>
 #include <optional>
 
-// What a user does on the headless desktop: runs programs, presses keys (xdotool), reads the clipboard
-// (xclip) and reads what an application shows through AT-SPI. Needs the Linux accessibility backend
-// installed in the platform.
+// What a user does on the headless desktop: runs programs, presses keys (xdotool) and reads what an
+// application shows through AT-SPI. Needs the Linux accessibility backend installed in the platform.
 namespace DesktopSession {
 
 // The program's standard output, trimmed; empty when it failed or took longer than timeoutMs.
@@ -26,9 +25,6 @@ quint32 activeWindow();
 qint64 activeWindowPid();
 // The windows of a process that X lists (top-level, with _NET_WM_PID).
 QStringList windowsOf(qint64 pid);
-
-// The clipboard's text; none when nobody owns the clipboard.
-std::optional<QString> clipboardText();
 
 // "AXValue" of the application's first text area, or none.
 std::optional<QString> textAreaValue(qint32 pid);

@@ -6,6 +6,7 @@
 #include "FixtureHttpServer.h"
 #include "platform/Platform.h"
 #include "platform/linux/AtspiAccessibility.h"
+#include "support/ClipboardOwner.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,14 +217,9 @@ private Q_SLOTS:
                             + QStringLiteral("; the panel shows: ") + texts(appPid()).join(QStringLiteral(" | "))
                             + QStringLiteral("; focus: ") + focusedRole(appPid())));
         QVERIFY(activeWindowPid() == m_editor->processId());
-        // After an insertion the clipboard is emptied once the editor has stopped asking for it. Each read
-        // here is such a request: they are spaced further apart than that.
-        bool emptied = clipboardText().value_or(QString()).isEmpty();
-        for (int attempt = 0; attempt < 20 && !emptied; ++attempt) {
-            QTest::qWait(1500);
-            emptied = clipboardText().value_or(QString()).isEmpty();
-        }
-        QVERIFY(emptied);
+        // After an insertion the clipboard is emptied, once the editor has stopped asking for it: watched
+        // through its owner, as reading it would be one more request.
+        QVERIFY(waitFor([] { return Barrier::clipboardOwner() == 0; }));
     }
 
     void providerFailureShowsTheErrorAndInsertsNothing()

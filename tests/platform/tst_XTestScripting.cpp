@@ -3,7 +3,7 @@
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/X11WindowProperties.h"
 #include "platform/linux/XTestScripting.h"
-#include "platform/linux/XcbAtom.h"
+#include "support/ClipboardOwner.h"
 #include "support/KeystrokeScripts.h"
 
 #include <QFutureWatcher>
@@ -12,7 +12,6 @@
 #include <QtTest>
 #include <atomic>
 #include <csignal>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -21,17 +20,6 @@ constexpr int keySuper = 133;
 
 using KeystrokeScripts::copyScript;
 using KeystrokeScripts::pasteScript;
-
-// Who holds the clipboard, asked of the server: unlike reading it, asking this sends its owner nothing.
-quint32 clipboardOwner()
-{
-    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    const xcb_get_selection_owner_cookie_t cookie =
-        xcb_get_selection_owner(connection, Xcb::atom(connection, "CLIPBOARD"));
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-        xcb_get_selection_owner_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->owner : XCB_NONE;
-}
 
 } // namespace
 
@@ -240,9 +228,9 @@ void TestXTestScripting::clearingAfterAPasteWaitsUntilNothingIsAskedAnyMore()
     m_pasteboard->clearTransientString();
     QCOMPARE(m_pasteboard->string(), std::nullopt);
     QCOMPARE(readBlocking(), QStringLiteral("twice ✓"));
-    QVERIFY(clipboardOwner() != XCB_NONE);
+    QVERIFY(Barrier::clipboardOwner() != 0);
     // Then nobody asks any more, and the clipboard is emptied.
-    QTRY_COMPARE_WITH_TIMEOUT(clipboardOwner(), quint32(XCB_NONE), timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(Barrier::clipboardOwner(), 0u, timeout);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("twice ✓"), timeout);
 }
 
