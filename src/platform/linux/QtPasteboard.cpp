@@ -51,7 +51,6 @@ QtPasteboard::~QtPasteboard() = default;
 void QtPasteboard::release()
 {
     m_clearTimer.stop();
-    m_clearPending = false;
     if (m_held.exchange(Held::nothing) != Held::transientByQt && m_owner)
         m_owner->release(m_clipboardAtom);
 }
@@ -61,7 +60,6 @@ void QtPasteboard::clearTransientString()
     if (m_held != Held::transientByOwner)
         return clearContents();
     m_clearDeadline = QDeadlineTimer(clearBound);
-    m_clearPending = true;
     clearOnceQuiet();
 }
 
@@ -69,11 +67,8 @@ void QtPasteboard::clearOnceQuiet()
 {
     const std::optional<std::chrono::milliseconds> since = m_owner->sinceLastRequest(m_clipboardAtom);
     // Another client's by now: nothing of ours to clear.
-    if (!since) {
-        m_held = Held::nothing;
-        m_clearPending = false;
-        return;
-    }
+    if (!since)
+        return release();
     if (*since >= clearAfterQuiet || m_clearDeadline.hasExpired())
         return clearContents();
     m_clearTimer.start(clearAfterQuiet - *since);
@@ -102,7 +97,8 @@ void QtPasteboard::clearContents()
 
 std::optional<QString> QtPasteboard::string() const
 {
-    if (m_clearPending)
+    // Cleared as far as this application is concerned while it waits (a copy made meanwhile must not keep it).
+    if (m_clearTimer.isActive())
         return std::nullopt;
     const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasText())

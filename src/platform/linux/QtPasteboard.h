@@ -53,6 +53,4 @@ private:
     // Runs while a pasted text waits to be cleared.
     QTimer m_clearTimer;
     QDeadlineTimer m_clearDeadline;
-    // Cleared as far as this application is concerned (a copy made meanwhile must not keep it).
-    bool m_clearPending = false;
 };
