@@ -69,6 +69,39 @@ private Q_SLOTS:
         QCOMPARE(log.lines().size(), 1);
     }
 
+    void readingAloudEndedByItselfLeavesTheButtonIdle()
+    {
+        PlatformServices services;
+        services.speechSynthesizer = std::make_shared<EspeakSpeechSynthesizer>();
+        Platform::install(services);
+        const auto uninstall = qScopeGuard([] { Platform::install({}); });
+        AppState appState;
+        appState.setActivationState(AppState::AppActivationState::activated);
+        QWidget window;
+        auto* view = new TextToSpeechView(&appState, SystemColors::appColor(), &window);
+        view->setTextToRead(QStringLiteral("Done."));
+        window.show();
+        SpeakerRecording speaker;
+        QVERIFY(speaker.isRecording());
+
+        QTest::mouseClick(view->button(), Qt::LeftButton);
+        QVERIFY(view->isReading());
+        // The word plays out to its end: the synthesizer has nothing left, and the button follows it.
+        QTRY_VERIFY_WITH_TIMEOUT(speaker.soundingSamples() > 0, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!TextToSpeech::shared().synthesizer().isSpeaking(), kPatience);
+        QVERIFY(!view->isReading());
+        QVERIFY(view->micSymbolEffect() == SymbolEffectOptions::nonRepeating);
+
+        // One tap speaks the word again.
+        const qsizetype before = speaker.soundingSamples();
+        PromptLog log;
+        QTest::mouseClick(view->button(), Qt::LeftButton);
+        QVERIFY(view->isReading());
+        QCOMPARE(log.lines(), QStringList{"🟢 Successfully started speaking"});
+        QTRY_VERIFY_WITH_TIMEOUT(speaker.soundingSamples() > before, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isReading(), kPatience);
+    }
+
     void dictationPutsWhatTheMicrophoneHeardIntoThePrompt()
     {
         PromptViewFixture f;
