@@ -90,7 +90,12 @@ private Q_SLOTS:
         controller.window()->orderFront();
         QCOMPARE(controller.view()->content(),
                  HotkeyName::showFloatingPromptPanelDefault().description() + QStringLiteral(" to generate"));
-        QCOMPARE(controller.view()->size(), QSize(145, 22));
+        // One line as wide as the text, never narrower than 145 by 22.
+        const ShortcutReminderView* view = controller.view();
+        QCOMPARE(view->height(), 22);
+        QVERIFY(view->width() >= 145);
+        QVERIFY(view->width() >= view->fontMetrics().horizontalAdvance(view->content()) + 6);
+        QVERIFY(controller.window()->rect().contains(view->geometry()));
         QCOMPARE(controller.view()->textForegroundColor(), QColor::fromRgb(74, 75, 79));
     }
 
