@@ -36,6 +36,17 @@ QRect inkBox(const QImage& image, const QColor& text)
     return box;
 }
 
+// The autocomplete overlay as the hub builds it.
+struct Overlay
+{
+    AIVendorService service;
+    AutocompleteViewModel vm{&service};
+    NonActivatingFloatingPanel panel{QStringLiteral("autocomplete"), QRect(0, 0, 60, 25)};
+    AutocompleteView* view = new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147));
+
+    Overlay() { panel.setContentView(view); }
+};
+
 } // namespace
 
 class TestOverlayScreenshots : public QObject
@@ -116,11 +127,10 @@ private Q_SLOTS:
 
     void overlayGrowsWithTheSuggestion()
     {
-        AIVendorService service;
-        AutocompleteViewModel vm(&service);
-        NonActivatingFloatingPanel panel(QStringLiteral("autocomplete"), QRect(0, 0, 60, 25));
-        auto* view = new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147));
-        panel.setContentView(view);
+        Overlay overlay;
+        AutocompleteViewModel& vm = overlay.vm;
+        NonActivatingFloatingPanel& panel = overlay.panel;
+        AutocompleteView* view = overlay.view;
         QStringList lines;
         for (int i = 1; i <= 10; ++i)
             lines.append(QStringLiteral("Line %1 of the suggestion").arg(i));
@@ -139,10 +149,9 @@ private Q_SLOTS:
 
     void overlayStopsAtTheBottomOfTheScreen()
     {
-        AIVendorService service;
-        AutocompleteViewModel vm(&service);
-        NonActivatingFloatingPanel panel(QStringLiteral("autocomplete"), QRect(0, 0, 60, 25));
-        panel.setContentView(new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147)));
+        Overlay overlay;
+        AutocompleteViewModel& vm = overlay.vm;
+        NonActivatingFloatingPanel& panel = overlay.panel;
         QStringList lines;
         for (int i = 1; i <= 40; ++i)
             lines.append(QStringLiteral("Line %1").arg(i));
