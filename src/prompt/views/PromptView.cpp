@@ -60,13 +60,15 @@ PromptView::PromptView(AppState* appState, PromptViewModel* vm, QColor appColor,
                                      [this] { pressSelectedRowTab(); },
                                      m_listArea);
     m_rowsContainer = new QWidget;
-    m_rowsContainer->setAutoFillBackground(false);
     m_rowsLayout = new QVBoxLayout(m_rowsContainer);
     // The list keeps its padding around the rows itself, outside what scrolls.
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
     m_rowsLayout->addStretch(1);
     m_list->setWidget(m_rowsContainer);
+    // The scroll area fills what it is given; the rows lie on the panel's own background, as the padding
+    // around them does.
+    m_rowsContainer->setAutoFillBackground(false);
     listLayout->addWidget(m_list);
     stack->addWidget(m_listArea);
     stack->addStretch(0);
