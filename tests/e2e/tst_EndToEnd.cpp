@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -282,6 +284,48 @@ private Q_SLOTS:
                  }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         QVERIFY(textAreaValue(editorPid())->startsWith(QStringLiteral("Hello wor")));
+    }
+
+    // Where the active window lies, as the X server has it.
+    static QRect activeWindowGeometry()
+    {
+        QHash<QString, int> values;
+        const QStringList lines =
+            xdotool({"getactivewindow", "getwindowgeometry", "--shell"}).split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            const QStringList pair = line.split('=');
+            if (pair.size() == 2)
+                values.insert(pair.at(0), pair.at(1).toInt());
+        }
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+
+    void panelPlacedAlikeAfterTheEditorRestarted()
+    {
+        writeSettings(false, false);
+        startEditor(QString());
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        const QRect first = activeWindowGeometry();
+        key(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(waitFor([this] { return activeWindowPid() == m_editor->processId(); }), "the panel did not close");
+
+        stop(m_editor);
+        startEditor(QString());
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        const QRect again = activeWindowGeometry();
+        QCOMPARE(again.topLeft(), first.topLeft());
+        // Centred across the screen, with room below for the full height.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY2(qAbs(again.center().x() - screen.center().x()) <= 1 && again.top() > screen.top()
+                     && again.top() + 650 <= screen.bottom() + 1,
+                 qPrintable(QStringLiteral("the panel at %1,%2").arg(again.x()).arg(again.y())));
     }
 
     void reminderAfterReturn()
