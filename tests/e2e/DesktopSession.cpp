@@ -100,7 +100,52 @@ std::optional<AXUIElement> findTextArea(const AXUIElement& element, int depth)
     return std::nullopt;
 }
 
+std::optional<QRect> frameOf(const AXUIElement& element, const QString& text, int depth)
+{
+    if (depth > 40)
+        return std::nullopt;
+    const QList<AXUIElement> children =
+        AX::elementsAttribute(element, AXNames::childrenAttribute()).valueOr(QList<AXUIElement>());
+    for (const AXUIElement& child : children) {
+        if (auto found = frameOf(child, text, depth + 1))
+            return found;
+    }
+    for (const QString& attribute : {AXNames::titleAttribute(), AXNames::valueAttribute()}) {
+        if (!AX::stringAttribute(element, attribute).valueOr(QString()).contains(text))
+            continue;
+        const std::optional<QPointF> position = AX::position(element);
+        const std::optional<QSizeF> size = AX::size(element);
+        if (position && size && !size->isEmpty())
+            return QRectF(*position, *size).toRect();
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QRect> frameOfText(qint32 pid, const QString& text)
+{
+    return frameOf(Platform::accessibility().createApplication(pid), text, 0);
+}
+
+void drag(const QPoint& from, const QPoint& to)
+{
+    const auto at = [](const QPoint& point) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
+    };
+    xdotool(at(from));
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    // Through the middle, as a hand moves: a selection grows with the moves in between.
+    xdotool(at((from + to) / 2));
+    xdotool(at(to));
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+void click(const QPoint& at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
 
 std::optional<QString> textAreaValue(qint32 pid)
 {
