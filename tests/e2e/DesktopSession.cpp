@@ -1,5 +1,6 @@
 #include "DesktopSession.h"
 
+#include "accessibility/AXTextObserver.h"
 #include "accessibility/AXUIElementAttributes.h"
 #include "platform/AXNames.h"
 #include "platform/Accessibility.h"
@@ -121,7 +122,35 @@ std::optional<QRect> frameOf(const AXUIElement& element, const QString& text, in
     return std::nullopt;
 }
 
+std::optional<AXUIElement> holding(const AXUIElement& element, const QString& text, int depth)
+{
+    if (depth > 40)
+        return std::nullopt;
+    if (AX::stringAttribute(element, AXNames::valueAttribute()).valueOr(QString()).contains(text))
+        return element;
+    const QList<AXUIElement> children =
+        AX::elementsAttribute(element, AXNames::childrenAttribute()).valueOr(QList<AXUIElement>());
+    for (const AXUIElement& child : children) {
+        if (auto found = holding(child, text, depth + 1))
+            return found;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QRect> boundsOfText(qint32 pid, const QString& text)
+{
+    const std::optional<AXUIElement> element = holding(Platform::accessibility().createApplication(pid), text, 0);
+    if (!element || text.isEmpty())
+        return std::nullopt;
+    const qint64 start = AX::stringAttribute(*element, AXNames::valueAttribute()).valueOr(QString()).indexOf(text);
+    const std::optional<QRectF> first = AXTextObserver::characterBounds(*element, start);
+    const std::optional<QRectF> last = AXTextObserver::characterBounds(*element, start + text.size() - 1);
+    if (!first || !last || first->isEmpty() || last->isEmpty())
+        return std::nullopt;
+    return QRectF(first->topLeft(), last->bottomRight()).toRect();
+}
 
 std::optional<QRect> frameOfText(qint32 pid, const QString& text)
 {

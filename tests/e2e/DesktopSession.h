@@ -36,6 +36,9 @@ QStringList texts(qint32 pid);
 // Where on the screen the application shows the element whose name or value contains the text, the
 // innermost one with a frame; none when it shows no such element.
 std::optional<QRect> frameOfText(qint32 pid, const QString& text);
+// Where the text itself is drawn, from its first character to its last (on one line): in the element
+// whose value holds it; none when no element's value holds it or its characters have no bounds.
+std::optional<QRect> boundsOfText(qint32 pid, const QString& text);
 
 // The left button pressed at one point, moved to another and let go, as a user selects text.
 void drag(const QPoint& from, const QPoint& to);

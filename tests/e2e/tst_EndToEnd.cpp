@@ -457,9 +457,12 @@ private Q_SLOTS:
         QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
                  qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
         std::optional<QRect> context;
-        QVERIFY2(waitFor([this, &context] { return (context = frameOfText(appPid(), kSentence)).has_value(); }),
+        QVERIFY2(waitFor([this, &context] {
+                     return (context = boundsOfText(appPid(), QStringLiteral("sentence has"))).has_value();
+                 }),
                  "the panel does not show the selected text");
-        drag(QPoint(context->left() + 4, context->center().y()), QPoint(context->right() - 4, context->center().y()));
+        // Over two of its words: a selection of the panel's own, unlike the editor's.
+        drag(QPoint(context->left() + 1, context->center().y()), QPoint(context->right() - 1, context->center().y()));
 
         // Chosen with the mouse too; the panel has handled the drag before this click.
         std::optional<QRect> action;
