@@ -237,9 +237,9 @@ private:
         QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
     }
 
-    // Mousepad with the sentence selected, the panel opened over it and "Fix spelling and grammar" chosen;
-    // the provider answers with the reply.
-    void chooseFixSpelling(Reply reply)
+    // Mousepad with the sentence selected and the panel opened over it, showing its quick actions; the
+    // provider answers with the reply.
+    void openPanelOnSentence(Reply reply)
     {
         writeSettings(false, false);
         startEditor(kSentence);
@@ -253,6 +253,14 @@ private:
             return;
         QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
                  qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+    }
+
+    // As openPanelOnSentence, then "Fix spelling and grammar" chosen.
+    void chooseFixSpelling(Reply reply)
+    {
+        openPanelOnSentence(std::move(reply));
+        if (QTest::currentTestFailed())
+            return;
         // Below the entry that asks about the selection.
         key(QStringLiteral("Down"));
         key(QStringLiteral("Return"));
@@ -444,18 +452,9 @@ private Q_SLOTS:
     // the sentence the panel was opened on.
     void dragOverThePanelKeepsTheEditorsSelection()
     {
-        writeSettings(false, false);
-        startEditor(kSentence);
-        startApp();
+        openPanelOnSentence(ollamaAnswer({kAnswer}));
         if (QTest::currentTestFailed())
             return;
-        key(QStringLiteral("ctrl+a"));
-        m_server->enqueue(ollamaAnswer({kAnswer}));
-        openPanel();
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
-                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
         std::optional<QRect> context;
         QVERIFY2(waitFor([this, &context] {
                      return (context = boundsOfText(appPid(), QStringLiteral("sentence has"))).has_value();
