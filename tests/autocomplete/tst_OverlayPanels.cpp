@@ -1,16 +1,20 @@
 // The two overlay panels and their contents on the offscreen platform: identifiers, window flags, the
 // autocomplete text and the shortcut reminder's text.
 
+#include "FixtureHttpServer.h"
+#include "ProviderBaseUrls.h"
 #include "autocomplete/AutocompleteViewModel.h"
 #include "autocomplete/views/AutocompleteView.h"
 #include "autocomplete/views/NonActivatingFloatingPanel.h"
 #include "autocomplete/views/ShortcutReminderView.h"
 #include "autocomplete/views/ShortcutReminderWindowController.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "settings/Defaults.h"
 #include "signals/GlobalHotkeys.h"
 #include "signals/NotificationCenter.h"
 #include "support/MemoryDesktop.h"
+#include "support/OpenAIStreamChunks.h"
 
 #include <QTest>
 
@@ -75,6 +79,47 @@ private Q_SLOTS:
         QTRY_VERIFY(vm.sendViewState() == ViewState::error());
         QCOMPARE(view->shownText(), QString());
         QVERIFY(panel.shownRegion().isEmpty());
+    }
+
+    void tabIsTakenOnlyWhileASuggestionShows()
+    {
+        using OpenAIStreamChunks::content;
+        using OpenAIStreamChunks::done;
+        FixtureHttpServer server;
+        QVERIFY(server.listen());
+        const ProviderBaseUrls providers(server);
+        MemoryDesktop::useOpenAI(QStringLiteral("sk-fixture"), QStringLiteral("gpt-4o-mini"));
+        AIVendorService service;
+        AutocompleteViewModel vm(&service);
+        NonActivatingFloatingPanel panel(QStringLiteral("autocomplete"), QRect(0, 0, 60, 25));
+        panel.setContentView(new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147)));
+        const auto tabTaken = [this] { return m_desktop->hotkeys->grabbedKeys().contains(KeyCodes::tab); };
+        const auto suggest = [&](int delayMs) {
+            server.enqueue(FixtureHttpServer::Reply::stream("text/event-stream", {content("lo"), done}, delayMs));
+            vm.requestCompletion(QStringLiteral("gpt-4o-mini"), {});
+        };
+
+        // A suggestion not on screen, then on screen, then hidden.
+        suggest(5);
+        QTRY_COMPARE(vm.autocompleteResponse(), QStringLiteral("lo"));
+        QVERIFY(!tabTaken());
+        panel.orderFront();
+        QVERIFY(tabTaken());
+        panel.orderOut();
+        QVERIFY(!tabTaken());
+        panel.orderFront();
+        QVERIFY(tabTaken());
+
+        // The placeholder of the next request is no suggestion; its answer is.
+        suggest(100);
+        QCOMPARE(vm.sendViewState(), std::optional(ViewState::loading()));
+        QVERIFY(!tabTaken());
+        QTRY_VERIFY(tabTaken());
+
+        // Dismissed.
+        vm.cancelAutoComplete();
+        QVERIFY(!tabTaken());
+        QVERIFY(!vm.autocompleteTask());
     }
 
     void translucentWithACompositor()

@@ -1,6 +1,7 @@
 #include "autocomplete/views/AutocompleteView.h"
 
 #include "autocomplete/AutocompleteController.h"
+#include "autocomplete/views/SuggestionTabGrab.h"
 #include "ui/TextStyles.h"
 
 #include <QPainter>
@@ -22,6 +23,7 @@ AutocompleteView::AutocompleteView(AutocompleteViewModel* vm,
     setAttribute(Qt::WA_TranslucentBackground);
     setFont(TextStyles::font(TextStyle::body));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    new SuggestionTabGrab(this, m_controller);
     connect(m_controller, &AutocompleteController::shownTextChanged, this, [this] {
         // Screen readers (and the desktop's accessibility tools) read the suggestion shown.
         setAccessibleName(shownText());
