@@ -1,5 +1,6 @@
 #include "onboarding/VideoPlayerView.h"
 
+#include "onboarding/VideoFrameImage.h"
 #include "platform/Log.h"
 
 #include <QFile>
@@ -74,7 +75,7 @@ void VideoPlayerView::takeFrame(const QVideoFrame& frame)
         return;
     // A pipeline that delivers frames works: a later failure gets tries of its own.
     m_retries = 0;
-    m_image = frame.toImage();
+    m_image = VideoFrameImage::fromFrame(frame);
     update();
 }
 
