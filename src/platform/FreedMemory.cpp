@@ -1,0 +1,17 @@
+#include "platform/FreedMemory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace FreedMemory {
+
+void returnToSystem()
+{
+#if defined(__GLIBC__)
+    // The result only says whether anything was handed back.
+    malloc_trim(0);
+#endif
+}
+
+} // namespace FreedMemory
