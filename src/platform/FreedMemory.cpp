@@ -1,5 +1,6 @@
 #include "platform/FreedMemory.h"
 
+#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
