@@ -102,8 +102,7 @@ void VideoPlayerView::giveUp(const QString& reason)
         said = true;
         Log::warning(lcUi(),
                      QStringLiteral("Onboarding videos cannot be played on this machine (%1); the pages are shown "
-                                    "without them. Installing gstreamer1.0-libav and gstreamer1.0-plugins-good "
-                                    "adds the H.264 codec.")
+                                    "without them. Installing gstreamer1.0-plugins-good adds their codec (VP9).")
                          .arg(reason));
     }
 }
