@@ -5,6 +5,8 @@
 #include "settings/Default.h"
 #include "signals/GlobalHotkeys.h"
 
+#include <QTimer>
+
 OnboardingScene::OnboardingScene(QObject* parent)
     : QObject(parent)
 { }
@@ -31,6 +33,13 @@ bool OnboardingScene::presentIfNeeded()
         });
         connect(m_window.get(), &SceneWindow::shown, this, &OnboardingScene::contentShown);
         connect(m_window.get(), &SceneWindow::closed, this, &OnboardingScene::contentHidden);
+        // The flow is shown once a process: its window goes too (its native window and backing store).
+        connect(m_window.get(), &SceneWindow::closed, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (m_window && !m_window->isVisible())
+                    m_window.reset();
+            });
+        });
     }
     m_window->present();
     return true;

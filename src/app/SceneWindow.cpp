@@ -2,6 +2,7 @@
 
 #include "platform/FreedMemory.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -45,7 +46,8 @@ void SceneWindow::closeEvent(QCloseEvent* event)
     Q_EMIT closed();
     // The close may come from inside the content (the last page's button): it goes once that has returned.
     if (m_content) {
-        connect(m_content, &QObject::destroyed, this, &FreedMemory::returnToSystem, Qt::QueuedConnection);
+        // Once it is gone, also when the window goes with it.
+        connect(m_content, &QObject::destroyed, qApp, &FreedMemory::returnToSystem, Qt::QueuedConnection);
         m_content->hide();
         m_content->deleteLater();
         m_content = nullptr;
