@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the two onboarding videos frame by frame as SVG and encodes them with ffmpeg (H.264 MP4).
+"""Draws the two onboarding videos frame by frame as SVG and encodes them with ffmpeg (VP9 in MP4).
 
-    python3 scripts/make-onboarding-videos.py      # needs ffmpeg with librsvg and libx264 (Debian's ffmpeg)
+    python3 scripts/make-onboarding-videos.py      # needs ffmpeg with librsvg and libvpx (Debian's ffmpeg)
+
+VP9 is decoded by gst-plugins-good's libvpx decoder: playing the videos loads no libav, whose libraries
+(about 40 MiB resident) would stay in the process after the onboarding.
 
 Writes resources/videos/onboarding-experimental-features.mp4 and onboarding-accessibility.mp4. Each video
 fades in from and out to its background, so the player's loop shows no jump.
@@ -120,7 +123,7 @@ def encode(name, frames):
         OUT.mkdir(parents=True, exist_ok=True)
         target = OUT / f"{name}.mp4"
         subprocess.run(["ffmpeg", "-v", "error", "-y", "-framerate", str(FPS), "-i", f"{work}/f%03d.svg",
-                        "-c:v", "libx264", "-preset", "veryslow", "-crf", "30", "-pix_fmt", "yuv420p", "-profile:v", "main",
+                        "-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-deadline", "best", "-pix_fmt", "yuv420p",
                         "-an", str(target)], check=True)
         print(f"{target.relative_to(ROOT)}: {target.stat().st_size // 1024} KB")
 

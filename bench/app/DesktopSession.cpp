@@ -150,7 +150,7 @@ bool X::waitForViewableWindowOf(qint64 pid, std::chrono::milliseconds timeout)
         timeout);
 }
 
-void writeSettings(const QByteArray& extraMembers)
+void writeSettings(const QByteArray& extraMembers, bool onboardingDone)
 {
     const QString directory =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/TavolinAI");
@@ -158,15 +158,28 @@ void writeSettings(const QByteArray& extraMembers)
     QFile file(directory + QStringLiteral("/settings.json"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    file.write(R"({"hasOnboardingFlowCompletedOnce": true, "autoCompleteEnabled": false)");
+    file.write(onboardingDone ? R"({"hasOnboardingFlowCompletedOnce": true, "autoCompleteEnabled": false)"
+                              : R"({"hasOnboardingFlowCompletedOnce": false, "autoCompleteEnabled": false)");
     if (!extraMembers.isEmpty())
         file.write(", " + extraMembers);
     file.write("}");
 }
 
-bool Session::start(const QByteArray& extraSettings)
+qint64 rssKiB(qint64 pid)
 {
-    writeSettings(extraSettings);
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool Session::start(const QByteArray& extraSettings, bool onboardingDone)
+{
+    writeSettings(extraSettings, onboardingDone);
     if (!startEditor())
         return false;
     m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -62,8 +62,12 @@ private:
     xcb_atom_t m_pid = 0;
 };
 
-// Writes the settings file the application reads at start: onboarding done, plus extra JSON members.
-void writeSettings(const QByteArray& extraMembers = {});
+// Writes the settings file the application reads at start: onboarding done (unless told otherwise), plus
+// extra JSON members.
+void writeSettings(const QByteArray& extraMembers = {}, bool onboardingDone = true);
+
+// The resident memory of a process, in KiB; -1 when it cannot be read.
+qint64 rssKiB(qint64 pid);
 
 // mousepad with a line of text, then the application, each ready.
 class Session
@@ -74,7 +78,8 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    bool start(const QByteArray& extraSettings = {});
+    // Ready once a window of the application shows: the tray icon, or the onboarding window first.
+    bool start(const QByteArray& extraSettings = {}, bool onboardingDone = true);
     // mousepad alone, frontmost.
     bool startEditor();
     qint64 appPid() const { return m_app.processId(); }

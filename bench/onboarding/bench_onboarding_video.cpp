@@ -39,7 +39,7 @@ void pageShownToFirstFrame(benchmark::State& state, const QString& video)
         view.show();
         loop.exec();
         if (!framed) {
-            state.SkipWithError("no video frame (is gstreamer1.0-libav installed?)");
+            state.SkipWithError("no video frame (is gstreamer1.0-plugins-good installed?)");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count());

@@ -1,11 +1,15 @@
 #include "app/SceneWindow.h"
 
+#include "platform/FreedMemory.h"
+
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
-SceneWindow::SceneWindow(const QString& title, QWidget* content)
+SceneWindow::SceneWindow(const QString& title, MakeContent makeContent)
     : QWidget(nullptr, Qt::Window)
-    , m_content(content)
+    , m_makeContent(std::move(makeContent))
 {
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -14,13 +18,16 @@ SceneWindow::SceneWindow(const QString& title, QWidget* content)
     layout->setContentsMargins(0, 0, 0, 0);
     // The window follows its content's size.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(content);
 }
 
 SceneWindow::~SceneWindow() = default;
 
 void SceneWindow::present()
 {
+    if (!m_content) {
+        m_content = m_makeContent();
+        layout()->addWidget(m_content);
+    }
     show();
     raise();
     activateWindow();
@@ -37,4 +44,21 @@ void SceneWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
     Q_EMIT closed();
+    // The close may come from inside the content (the last page's button): it goes once that has returned.
+    if (m_content) {
+        // Once it is gone, also when the window goes with it.
+        connect(m_content, &QObject::destroyed, qApp, &FreedMemory::returnToSystem, Qt::QueuedConnection);
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+}
+
+void SceneWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (m_closedByKeys && (event->matches(QKeySequence::Cancel) || event->matches(QKeySequence::Close))) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

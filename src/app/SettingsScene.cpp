@@ -17,7 +17,9 @@ QWidget* SettingsScene::makeContent()
 
 void SettingsScene::open()
 {
-    if (!m_window)
-        m_window = std::make_unique<SceneWindow>(QStringLiteral("Settings"), makeContent());
+    if (!m_window) {
+        m_window = std::make_unique<SceneWindow>(QStringLiteral("Settings"), &SettingsScene::makeContent);
+        m_window->setClosedByKeys(true);
+    }
     m_window->present();
 }

@@ -6,7 +6,9 @@
 class QWidget;
 class SceneWindow;
 
-// The Settings window, made on first use and shown again from then on.
+// The Settings window. Each opening builds its tabs anew, so they show the stored values of that moment
+// (a model cycled in the panel, launch at login switched from the tray) with every key masked; an open
+// window is brought to the front as it is. Escape and Ctrl+W close it.
 class SettingsScene : public QObject
 {
     Q_OBJECT

@@ -1,12 +1,18 @@
 #include "onboarding/OnboardingHotkeyPreset.h"
 
+#include "platform/HotkeyBinding.h"
 #include "platform/KeyCodes.h"
 
 namespace {
 
-OnboardingHotkeyPresetItem item(const char* image, const char* text)
+OnboardingHotkeyPreset preset(int key, quint64 modifiers)
 {
-    return {QUuid::createUuid(), QString::fromLatin1(image), QString::fromLatin1(text)};
+    OnboardingHotkeyPreset preset{{key, modifiers}, {}};
+    const QStringList names =
+        HotkeyBinding::fromModifierFlags(key, modifiers).description().split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    for (const QString& name : names)
+        preset.items.append({QUuid::createUuid(), name});
+    return preset;
 }
 
 } // namespace
@@ -14,13 +20,13 @@ OnboardingHotkeyPresetItem item(const char* image, const char* text)
 const QList<OnboardingHotkeyPreset>& OnboardingHotkeyPreset::presets()
 {
     using namespace KeyCodes;
+    // Alt+Space opens the window menu under most window managers, whose grab then refuses ours: the third
+    // choice is the application's own default instead, so leaving the page never trades a working hotkey for a
+    // dead one.
     static const QList<OnboardingHotkeyPreset> list{
-        {{space, ModifierFlag::command | ModifierFlag::option},
-         {item("command", "Ctrl"), item("option", "Alt"), item("space", "Space")}},
-        {{space, ModifierFlag::command | ModifierFlag::shift},
-         {item("command", "Ctrl"), item("shift", "Shift"), item("space", "Space")}},
-        // Lower case, as this preset has always shown them.
-        {{space, ModifierFlag::option}, {item("option", "alt"), item("space", "space")}},
+        preset(space, ModifierFlag::command | ModifierFlag::option),
+        preset(space, ModifierFlag::command | ModifierFlag::shift),
+        preset(returnKey, ModifierFlag::command | ModifierFlag::option),
     };
     return list;
 }

@@ -12,21 +12,21 @@ struct OnboardingHotkeyCombination
     quint64 modifiers = 0;
 };
 
-// One key cap of a preset row: a symbol and the key's name shown as it stands.
+// One key cap of a preset row: the key's name, shown as it stands.
 struct OnboardingHotkeyPresetItem
 {
     QUuid id;
-    QString image;
     QString text;
 };
 
-// One of the three ready-made hotkeys of the onboarding, all on the Space bar. On Linux the key caps name
-// the desktop's keys: Command is Ctrl, Option is Alt.
+// One of the three ready-made hotkeys of the onboarding. The key caps name the keys in words, as the
+// desktop writes them everywhere else (the Settings recorder, the tray menu): Command is Ctrl, Option is
+// Alt.
 struct OnboardingHotkeyPreset
 {
     OnboardingHotkeyCombination keyCombination;
     QList<OnboardingHotkeyPresetItem> items;
 
-    // Ctrl+Alt+Space, Ctrl+Shift+Space, Alt+Space; built once.
+    // Ctrl+Alt+Space, Ctrl+Shift+Space, Ctrl+Alt+Return; built once.
     static const QList<OnboardingHotkeyPreset>& presets();
 };

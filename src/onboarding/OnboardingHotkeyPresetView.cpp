@@ -8,28 +8,28 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace {
 
 QWidget* keyCap(const OnboardingHotkeyPresetItem& item, QWidget* parent)
 {
     const QColor gray = SystemColors::color(SystemColor::gray);
+    // The cap takes the width it is offered; the key's name stays centred in it, outlined as a key.
     auto* cap = new QWidget(parent);
     cap->setObjectName(QStringLiteral("keyCap"));
     cap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* stack = new QVBoxLayout(cap);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
-    auto* symbol = new QLabel(cap);
-    symbol->setPixmap(SymbolImage::pixmap(item.image, 30, gray, cap->devicePixelRatioF()));
-    symbol->setAlignment(Qt::AlignCenter);
+    auto* row = new QHBoxLayout(cap);
+    row->setContentsMargins(0, 0, 0, 0);
     auto* text = new QLabel(item.text, cap);
+    text->setObjectName(QStringLiteral("keyName"));
     text->setAlignment(Qt::AlignCenter);
-    text->setFont(TextStyles::font(TextStyle::body));
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(gray.name()));
-    stack->addWidget(symbol);
-    stack->addWidget(text);
+    text->setFont(TextStyles::font(TextStyle::title3, QFont::Medium));
+    text->setMinimumSize(48, 34);
+    text->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; border: 1px solid %1; border-bottom-width: 3px; border-radius: 6px; "
+                       "padding: 0 10px; }")
+            .arg(gray.name()));
+    row->addWidget(text, 0, Qt::AlignCenter);
     return cap;
 }
 

@@ -5,6 +5,7 @@
 #include "ui/SystemColors.h"
 #include "ui/TextStyles.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -88,6 +89,7 @@ QPushButton* OnboardingPage::addPrimaryButton(const QString& text)
                                    colorName(SystemColor::white),
                                    SystemColors::color(SystemColor::blue).darker(120).name()));
     addWidget(button);
+    m_primary = button;
     return button;
 }
 
@@ -107,4 +109,20 @@ QPushButton* OnboardingPage::addSkipLink()
 void OnboardingPage::addWidget(QWidget* widget, Qt::Alignment alignment)
 {
     m_column->addWidget(widget, 0, alignment);
+}
+
+void OnboardingPage::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Buttons outside a dialog leave Return to their parent.
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    QPushButton* button = focused && isAncestorOf(focused) ? focused : m_primary;
+    if (button && button->isEnabled() && button->isVisible())
+        button->click();
+    else
+        QWidget::keyPressEvent(event);
 }

@@ -8,7 +8,8 @@ class QVBoxLayout;
 
 // The frame every onboarding page is built in: exactly 800 by 620, a centred column with 12 between its
 // children, padded by 32 at top and bottom and by the page's side inset. The add* operations append the
-// shared elements, top to bottom.
+// shared elements, top to bottom. Return presses the button that has the keyboard focus, otherwise the
+// page's primary button, as in a dialog.
 class OnboardingPage : public QWidget
 {
     Q_OBJECT
@@ -34,6 +35,10 @@ public:
 
     QVBoxLayout* column() const { return m_column; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QVBoxLayout* m_column;
+    QPushButton* m_primary = nullptr;
 };

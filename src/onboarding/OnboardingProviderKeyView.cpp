@@ -43,7 +43,13 @@ OnboardingProviderKeyView::OnboardingProviderKeyView(const Provider& provider,
     addSpacer();
 
     const Default<QString>::Binding key = apiKey.projectedValue();
-    StoredTextField::bind(m_field, key.get, key.set, [this] { Q_EMIT loaded(); });
+    StoredTextField::bind(m_field, key.get, key.set, [this] {
+        // Typing goes to the key as soon as it takes typing, unless the user has moved the focus meanwhile.
+        QWidget* focused = window()->focusWidget();
+        if (!focused || focused == this)
+            m_field->setFocus();
+        Q_EMIT loaded();
+    });
 
     m_skip = addSkipLink();
     m_next = addPrimaryButton(tr("Next"));

@@ -9,7 +9,8 @@ class QLineEdit;
 
 // The page the three API-key pages share: the provider's logo, a clear-text key field stored into the
 // keyring at every edit (an emptied field removes the key), the skip link and "Next", which do the same.
-// The field shows the stored key, read off the GUI thread, and takes typing once it has arrived.
+// The field shows the stored key, read off the GUI thread, and takes typing, with the keyboard focus,
+// once it has arrived.
 class OnboardingProviderKeyView : public OnboardingPage
 {
     Q_OBJECT

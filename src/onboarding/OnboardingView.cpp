@@ -85,6 +85,9 @@ void OnboardingView::showPage()
     m_page = makePage();
     layout()->addWidget(m_page);
     m_page->show();
+    // The keyboard goes to the new page (the old one had it), so Return presses its button; a page may
+    // hand it on to its field.
+    m_page->setFocus();
 }
 
 QWidget* OnboardingView::makePage()

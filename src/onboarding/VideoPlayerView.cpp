@@ -1,5 +1,6 @@
 #include "onboarding/VideoPlayerView.h"
 
+#include "onboarding/VideoFrameImage.h"
 #include "platform/Log.h"
 
 #include <QFile>
@@ -74,7 +75,7 @@ void VideoPlayerView::takeFrame(const QVideoFrame& frame)
         return;
     // A pipeline that delivers frames works: a later failure gets tries of its own.
     m_retries = 0;
-    m_image = frame.toImage();
+    m_image = VideoFrameImage::fromFrame(frame);
     update();
 }
 
@@ -101,8 +102,7 @@ void VideoPlayerView::giveUp(const QString& reason)
         said = true;
         Log::warning(lcUi(),
                      QStringLiteral("Onboarding videos cannot be played on this machine (%1); the pages are shown "
-                                    "without them. Installing gstreamer1.0-libav and gstreamer1.0-plugins-good "
-                                    "adds the H.264 codec.")
+                                    "without them. Installing gstreamer1.0-plugins-good adds their codec (VP9).")
                          .arg(reason));
     }
 }

@@ -2,11 +2,13 @@
 #include "onboarding/OnboardingAccessibilityView.h"
 #include "onboarding/OnboardingAccessibilityViewModel.h"
 #include "onboarding/OnboardingExperimentalFeaturesView.h"
+#include "onboarding/OnboardingHotkeyPreset.h"
 #include "onboarding/OnboardingHotkeyPresetView.h"
 #include "onboarding/OnboardingHotkeySelectionView.h"
 #include "onboarding/OnboardingIntroductionView.h"
 #include "onboarding/OnboardingProviderKeyView.h"
 #include "onboarding/OnboardingView.h"
+#include "onboarding/VideoFrameImage.h"
 #include "platform/KeyCodes.h"
 #include "settings/Defaults.h"
 #include "settingswindow/ShortcutSettingsView.h"
@@ -19,11 +21,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <QtTest>
+#include <array>
 
 using Step = OnboardingView::Step;
+using PixelFormat = QVideoFrameFormat::PixelFormat;
 
 Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(PixelFormat)
+Q_DECLARE_METATYPE(QVideoFrameFormat::ColorSpace)
 
 namespace {
 
@@ -43,6 +51,48 @@ void waitForKey(OnboardingProviderKeyView* page)
         return;
     QSignalSpy loaded(page, &OnboardingProviderKeyView::loaded);
     QVERIFY(loaded.wait(5000));
+}
+
+// A 4 by 2 frame, red on the left half and blue on the right, as a decoder delivers it: one Y sample per
+// pixel, one Cb and one Cr per 2 by 2 block, in the planes of its format. y/cb/cr of red, then of blue.
+QVideoFrame twoColourFrame(PixelFormat pixelFormat,
+                           QVideoFrameFormat::ColorSpace colorSpace,
+                           const std::array<uchar, 3>& red,
+                           const std::array<uchar, 3>& blue)
+{
+    QVideoFrameFormat format(QSize(4, 2), pixelFormat);
+    format.setColorSpace(colorSpace);
+    format.setColorRange(QVideoFrameFormat::ColorRange_Video);
+    QVideoFrame frame(format);
+    if (!frame.map(QVideoFrame::WriteOnly))
+        qFatal("cannot write a video frame");
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x)
+            frame.bits(0)[y * frame.bytesPerLine(0) + x] = (x < 2 ? red : blue)[0];
+    }
+    const bool planar =
+        pixelFormat == QVideoFrameFormat::Format_YUV420P || pixelFormat == QVideoFrameFormat::Format_YV12;
+    const bool crFirst = pixelFormat == QVideoFrameFormat::Format_YV12 || pixelFormat == QVideoFrameFormat::Format_NV21;
+    for (int block = 0; block < 2; ++block) {
+        const std::array<uchar, 3>& colour = block == 0 ? red : blue;
+        const uchar first = crFirst ? colour[2] : colour[1];
+        const uchar second = crFirst ? colour[1] : colour[2];
+        if (planar) {
+            frame.bits(1)[block] = first;
+            frame.bits(2)[block] = second;
+        } else {
+            frame.bits(1)[2 * block] = first;
+            frame.bits(1)[2 * block + 1] = second;
+        }
+    }
+    frame.unmap();
+    return frame;
+}
+
+bool near(QRgb actual, QRgb expected)
+{
+    return qAbs(qRed(actual) - qRed(expected)) <= 3 && qAbs(qGreen(actual) - qGreen(expected)) <= 3
+        && qAbs(qBlue(actual) - qBlue(expected)) <= 3;
 }
 
 } // namespace
@@ -196,19 +246,24 @@ private Q_SLOTS:
     void hotkeyPresetStoredAndShownByTheRecorder_data()
     {
         QTest::addColumn<int>("row");
+        QTest::addColumn<int>("carbonKeyCode");
         QTest::addColumn<int>("carbonModifiers");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("Ctrl+Alt+Space (no click)") << -1 << 2304 << "Ctrl+Alt+Space";
-        QTest::newRow("Ctrl+Shift+Space") << 1 << 768 << "Ctrl+Shift+Space";
-        QTest::newRow("Alt+Space") << 2 << 2048 << "Alt+Space";
+        QTest::newRow("Ctrl+Alt+Space (no click)") << -1 << 49 << 2304 << "Ctrl+Alt+Space";
+        QTest::newRow("Ctrl+Shift+Space") << 1 << 49 << 768 << "Ctrl+Shift+Space";
+        // Alt+Space is the window menu's key under most window managers: the default takes its place.
+        QTest::newRow("Ctrl+Alt+Return") << 2 << 36 << 2304 << "Ctrl+Alt+Return";
     }
 
     void hotkeyPresetStoredAndShownByTheRecorder()
     {
         QFETCH(int, row);
+        QFETCH(int, carbonKeyCode);
         QFETCH(int, carbonModifiers);
         QFETCH(QString, shown);
         std::unique_ptr<HotkeyRecorder> recorder(ShortcutSettingsView::makeRecorder(*m_test->hotkeys, m_name, nullptr));
+        // Recorded elsewhere before: the page replaces it.
+        m_test->hotkeys->setBinding(m_name, KeyCodes::space, KeyCodes::ModifierFlag::option);
         const auto flow = makeFlow(Step::hotkeySelection);
         auto* page = pageOf<OnboardingHotkeySelectionView>(*flow);
         if (row >= 0)
@@ -218,11 +273,37 @@ private Q_SLOTS:
         QCOMPARE(flow->step(), Step::openAI);
         const std::optional<HotkeyBinding> binding = m_test->hotkeys->binding(m_name);
         QVERIFY(binding);
-        QCOMPARE(binding->carbonKeyCode, 49);
+        QCOMPARE(binding->carbonKeyCode, carbonKeyCode);
         QCOMPARE(binding->carbonModifiers, carbonModifiers);
         const QVariant stored = m_test->desktop.userDefaults->object(GlobalHotkeys::userDefaultsKey(m_name));
         QCOMPARE(HotkeyBinding::fromJson(stored.toString()), binding);
         QCOMPARE(recorder->editor()->keySequence(), QKeySequence(shown));
+    }
+
+    // The caps name the keys in words, as the recorder and the tray menu write them, in one case; no
+    // symbol of another desktop's keys.
+    void keyCapsInWords()
+    {
+        const auto flow = makeFlow(Step::hotkeySelection);
+        auto* page = pageOf<OnboardingHotkeySelectionView>(*flow);
+        const QList<QStringList> words{{"Ctrl", "Alt", "Space"}, {"Ctrl", "Shift", "Space"}, {"Ctrl", "Alt", "Return"}};
+        QCOMPARE(page->rows().size(), words.size());
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            QStringList caps;
+            for (QWidget* cap : page->rows().at(i)->findChildren<QWidget*>(QStringLiteral("keyCap"))) {
+                QStringList texts;
+                for (QLabel* label : cap->findChildren<QLabel*>()) {
+                    QVERIFY2(label->pixmap().isNull(), qPrintable(label->text()));
+                    texts.append(label->text());
+                }
+                caps.append(texts.join(QLatin1Char(' ')));
+            }
+            QCOMPARE(caps, words.at(i));
+        }
+        // The third is the application's own default.
+        const OnboardingHotkeyCombination third = OnboardingHotkeyPreset::presets().at(2).keyCombination;
+        QCOMPARE(HotkeyBinding::fromModifierFlags(third.key, third.modifiers),
+                 HotkeyName::showFloatingPromptPanelDefault());
     }
 
     void oneRowIsDrawnChosen()
@@ -241,8 +322,8 @@ private Q_SLOTS:
         QCOMPARE(blueRows(), 1);
         QVERIFY(page->rows().at(2)->selected());
         QCOMPARE(page->selectedPresetIndex(), 2);
-        // Key caps and plus signs: three and two, three and two, two and one.
-        const QList<std::pair<int, int>> shape{{3, 2}, {3, 2}, {2, 1}};
+        // Three key caps and two plus signs in every row.
+        const QList<std::pair<int, int>> shape{{3, 2}, {3, 2}, {3, 2}};
         for (qsizetype i = 0; i < shape.size(); ++i) {
             QCOMPARE(page->rows().at(i)->findChildren<QWidget*>(QStringLiteral("keyCap")).size(), shape.at(i).first);
             QCOMPARE(page->rows().at(i)->findChildren<QLabel*>(QStringLiteral("plus")).size(), shape.at(i).second);
@@ -267,9 +348,6 @@ private Q_SLOTS:
         waitForKey(anthropic);
         QCOMPARE(anthropic->keyField()->text(), QString());
         QTest::keyClicks(anthropic->keyField(), QStringLiteral("ant-typed"));
-        // Return neither stores again nor moves on.
-        QTest::keyClick(anthropic->keyField(), Qt::Key_Return);
-        QCOMPARE(flow->step(), Step::anthropic);
         anthropic->skipLink()->click();
         Defaults::shared().waitForPendingKeychainWrites();
         QCOMPARE(m_test->desktop.keychain->read(QStringLiteral("anthropicAPIKey")),
@@ -339,6 +417,43 @@ private Q_SLOTS:
             QVariantMap{{OnboardingIntroductionView::termsOfUseKey(), QStringLiteral("file:///etc/hostname")}});
         Q_EMIT agreement->linkActivated(OnboardingIntroductionView::termsOfUseKey());
         QCOMPARE(m_test->desktop.workspace->openedURLs().size(), 1);
+    }
+
+    void videoFramesBecomeImages_data()
+    {
+        QTest::addColumn<PixelFormat>("format");
+        QTest::addColumn<QVideoFrameFormat::ColorSpace>("colorSpace");
+        QTest::addColumn<QByteArray>("red");
+        QTest::addColumn<QByteArray>("blue");
+        const QByteArray red601("\x51\x5a\xf0"), blue601("\x29\xf0\x6e");
+        QTest::newRow("YUV420P") << QVideoFrameFormat::Format_YUV420P << QVideoFrameFormat::ColorSpace_BT601 << red601
+                                 << blue601;
+        QTest::newRow("YV12") << QVideoFrameFormat::Format_YV12 << QVideoFrameFormat::ColorSpace_BT601 << red601
+                              << blue601;
+        QTest::newRow("NV12") << QVideoFrameFormat::Format_NV12 << QVideoFrameFormat::ColorSpace_BT601 << red601
+                              << blue601;
+        QTest::newRow("NV21") << QVideoFrameFormat::Format_NV21 << QVideoFrameFormat::ColorSpace_BT601 << red601
+                              << blue601;
+        QTest::newRow("YUV420P BT.709") << QVideoFrameFormat::Format_YUV420P << QVideoFrameFormat::ColorSpace_BT709
+                                        << QByteArray("\x3f\x66\xf0") << QByteArray("\x20\xf0\x76");
+    }
+
+    // The onboarding videos' frames in the formats decoders deliver, in colour.
+    void videoFramesBecomeImages()
+    {
+        QFETCH(PixelFormat, format);
+        QFETCH(QVideoFrameFormat::ColorSpace, colorSpace);
+        QFETCH(QByteArray, red);
+        QFETCH(QByteArray, blue);
+        const auto triple = [](const QByteArray& bytes) {
+            return std::array<uchar, 3>{uchar(bytes[0]), uchar(bytes[1]), uchar(bytes[2])};
+        };
+        const QImage image = VideoFrameImage::fromFrame(twoColourFrame(format, colorSpace, triple(red), triple(blue)));
+        QCOMPARE(image.size(), QSize(4, 2));
+        for (const QPoint& left : {QPoint(0, 0), QPoint(1, 1)})
+            QVERIFY2(near(image.pixel(left), qRgb(255, 0, 0)), qPrintable(QString::number(image.pixel(left), 16)));
+        for (const QPoint& right : {QPoint(2, 0), QPoint(3, 1)})
+            QVERIFY2(near(image.pixel(right), qRgb(0, 0, 255)), qPrintable(QString::number(image.pixel(right), 16)));
     }
 
     void experimentalDescriptionBreaksOnce()

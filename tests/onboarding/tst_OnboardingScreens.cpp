@@ -179,7 +179,7 @@ private Q_SLOTS:
         const QColor blue = SystemColors::color(SystemColor::blue);
         QVERIFY(countNear(image, rectIn(page->rows().at(0), window.get()), blue, 40) > 200);
         QCOMPARE(countNear(image, rectIn(page->rows().at(1), window.get()), blue, 20), 0);
-        // The key caps' symbols are drawn.
+        // The key caps' names are drawn.
         QVERIFY(countDrawn(image, rectIn(page->rows().at(2), window.get()).adjusted(4, 4, -4, -4), background(image))
                 > 300);
     }
