@@ -25,6 +25,8 @@ function(tav_add_test)
         endif()
         add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh ${tray} ${audio} $<TARGET_FILE:${T_NAME}>)
     elseif(T_KEYRING)
+        # libsecret allocates inside GLib frames: suppressions see past them only with the slow unwinder.
+        set(unwind :fast_unwind_on_malloc=0)
         add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh --keyring-only $<TARGET_FILE:${T_NAME}>)
     else()
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})

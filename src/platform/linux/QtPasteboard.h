@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class X11SelectionOwner;
 
@@ -29,6 +31,7 @@ public:
     void setTransientString(const QString& string) override;
     void waitUntilTransientStringTaken() override;
     void clearTransientString() override;
+    bool abandonTransientString() override;
 
 private:
     enum class Held
@@ -53,4 +56,8 @@ private:
     // Runs while a pasted text waits to be cleared.
     QTimer m_clearTimer;
     QDeadlineTimer m_clearDeadline;
+    // Ends the wait for a text held by Qt, of which nothing tells when it was taken.
+    std::mutex m_abandonMutex;
+    std::condition_variable m_abandonChanged;
+    bool m_abandoned = false;
 };

@@ -25,6 +25,8 @@ public:
     // The test desktop's applications take the text within the paste itself: nothing to wait for.
     void waitUntilTransientStringTaken() override { }
     void clearTransientString() override { clearContents(); }
+    // Nothing is ever left untaken.
+    bool abandonTransientString() override { return false; }
 
 private:
     void noteCall() const;
