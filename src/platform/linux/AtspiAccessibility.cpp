@@ -12,8 +12,10 @@
 #include "OwnWindowAttributes.h"
 #include "X11WindowProperties.h"
 #include "platform/AXNames.h"
+#include "platform/Log.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
@@ -26,8 +28,10 @@ namespace {
 // A hung application must not freeze the GUI thread for long; a starting one may take a while.
 constexpr int callTimeoutMs = 1500;
 constexpr int startupTimeoutMs = 15000;
-// The fallback search for the focused element looks at no more objects than this.
+// The fallback search for the focused element looks at no more objects than this, for no longer than
+// this: an application building its accessible objects (LibreOffice on first look) answers slowly.
 constexpr int searchBudget = 3000;
+constexpr auto searchTimeBudget = std::chrono::milliseconds(1000);
 constexpr int maximumChildren = 2000;
 
 qint32 ownPid()
@@ -259,9 +263,16 @@ AXUIElement AtspiAccessibility::searchFocusedElement(qint32 frontmost)
     if (!desktop)
         return {};
     int budget = searchBudget;
+    const QDeadlineTimer deadline(searchTimeBudget);
+    const auto outOfTime = [&deadline, &budget] {
+        if (!deadline.hasExpired())
+            return false;
+        budget = 0;
+        return true;
+    };
     FocusedCandidate best;
     std::function<void(AtspiAccessible*, int)> search = [&](AtspiAccessible* object, int depth) {
-        if (--budget < 0)
+        if (--budget < 0 || outOfTime())
             return;
         if (hasState(object, ATSPI_STATE_FOCUSED)) {
             GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
@@ -297,6 +308,13 @@ AXUIElement AtspiAccessibility::searchFocusedElement(qint32 frontmost)
                 best = std::move(*found);
             else
                 search(window.get(), 0);
+            // What an unfinished search found may be an ancestor of the focused element, not the element.
+            if (outOfTime()) {
+                Log::line(lcAccessibility(),
+                          QStringLiteral("🔴 Focused element: the search gave up after %1 ms; no answer")
+                              .arg(searchTimeBudget.count()));
+                return {};
+            }
             if (best.object) {
                 const AXUIElement element = AtspiElement::accessible(best.object.get(), pid);
                 m_hub->rememberFocused(element);
