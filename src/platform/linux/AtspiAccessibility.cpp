@@ -18,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <QWindow>
 #include <atspi/atspi.h>
 #include <functional>
@@ -165,7 +166,9 @@ AXUIElement AtspiAccessibility::createApplication(qint32 pid)
 bool AtspiAccessibility::isProcessTrustedWithOptions(bool) const
 {
     // Nothing to prompt for: the switch is the desktop's, turned on from the permission pane's stand-in.
-    return m_available && AccessibilityBus::isEnabled().value_or(false);
+    const bool enabled = AccessibilityBus::isEnabled().value_or(false);
+    *m_busEnabled = enabled ? 1 : 0;
+    return m_available && enabled;
 }
 
 AXObserverCreateResult AtspiAccessibility::observerCreate(qint32 pid)
@@ -505,10 +508,15 @@ AXError AtspiAccessibility::setAttributeValue(const AXUIElement& element,
         if (!value.asBool())
             return AXError::illegalArgument;
         // What the switch asks for, applications exposing their widgets, is the desktop's bus switch here.
-        if (*value.asBool() && !AccessibilityBus::isEnabled().value_or(false))
-            AccessibilityBus::setEnabled(true);
-        return AccessibilityBus::isEnabled().value_or(false) || !*value.asBool() ? AXError::success
-                                                                                 : AXError::cannotComplete;
+        // Asked on the GUI thread: turned on by a worker, as its launcher may not answer for seconds.
+        if (*value.asBool() && *m_busEnabled != 1) {
+            QThreadPool::globalInstance()->start([busEnabled = m_busEnabled] {
+                if (!AccessibilityBus::isEnabled().value_or(false))
+                    AccessibilityBus::setEnabled(true);
+                *busEnabled = AccessibilityBus::isEnabled().value_or(false) ? 1 : 0;
+            });
+        }
+        return AXError::success;
     }
     case AtspiElement::Kind::accessible: {
         if (attribute != AXNames::valueAttribute())
