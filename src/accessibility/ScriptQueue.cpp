@@ -78,16 +78,17 @@ void shutDown()
     Queue& q = queue();
     if (q.closed.exchange(true))
         return;
+    // Taken off the queue while the running sequence still holds the worker, so none of them starts.
+    q.worker.clear();
+    if (const int dropped = q.waiting.exchange(0))
+        Log::line(lcAccessibility(),
+                  QStringLiteral("🔴 Quitting: %1 queued copy or paste sequences were given up").arg(dropped));
     GuiThread::closeDown();
     const PlatformServices services = Platform::services();
     if (services.scripting)
         services.scripting->abandonRuns();
     if (services.pasteboard && services.pasteboard->abandonTransientString())
         Log::line(lcAccessibility(), QStringLiteral("🔴 Quitting: a paste its application had not taken was given up"));
-    q.worker.clear();
-    if (const int dropped = q.waiting.exchange(0))
-        Log::line(lcAccessibility(),
-                  QStringLiteral("🔴 Quitting: %1 queued copy or paste sequences were given up").arg(dropped));
     q.worker.waitForDone();
 }
 

@@ -168,6 +168,18 @@ private:
         key(QStringLiteral("Return"));
     }
 
+    // The answer's actions shown, and the keys going to their list, not to the prompt field.
+    void waitForAnswerActions()
+    {
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
+                 "the answer actions are not shown");
+        QVERIFY2(waitFor([this] {
+                     const QString role = focusedRole(appPid());
+                     return !role.isEmpty() && role != QStringLiteral("AXTextField");
+                 }),
+                 "the list does not have the keyboard");
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -203,14 +215,9 @@ private Q_SLOTS:
         QVERIFY(messages.at(1).toObject().value("content").toString().contains(kSentence));
 
         QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kAnswer); }), "the answer is not shown");
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
-                 "the answer actions are not shown");
-        // The keys go to the list, not to the prompt field.
-        QVERIFY2(waitFor([this] {
-                     const QString role = focusedRole(appPid());
-                     return !role.isEmpty() && role != QStringLiteral("AXTextField");
-                 }),
-                 "the list does not have the keyboard");
+        waitForAnswerActions();
+        if (QTest::currentTestFailed())
+            return;
         // The list takes keys once the answer has ended, which the panel does not show: keys that came
         // too early change nothing (the panel stays), and are pressed again.
         bool chosen = false;
@@ -239,13 +246,9 @@ private Q_SLOTS:
         chooseFixSpelling(ollamaAnswer({kAnswer}));
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
-                 "the answer actions are not shown");
-        QVERIFY2(waitFor([this] {
-                     const QString role = focusedRole(appPid());
-                     return !role.isEmpty() && role != QStringLiteral("AXTextField");
-                 }),
-                 "the list does not have the keyboard");
+        waitForAnswerActions();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(::kill(pid_t(editorPid()), SIGSTOP), 0);
         const auto resumeEditor = qScopeGuard([this] { ::kill(pid_t(editorPid()), SIGCONT); });
         const QString pasted = QStringLiteral("AppleScript: PASTE result");
