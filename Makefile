@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: run build test bench fuzz format
+.PHONY: run build test tsan bench fuzz format
 
 # Package lists in scripts/packages-*.txt: build, run, test, tools (bench, fuzz, format).
 build:
@@ -18,6 +18,13 @@ test:
 	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 	@cd build/test && ctest --output-on-failure -j $(JOBS)
+
+# The tests that exercise worker threads (script queue, selection owner, keyring, speech) under ThreadSanitizer.
+tsan:
+	@bash scripts/setup.sh build run test
+	@cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAV_TSAN=ON >/dev/null
+	@cmake --build build/tsan -j $(JOBS) --target tav_worker_tests
+	@cd build/tsan && ctest --output-on-failure -j $(JOBS) -L workers
 
 bench:
 	@bash scripts/setup.sh build tools

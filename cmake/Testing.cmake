@@ -1,10 +1,12 @@
-# tav_add_test(NAME name SOURCES ... [LIBS ...] [DESKTOP [TRAY] [AUDIO]] [KEYRING])
+# tav_add_test(NAME name SOURCES ... [LIBS ...] [DESKTOP [TRAY] [AUDIO]] [KEYRING] [WORKERS])
 #   One QtTest executable registered with CTest. Plain tests run on the offscreen platform;
 #   DESKTOP runs the test inside the headless desktop (Xvfb, openbox, D-Bus, AT-SPI, keyring),
 #   KEYRING inside a private D-Bus session with an unlocked gnome-keyring only. TRAY adds a tray host,
 #   AUDIO a private PulseAudio with a silent speaker and a virtual microphone (fake-audio.sh).
+#   WORKERS marks a test that exercises worker threads: the ThreadSanitizer build (make tsan) runs those.
+add_custom_target(tav_worker_tests)
 function(tav_add_test)
-    cmake_parse_arguments(T "DESKTOP;KEYRING;TRAY;AUDIO" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DESKTOP;KEYRING;TRAY;AUDIO;WORKERS" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test tav_testsupport ${T_LIBS})
     set(support ${PROJECT_SOURCE_DIR}/tests/support)
@@ -25,6 +27,8 @@ function(tav_add_test)
         endif()
         add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh ${tray} ${audio} $<TARGET_FILE:${T_NAME}>)
     elseif(T_KEYRING)
+        # libsecret allocates inside GLib frames: suppressions see past them only with the slow unwinder.
+        set(unwind :fast_unwind_on_malloc=0)
         add_test(NAME ${T_NAME} COMMAND ${support}/headless-desktop.sh --keyring-only $<TARGET_FILE:${T_NAME}>)
     else()
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
@@ -33,7 +37,12 @@ function(tav_add_test)
         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1${unwind}"
         "LSAN_OPTIONS=suppressions=${support}/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "TSAN_OPTIONS=suppressions=${support}/tsan.supp:second_deadlock_stack=1:history_size=4"
         "QT_QPA_PLATFORM=${platform}"
         "TAV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    if(T_WORKERS)
+        set_tests_properties(${T_NAME} PROPERTIES LABELS workers)
+        add_dependencies(tav_worker_tests ${T_NAME})
+    endif()
 endfunction()

@@ -6,6 +6,7 @@
 #include "support/BenchmarkMain.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QThread>
@@ -142,6 +143,24 @@ qint64 cpuTicks(qint64 pid)
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
+// Context switches of every thread of the process (voluntary ones are wake-ups from a wait); a thread that
+// ended meanwhile is not counted.
+qint64 contextSwitches(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
 void idle(benchmark::State& state)
 {
     sharedSession.reset();
@@ -154,9 +173,12 @@ void idle(benchmark::State& state)
         QThread::sleep(60);
         const qint64 rss = rssKiB(session.appPid());
         const qint64 before = cpuTicks(session.appPid());
+        const qint64 switchesBefore = contextSwitches(session.appPid());
         QThread::sleep(30);
         state.counters["idle_rss_MiB"] = double(rss) / 1024.0;
         state.counters["cpu_ticks_30s"] = double(cpuTicks(session.appPid()) - before);
+        // Only the permission item's refresh (every 5 s) should wake the process.
+        state.counters["wakeups_per_min"] = double(contextSwitches(session.appPid()) - switchesBefore) * 2.0;
     }
 }
 

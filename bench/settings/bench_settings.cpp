@@ -57,6 +57,7 @@ public:
     std::optional<QString> read(const QString&) const override { return std::nullopt; }
     void store(const QString&, const QString&) override { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
     void remove(const QString&) override { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
+    void cancelPendingCalls() override { }
 };
 
 void keychainWriteFromTheCaller(benchmark::State& state)

@@ -14,12 +14,24 @@ namespace {
 
 struct Pending
 {
-    QMutex mutex;
-    QWaitCondition finished;
     bool started = false;
     bool done = false;
     bool abandoned = false;
 };
+
+// One lock and one wake-up for every worker waiting here, so that closing down reaches them all.
+struct Waiters
+{
+    QMutex mutex;
+    QWaitCondition changed;
+    bool closed = false;
+};
+
+Waiters& waiters()
+{
+    static Waiters instance;
+    return instance;
+}
 
 // Recorded before main() runs, so it stays right while the application object is being destroyed
 // (it clears its instance before it waits for the thread pool).
@@ -40,33 +52,46 @@ bool run(const std::function<void()>& work)
     if (!app)
         return false;
 
+    Waiters& shared = waiters();
+    QMutexLocker lock(&shared.mutex);
+    if (shared.closed)
+        return false;
     auto pending = std::make_shared<Pending>();
     // The work is only touched while this thread still waits for it.
     QMetaObject::invokeMethod(
         app,
         [pending, &work] {
+            Waiters& shared = waiters();
             {
-                const QMutexLocker lock(&pending->mutex);
+                const QMutexLocker lock(&shared.mutex);
                 if (pending->abandoned)
                     return;
                 pending->started = true;
             }
             work();
-            const QMutexLocker lock(&pending->mutex);
+            const QMutexLocker lock(&shared.mutex);
             pending->done = true;
-            pending->finished.wakeAll();
+            shared.changed.wakeAll();
         },
         Qt::QueuedConnection);
 
-    QMutexLocker lock(&pending->mutex);
     while (!pending->done) {
-        if (!pending->started && QCoreApplication::closingDown()) {
+        if (!pending->started && (shared.closed || QCoreApplication::closingDown())) {
             pending->abandoned = true;
             return false;
         }
-        pending->finished.wait(&pending->mutex, 50);
+        // The application object's destructor says nothing when it starts: looked at now and then.
+        shared.changed.wait(&shared.mutex, 50);
     }
     return true;
+}
+
+void closeDown()
+{
+    Waiters& shared = waiters();
+    const QMutexLocker lock(&shared.mutex);
+    shared.closed = true;
+    shared.changed.wakeAll();
 }
 
 } // namespace GuiThread

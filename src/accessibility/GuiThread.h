@@ -12,6 +12,10 @@ namespace GuiThread {
 // pool and would never run it. So is a worker's work once the application object is gone.
 bool run(const std::function<void()>& work);
 
+// From now on a worker's work is dropped as when the application closes down, also work a worker waits
+// for now; the GUI thread may then wait for the workers. GUI thread, as the application quits.
+void closeDown();
+
 // As run; the default value when the work was dropped.
 template <typename Result>
 Result call(const std::function<Result()>& work)

@@ -1,3 +1,4 @@
+#include "accessibility/ScriptQueue.h"
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
 #include "app/TavolinAIApp.h"
@@ -17,11 +18,13 @@
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XTestScripting.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
+#include "settings/Defaults.h"
 #include "signals/XCEnvironment.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 #include <sys/prctl.h>
 
@@ -103,7 +106,13 @@ int main(int argc, char* argv[])
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &tavolinAI, &TavolinAIApp::applicationWillTerminate);
         QTimer::singleShot(0, &tavolinAI, &TavolinAIApp::applicationDidFinishLaunching);
         status = app.exec();
+        // Before anything it works for goes: a paste not yet taken is given up rather than waited for.
+        ScriptQueue::shutDown();
     }
+    // Every worker ends before the platform goes, each within a bound: a stopped keyring holds the quit no
+    // longer than the keychain's bound, and its calls then end, so the pool's readers end too.
+    Defaults::shared().finishKeychainWrites(Defaults::keychainQuitBound);
+    QThreadPool::globalInstance()->waitForDone();
     // The X11 backends hold connections that must close while the application still exists.
     Platform::install({});
     return status;

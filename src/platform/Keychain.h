@@ -17,4 +17,8 @@ public:
     virtual void store(const QString& key, const QString& text) = 0;
     // A failure, a missing item included, is dropped.
     virtual void remove(const QString& key) = 0;
+
+    // The application is quitting: every call in progress ends at once (a read as no item, a write as
+    // dropped), and so does every later one. Any thread.
+    virtual void cancelPendingCalls() = 0;
 };

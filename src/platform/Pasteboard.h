@@ -63,4 +63,9 @@ public:
     // string has stopped asking for it (at once when no transient string is held). An application may read
     // it again in the same paste, after a pause when it is busy. Anything written meanwhile stays.
     virtual void restoreAfterTransientString(const PasteboardContents& contents) = 0;
+
+    // The application is quitting: a transient string the pasting application has not taken yet is no longer
+    // offered (it would find nothing rather than half an answer), and a thread waiting for it returns at once.
+    // True when such a string was given up.
+    virtual bool abandonTransientString() = 0;
 };

@@ -6,10 +6,26 @@
 
 namespace {
 
-PlatformServices& installed()
+// Written by install, read from any thread (a worker reading a key asks for the keychain): a reader gets
+// the whole set as it stood, never one half-written.
+struct Installed
 {
-    static PlatformServices services;
-    return services;
+    QMutex mutex;
+    PlatformServices services;
+};
+
+Installed& installedSet()
+{
+    static Installed set;
+    return set;
+}
+
+template <typename T>
+std::shared_ptr<T> installedMember(std::shared_ptr<T> PlatformServices::*member)
+{
+    Installed& set = installedSet();
+    const QMutexLocker lock(&set.mutex);
+    return set.services.*member;
 }
 
 template <typename T>
@@ -38,7 +54,13 @@ namespace Platform {
 
 void install(PlatformServices services)
 {
-    installed() = std::move(services);
+    {
+        Installed& set = installedSet();
+        const QMutexLocker lock(&set.mutex);
+        std::swap(set.services, services);
+    }
+    // The services replaced go here, outside the lock: their destructors may reach the platform again.
+    services = {};
     QList<std::function<void()>> resets;
     {
         const QMutexLocker lock(&cacheResets().mutex);
@@ -55,62 +77,64 @@ void registerCacheReset(std::function<void()> reset)
     cacheResets().resets.append(std::move(reset));
 }
 
-const PlatformServices& services()
+PlatformServices services()
 {
-    return installed();
+    Installed& set = installedSet();
+    const QMutexLocker lock(&set.mutex);
+    return set.services;
 }
 
 Accessibility& accessibility()
 {
-    return require(installed().accessibility, "accessibility");
+    return require(installedMember(&PlatformServices::accessibility), "accessibility");
 }
 Bundle& bundle()
 {
-    return require(installed().bundle, "bundle");
+    return require(installedMember(&PlatformServices::bundle), "bundle");
 }
 EventMonitors& eventMonitors()
 {
-    return require(installed().eventMonitors, "eventMonitors");
+    return require(installedMember(&PlatformServices::eventMonitors), "eventMonitors");
 }
 HotkeyFacility& hotkeys()
 {
-    return require(installed().hotkeys, "hotkeys");
+    return require(installedMember(&PlatformServices::hotkeys), "hotkeys");
 }
 Keychain& keychain()
 {
-    return require(installed().keychain, "keychain");
+    return require(installedMember(&PlatformServices::keychain), "keychain");
 }
 LoginItems& loginItems()
 {
-    return require(installed().loginItems, "loginItems");
+    return require(installedMember(&PlatformServices::loginItems), "loginItems");
 }
 Pasteboard& pasteboard()
 {
-    return require(installed().pasteboard, "pasteboard");
+    return require(installedMember(&PlatformServices::pasteboard), "pasteboard");
 }
 Scripting& scripting()
 {
-    return require(installed().scripting, "scripting");
+    return require(installedMember(&PlatformServices::scripting), "scripting");
 }
 SpeechRecognizer& speechRecognizer()
 {
-    return require(installed().speechRecognizer, "speechRecognizer");
+    return require(installedMember(&PlatformServices::speechRecognizer), "speechRecognizer");
 }
 SpeechSynthesizer& speechSynthesizer()
 {
-    return require(installed().speechSynthesizer, "speechSynthesizer");
+    return require(installedMember(&PlatformServices::speechSynthesizer), "speechSynthesizer");
 }
 Updater& updater()
 {
-    return require(installed().updater, "updater");
+    return require(installedMember(&PlatformServices::updater), "updater");
 }
 UserDefaults& userDefaults()
 {
-    return require(installed().userDefaults, "userDefaults");
+    return require(installedMember(&PlatformServices::userDefaults), "userDefaults");
 }
 Workspace& workspace()
 {
-    return require(installed().workspace, "workspace");
+    return require(installedMember(&PlatformServices::workspace), "workspace");
 }
 
 } // namespace Platform

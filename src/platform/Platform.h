@@ -18,7 +18,9 @@ class UserDefaults;
 class Workspace;
 
 // The platform services the logic reaches, installed once by the composition root (main.cpp) or by a test.
-// Every member may be null until installed; the logic asks for what it needs at the moment of use.
+// Every member may be null until installed; the logic asks for what it needs at the moment of use. A service
+// reached by reference (Platform::keychain()) is for threads that end before the composition root
+// installs anything else; a worker that may outlive that holds its own copy of the shared pointer.
 struct PlatformServices
 {
     std::shared_ptr<Accessibility> accessibility;
@@ -39,8 +41,10 @@ struct PlatformServices
 namespace Platform {
 
 // Installs the services and empties every cache registered below: what was kept came from the services before.
+// The services replaced are destroyed here once no other thread holds them.
 void install(PlatformServices services);
-const PlatformServices& services();
+// The services installed at this moment; any thread.
+PlatformServices services();
 
 // A process-wide cache of answers from the services registers how to empty itself, once, when it is made.
 // Any thread; the reset runs on the thread that installs.

@@ -32,4 +32,8 @@ public:
     virtual ~Scripting() = default;
 
     virtual ScriptResult run(const QString& source) = 0;
+
+    // The application is quitting: a run in progress stops before its next keystroke and fails, its delays
+    // and waits end at once, and every later run fails without typing. Any thread.
+    virtual void abandonRuns() = 0;
 };

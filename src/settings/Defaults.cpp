@@ -1,5 +1,7 @@
 #include "Defaults.h"
 
+#include "platform/Keychain.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 
@@ -39,7 +41,7 @@ void storeBool(const QString& key, bool value)
 
 void flushKeychainWritesAtQuit()
 {
-    Defaults::shared().waitForPendingKeychainWrites();
+    Defaults::shared().finishKeychainWrites(Defaults::keychainQuitBound);
 }
 
 } // namespace
@@ -212,6 +214,25 @@ QString Defaults::geminiAPIKey() const
 void Defaults::setGeminiAPIKey(QString value)
 {
     m_geminiAPIKey.setWrappedValue(std::move(value));
+}
+
+void Defaults::finishKeychainWrites(std::chrono::milliseconds bound) const
+{
+    const QDeadlineTimer deadline(bound);
+    const KeychainStorage* const items[] = {&m_openAIAPIKey, &m_ollamaAPIKey, &m_anthropicAPIKey, &m_geminiAPIKey};
+    for (const KeychainStorage* storage : items) {
+        if (!storage->waitForPendingWrites(deadline)) {
+            Log::warning(lcSettings(),
+                         QStringLiteral("🔴 Quitting: the keychain did not answer within %1 s; the change to %2 was "
+                                        "not saved")
+                             .arg(double(bound.count()) / 1000.0)
+                             .arg(storage->key()));
+        }
+    }
+    for (const KeychainStorage* storage : items)
+        storage->abandonPendingWrites();
+    if (const std::shared_ptr<Keychain> keychain = Platform::services().keychain)
+        keychain->cancelPendingCalls();
 }
 
 void Defaults::waitForPendingKeychainWrites() const

@@ -4,6 +4,7 @@
 #include "settings/AIProvider.h"
 
 #include <QString>
+#include <chrono>
 
 // The settings: eleven values in the user defaults (key = property name) and four API keys in the
 // keychain (item key = property name). Nothing is cached: each read goes to the store at that moment,
@@ -55,8 +56,13 @@ public:
     QString geminiAPIKey() const;
     void setGeminiAPIKey(QString value);
 
-    // Blocks until every keychain write made so far is stored; runs by itself when the application quits.
+    // Blocks until every keychain write made so far is stored.
     void waitForPendingKeychainWrites() const;
+    // The application is quitting: waits for the keychain writes made so far up to the bound, logs the name
+    // of each key whose write had not ended by then, and ends those writes and every other keychain call.
+    // Runs by itself when the application object goes.
+    void finishKeychainWrites(std::chrono::milliseconds bound) const;
+    static constexpr std::chrono::milliseconds keychainQuitBound{1500};
 
 private:
     KeychainStorage m_openAIAPIKey;

@@ -22,7 +22,10 @@ struct KeychainStorage::State
     // Only the newest unstarted write matters: every read waits for it anyway, so an older one
     // could never be seen. Typing a key thus costs one store once the typing pauses, not one per keystroke.
     std::optional<Write> pending;
+    // The keychain of the write running now.
+    std::shared_ptr<Keychain> writing;
     bool workerBusy = false;
+    bool abandoned = false;
     int readers = 0;
 
     void drain()
@@ -30,13 +33,15 @@ struct KeychainStorage::State
         std::unique_lock lock(mutex);
         for (;;) {
             changed.wait(lock, [this] { return readers == 0; });
-            if (!pending) {
+            if (!pending || abandoned) {
+                pending.reset();
                 workerBusy = false;
                 changed.notify_all();
                 return;
             }
             Write write = std::move(*pending);
             pending.reset();
+            writing = write.keychain;
             lock.unlock();
             if (write.keychain) {
                 if (write.value.isEmpty())
@@ -45,6 +50,7 @@ struct KeychainStorage::State
                     write.keychain->store(key, write.value);
             }
             lock.lock();
+            writing.reset();
         }
     }
 };
@@ -61,6 +67,11 @@ KeychainStorage::KeychainStorage(QString key)
 KeychainStorage::~KeychainStorage()
 {
     m_worker->waitForDone();
+}
+
+const QString& KeychainStorage::key() const
+{
+    return m_state->key;
 }
 
 QString KeychainStorage::wrappedValue() const
@@ -87,6 +98,8 @@ void KeychainStorage::setWrappedValue(QString value) const
     bool startWorker = false;
     {
         std::lock_guard lock(state.mutex);
+        if (state.abandoned)
+            return;
         state.pending = State::Write{Platform::services().keychain, std::move(value)};
         if (!state.workerBusy) {
             state.workerBusy = true;
@@ -95,6 +108,27 @@ void KeychainStorage::setWrappedValue(QString value) const
     }
     if (startWorker)
         m_worker->start([&state] { state.drain(); });
+}
+
+bool KeychainStorage::waitForPendingWrites(QDeadlineTimer deadline) const
+{
+    std::unique_lock lock(m_state->mutex);
+    return m_state->changed.wait_until(
+        lock, deadline.deadline<std::chrono::steady_clock>(), [this] { return !m_state->workerBusy; });
+}
+
+void KeychainStorage::abandonPendingWrites() const
+{
+    std::shared_ptr<Keychain> writing;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->abandoned = true;
+        m_state->pending.reset();
+        writing = m_state->writing;
+    }
+    if (writing)
+        writing->cancelPendingCalls();
+    m_worker->waitForDone();
 }
 
 void KeychainStorage::waitForPendingWrites() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <memory>
 
@@ -17,6 +18,7 @@ public:
     KeychainStorage(const KeychainStorage&) = delete;
     KeychainStorage& operator=(const KeychainStorage&) = delete;
 
+    const QString& key() const;
     // The item's text, or the empty text when there is none or it cannot be read.
     QString wrappedValue() const;
     // Stores the text, or removes the item when the text is empty (a text of spaces is stored as it is).
@@ -24,6 +26,11 @@ public:
 
     // Blocks until every write submitted so far has reached the keychain.
     void waitForPendingWrites() const;
+    // As waitForPendingWrites, until the deadline at the latest; false when a write had not ended by then.
+    bool waitForPendingWrites(QDeadlineTimer deadline) const;
+    // The application is quitting: the write waiting is dropped and the one running is ended (its keychain's
+    // calls are cancelled), and no write starts any more; returns once the worker has stopped.
+    void abandonPendingWrites() const;
 
 private:
     struct State;

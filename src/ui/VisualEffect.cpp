@@ -20,7 +20,7 @@ VisualEffect::VisualEffect(QWidget* parent)
 
 void VisualEffect::prepareWindow(QWidget* window)
 {
-    const auto& workspace = Platform::services().workspace;
+    const std::shared_ptr<Workspace> workspace = Platform::services().workspace;
     if (workspace && workspace->isCompositing())
         window->setAttribute(Qt::WA_TranslucentBackground);
 }

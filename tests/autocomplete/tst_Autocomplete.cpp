@@ -56,6 +56,7 @@ public:
         QMetaObject::invokeMethod(QCoreApplication::instance(), m_meanwhile, Qt::BlockingQueuedConnection);
         return m_inner->run(source);
     }
+    void abandonRuns() override { m_inner->abandonRuns(); }
 
 private:
     std::shared_ptr<Scripting> m_inner;

@@ -10,12 +10,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -70,6 +72,7 @@ private:
     QTemporaryDir m_files;
     std::unique_ptr<QProcess> m_editor;
     std::unique_ptr<QProcess> m_app;
+    QString m_appOutput;
 
     qint32 appPid() const { return qint32(m_app->processId()); }
     qint32 editorPid() const { return qint32(m_editor->processId()); }
@@ -115,7 +118,14 @@ private:
     void startApp()
     {
         m_app = std::make_unique<QProcess>();
-        m_app->setProcessChannelMode(QProcess::ForwardedChannels);
+        // Kept for the test to read, and passed on.
+        m_app->setProcessChannelMode(QProcess::MergedChannels);
+        m_appOutput.clear();
+        QObject::connect(m_app.get(), &QProcess::readyReadStandardOutput, m_app.get(), [this] {
+            const QByteArray output = m_app->readAllStandardOutput();
+            m_appOutput += QString::fromUtf8(output);
+            std::fputs(output.constData(), stderr);
+        });
         m_app->start(QStringLiteral(TAV_APP_BINARY), {});
         QVERIFY(m_app->waitForStarted());
         QVERIFY2(waitFor([this] { return !windowsOf(m_app->processId()).isEmpty(); }), "no tray icon appeared");
@@ -268,18 +278,25 @@ private:
         key(QStringLiteral("Return"));
     }
 
-    // Once the answer is shown, its insert entry chosen with the keyboard; the editor then holds it.
-    void insertShownAnswer()
+    // The answer's actions shown, and the keys going to their list, not to the prompt field.
+    void waitForAnswerActions()
     {
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kAnswer); }), "the answer is not shown");
         QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
                  "the answer actions are not shown");
-        // The keys go to the list, not to the prompt field.
         QVERIFY2(waitFor([this] {
                      const QString role = focusedRole(appPid());
                      return !role.isEmpty() && role != QStringLiteral("AXTextField");
                  }),
                  "the list does not have the keyboard");
+    }
+
+    // Once the answer is shown, its insert entry chosen with the keyboard; the editor then holds it.
+    void insertShownAnswer()
+    {
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kAnswer); }), "the answer is not shown");
+        waitForAnswerActions();
+        if (QTest::currentTestFailed())
+            return;
         // The list takes keys once the answer has ended, which the panel does not show: keys that came
         // too early change nothing (the panel stays), and are pressed again.
         bool chosen = false;
@@ -350,6 +367,52 @@ private Q_SLOTS:
             return;
         QVERIFY(activeWindowPid() == m_editor->processId());
         QVERIFY(clipboardIsBack(before));
+    }
+
+    // Quitting while the editor has not taken the pasted answer: the paste is given up at once, and the editor,
+    // once it runs again, finds nothing to paste.
+    void quitWhileAStoppedEditorHasNotTakenThePaste()
+    {
+        chooseFixSpelling(ollamaAnswer({kAnswer}));
+        if (QTest::currentTestFailed())
+            return;
+        waitForAnswerActions();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(::kill(pid_t(editorPid()), SIGSTOP), 0);
+        const auto resumeEditor = qScopeGuard([this] { ::kill(pid_t(editorPid()), SIGCONT); });
+        const QString pasted = QStringLiteral("AppleScript: PASTE result");
+        bool chosen = false;
+        for (int attempt = 0; attempt < 10 && !chosen; ++attempt) {
+            key(QStringLiteral("Down"));
+            key(QStringLiteral("Down"));
+            key(QStringLiteral("Return"));
+            chosen = waitFor([this, &pasted] { return m_appOutput.contains(pasted); }, 3000);
+        }
+        QVERIFY2(chosen, "the answer was never pasted");
+
+        QElapsedTimer quitting;
+        quitting.start();
+        QCOMPARE(::kill(pid_t(appPid()), SIGTERM), 0);
+        QVERIFY(m_app->waitForFinished(20000));
+        const qint64 quitMs = quitting.elapsed();
+        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app->exitCode(), 0);
+        // The paste's own bound is 5 s: well within that, also under the sanitizers on a loaded machine.
+        QVERIFY2(quitMs < 2500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
+        QVERIFY2(m_appOutput.contains(QStringLiteral("🔴 Quitting: a paste its application had not taken was given up")),
+                 qPrintable(m_appOutput));
+        QVERIFY(!m_appOutput.contains(QStringLiteral("Sanitizer")));
+        QVERIFY(!m_appOutput.contains(QStringLiteral("runtime error")));
+
+        // Once it runs again the editor handles the paste key it was sent: the sentinel typed after it shows
+        // that it has, and nothing came before the sentinel.
+        ::kill(pid_t(editorPid()), SIGCONT);
+        key(QStringLiteral("End"));
+        type(QStringLiteral("Z"));
+        QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QString()).endsWith('Z'); }),
+                 qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
+        QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence + QLatin1Char('Z')));
     }
 
     void providerFailureShowsTheErrorAndInsertsNothing()

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QWidget>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -395,6 +396,8 @@ void TestAtspiAccessibility::trustFollowsTheBusSwitch()
                                      QStringLiteral("AXManualAccessibility"),
                                      AXAttributeValue::fromBool(true)),
              AXError::success);
+    // Turned by a worker: the GUI thread does not wait for the launcher.
+    QThreadPool::globalInstance()->waitForDone();
     QVERIFY(m_ax->isProcessTrustedWithOptions(false));
 }
 

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void programOf_data();
     void programOf();
     void theProgramRatherThanItsSettings();
+    void anEntryInstalledAfterAMissIsFoundAtOnce();
 };
 
 void TestDesktopEntry::parse_data()
@@ -189,6 +190,33 @@ void TestDesktopEntry::theProgramRatherThanItsSettings()
     const auto other = entries.find(QStringLiteral("other"), QStringLiteral("Other"), qint32(::getpid()));
     QVERIFY(other);
     QCOMPARE(other->name, QStringLiteral("Tool Settings"));
+}
+
+void TestDesktopEntry::anEntryInstalledAfterAMissIsFoundAtOnce()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString applications = home.path() + QStringLiteral("/applications");
+    QVERIFY(QDir().mkpath(applications));
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_DIRS", QByteArray("/nonexistent"));
+    const auto install = [&applications](const QString& id, const QString& wmClass) {
+        QFile file(applications + QStringLiteral("/") + id + QStringLiteral(".desktop"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%1\nStartupWMClass=%2\n")
+                       .arg(id, wmClass)
+                       .toUtf8());
+    };
+    install(QStringLiteral("tav-first"), QStringLiteral("First"));
+
+    DesktopEntries entries;
+    QVERIFY(entries.find(QStringLiteral("first"), QStringLiteral("First"), 0));
+    // A miss, remembered; the program's entry then comes, as an installer adds it.
+    QVERIFY(!entries.find(QStringLiteral("second"), QStringLiteral("Second"), 0));
+    install(QStringLiteral("tav-second"), QStringLiteral("Second"));
+    const auto second = entries.find(QStringLiteral("second"), QStringLiteral("Second"), 0);
+    QVERIFY(second);
+    QCOMPARE(second->name, QStringLiteral("tav-second"));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopEntry)

@@ -1,3 +1,4 @@
+#include "WarningCounter.h"
 #include "platform/Platform.h"
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryUserDefaults.h"
@@ -275,6 +276,34 @@ private Q_SLOTS:
     }
 
     void sharedIsOneInstance() { QCOMPARE(&Defaults::shared(), &Defaults::shared()); }
+
+    // Quitting waits for the keychain up to the bound: a write that ends meanwhile is stored, one the
+    // keychain holds is given up and named in the log (its key, never its text), and no write starts later.
+    void quittingBoundsTheWaitForKeychainWrites()
+    {
+        WarningCounter warnings;
+        Defaults quitting;
+        quitting.setOpenAIAPIKey(QStringLiteral("sk-stored-in-time"));
+        quitting.waitForPendingKeychainWrites();
+        m_keychain->holdWrites();
+        quitting.setAnthropicAPIKey(QStringLiteral("sk-ant-held-back"));
+        m_keychain->waitUntilWriteIsHeld();
+        quitting.setGeminiAPIKey(QString());
+
+        // The hold is never released: only the bound lets this return.
+        quitting.finishKeychainWrites(std::chrono::milliseconds(200));
+        QCOMPARE(m_keychain->operations(), QStringList{QStringLiteral("store openAIAPIKey")});
+        const QString logged = warnings.warnings().join(QLatin1Char('\n'));
+        QVERIFY2(logged.contains(QStringLiteral("anthropicAPIKey")), qPrintable(logged));
+        QVERIFY2(logged.contains(QStringLiteral("geminiAPIKey")), qPrintable(logged));
+        QVERIFY(!logged.contains(QStringLiteral("openAIAPIKey")));
+        QVERIFY(!logged.contains(QStringLiteral("sk-")));
+
+        quitting.setOpenAIAPIKey(QStringLiteral("sk-after-quitting"));
+        quitting.waitForPendingKeychainWrites();
+        QCOMPARE(m_keychain->operations(), QStringList{QStringLiteral("store openAIAPIKey")});
+        QCOMPARE(m_keychain->items().value(QStringLiteral("openAIAPIKey")), QStringLiteral("sk-stored-in-time"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDefaults)

@@ -5,11 +5,16 @@
 #include "settings/Defaults.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDirIterator>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <future>
 #include <libsecret/secret.h>
 #include <thread>
 #include <vector>
@@ -272,6 +277,40 @@ private Q_SLOTS:
         defaults.setOpenAIAPIKey(QString());
         defaults.waitForPendingKeychainWrites();
         Platform::install({});
+    }
+
+    // A keyring daemon that stopped answering holds a write only until the answer timeout, or until the
+    // calls are cancelled as the application quits, whichever comes first.
+    void aStoppedKeyringHoldsAWriteOnlyWithinItsBounds()
+    {
+        const auto daemon =
+            QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
+        QVERIFY(daemon.isValid());
+        SecretServiceKeychain timingOut(identifier, std::chrono::milliseconds(300));
+        SecretServiceKeychain quitting(identifier, std::chrono::minutes(10));
+        // Connected while it answers, as a running application is; what the reads find does not matter.
+        (void)timingOut.read(QStringLiteral("openAIAPIKey"));
+        (void)quitting.read(QStringLiteral("openAIAPIKey"));
+        QCOMPARE(::kill(pid_t(daemon.value()), SIGSTOP), 0);
+        const auto resume = qScopeGuard([&daemon] { ::kill(pid_t(daemon.value()), SIGCONT); });
+
+        const WarningCounter warnings;
+        auto timedOut = std::async(std::launch::async, [&timingOut] {
+            timingOut.store(QStringLiteral("ollamaAPIKey"), QStringLiteral("sk-never-answered"));
+        });
+        // D-Bus itself would wait 25 s.
+        QVERIFY(timedOut.wait_for(std::chrono::seconds(15)) == std::future_status::ready);
+        QVERIFY2(warnings.warnings().join(QLatin1Char(' ')).contains(QStringLiteral("did not answer")),
+                 qPrintable(warnings.warnings().join(QLatin1Char(' '))));
+
+        auto cancelled = std::async(std::launch::async, [&quitting] {
+            quitting.store(QStringLiteral("ollamaAPIKey"), QStringLiteral("sk-given-up"));
+            quitting.remove(QStringLiteral("geminiAPIKey"));
+        });
+        // Before or during the store: either way neither waits on the daemon any longer.
+        quitting.cancelPendingCalls();
+        QVERIFY(cancelled.wait_for(std::chrono::seconds(15)) == std::future_status::ready);
+        QVERIFY(!warnings.warnings().join(QLatin1Char(' ')).contains(QStringLiteral("sk-")));
     }
 
     // Last: a locked keyring cannot be unlocked again without a prompt.

@@ -22,7 +22,7 @@ NonActivatingFloatingPanel::NonActivatingFloatingPanel(const QString& identifier
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(false);
-    const auto& workspace = Platform::services().workspace;
+    const std::shared_ptr<Workspace> workspace = Platform::services().workspace;
     if (workspace && workspace->isCompositing()) {
         setAttribute(Qt::WA_TranslucentBackground);
     } else {

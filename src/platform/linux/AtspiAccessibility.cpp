@@ -12,10 +12,13 @@
 #include "OwnWindowAttributes.h"
 #include "X11WindowProperties.h"
 #include "platform/AXNames.h"
+#include "platform/Log.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <QWindow>
 #include <atspi/atspi.h>
 #include <functional>
@@ -26,8 +29,10 @@ namespace {
 // A hung application must not freeze the GUI thread for long; a starting one may take a while.
 constexpr int callTimeoutMs = 1500;
 constexpr int startupTimeoutMs = 15000;
-// The fallback search for the focused element looks at no more objects than this.
+// The fallback search for the focused element looks at no more objects than this, for no longer than
+// this: an application building its accessible objects (LibreOffice on first look) answers slowly.
 constexpr int searchBudget = 3000;
+constexpr auto searchTimeBudget = std::chrono::milliseconds(1000);
 constexpr int maximumChildren = 2000;
 
 qint32 ownPid()
@@ -161,7 +166,9 @@ AXUIElement AtspiAccessibility::createApplication(qint32 pid)
 bool AtspiAccessibility::isProcessTrustedWithOptions(bool) const
 {
     // Nothing to prompt for: the switch is the desktop's, turned on from the permission pane's stand-in.
-    return m_available && AccessibilityBus::isEnabled().value_or(false);
+    const bool enabled = AccessibilityBus::isEnabled().value_or(false);
+    *m_busEnabled = enabled ? 1 : 0;
+    return m_available && enabled;
 }
 
 AXObserverCreateResult AtspiAccessibility::observerCreate(qint32 pid)
@@ -259,9 +266,16 @@ AXUIElement AtspiAccessibility::searchFocusedElement(qint32 frontmost)
     if (!desktop)
         return {};
     int budget = searchBudget;
+    const QDeadlineTimer deadline(searchTimeBudget);
+    const auto outOfTime = [&deadline, &budget] {
+        if (!deadline.hasExpired())
+            return false;
+        budget = 0;
+        return true;
+    };
     FocusedCandidate best;
     std::function<void(AtspiAccessible*, int)> search = [&](AtspiAccessible* object, int depth) {
-        if (--budget < 0)
+        if (--budget < 0 || outOfTime())
             return;
         if (hasState(object, ATSPI_STATE_FOCUSED)) {
             GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
@@ -297,6 +311,13 @@ AXUIElement AtspiAccessibility::searchFocusedElement(qint32 frontmost)
                 best = std::move(*found);
             else
                 search(window.get(), 0);
+            // What an unfinished search found may be an ancestor of the focused element, not the element.
+            if (outOfTime()) {
+                Log::line(lcAccessibility(),
+                          QStringLiteral("🔴 Focused element: the search gave up after %1 ms; no answer")
+                              .arg(searchTimeBudget.count()));
+                return {};
+            }
             if (best.object) {
                 const AXUIElement element = AtspiElement::accessible(best.object.get(), pid);
                 m_hub->rememberFocused(element);
@@ -487,10 +508,15 @@ AXError AtspiAccessibility::setAttributeValue(const AXUIElement& element,
         if (!value.asBool())
             return AXError::illegalArgument;
         // What the switch asks for, applications exposing their widgets, is the desktop's bus switch here.
-        if (*value.asBool() && !AccessibilityBus::isEnabled().value_or(false))
-            AccessibilityBus::setEnabled(true);
-        return AccessibilityBus::isEnabled().value_or(false) || !*value.asBool() ? AXError::success
-                                                                                 : AXError::cannotComplete;
+        // Asked on the GUI thread: turned on by a worker, as its launcher may not answer for seconds.
+        if (*value.asBool() && *m_busEnabled != 1) {
+            QThreadPool::globalInstance()->start([busEnabled = m_busEnabled] {
+                if (!AccessibilityBus::isEnabled().value_or(false))
+                    AccessibilityBus::setEnabled(true);
+                *busEnabled = AccessibilityBus::isEnabled().value_or(false) ? 1 : 0;
+            });
+        }
+        return AXError::success;
     }
     case AtspiElement::Kind::accessible: {
         if (attribute != AXNames::valueAttribute())

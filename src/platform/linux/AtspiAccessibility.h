@@ -3,6 +3,8 @@
 #include "platform/Accessibility.h"
 
 #include <QPointer>
+#include <atomic>
+#include <memory>
 
 class AtspiEventHub;
 typedef struct _AtspiAccessible AtspiAccessible;
@@ -44,5 +46,8 @@ private:
     AtspiAccessible* applicationObject(qint32 pid);
 
     bool m_available = false;
+    // The desktop's bus switch as last read off the GUI thread (the launcher is another process that may
+    // hang): 1 on, 0 off, -1 not known yet. Shared with the workers that read and turn it.
+    std::shared_ptr<std::atomic<int>> m_busEnabled = std::make_shared<std::atomic<int>>(-1);
     QPointer<AtspiEventHub> m_hub;
 };

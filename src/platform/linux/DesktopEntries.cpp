@@ -6,10 +6,35 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
+#include <sys/stat.h>
 
 namespace {
 
-constexpr int reloadAfterSeconds = 10;
+// What tells that a folder of entries changed without reading its files: an entry added, removed or
+// replaced changes the folder's modification time or its number of names (the time alone may not move
+// within one clock tick).
+QStringList folderStamps(const QStringList& dirs)
+{
+    QStringList stamps;
+    QStringList pending = dirs;
+    while (!pending.isEmpty()) {
+        const QString dir = pending.takeFirst();
+        struct stat info
+        { };
+        if (::stat(QFile::encodeName(dir).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        const QDir folder(dir);
+        const QStringList names = folder.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        stamps.append(QStringLiteral("%1 %2.%3 %4")
+                          .arg(dir)
+                          .arg(qint64(info.st_mtim.tv_sec))
+                          .arg(qint64(info.st_mtim.tv_nsec))
+                          .arg(names.size()));
+        for (const QString& sub : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            pending.append(folder.filePath(sub));
+    }
+    return stamps;
+}
 
 QStringList executablesOf(qint32 pid)
 {
@@ -64,10 +89,12 @@ std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString& path, c
 
 void DesktopEntries::load(bool force)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (m_loaded.isValid() && (!force || m_loaded.secsTo(now) < reloadAfterSeconds))
+    // A miss is remembered until the folders change: an application without an entry is asked about at
+    // every activation.
+    if (m_loaded && (!force || folderStamps(directories()) == m_stamps))
         return;
-    m_loaded = now;
+    m_loaded = true;
+    m_stamps = folderStamps(directories());
     m_entries.clear();
     QSet<QString> seen;
     for (const QString& dir : directories()) {
@@ -96,7 +123,7 @@ std::optional<DesktopEntries::Entry> DesktopEntries::find(const QString& wmInsta
         if (found && QFileInfo::exists(found->path))
             return found;
         if (found)
-            m_loaded = {};
+            m_loaded = false;
     }
     return std::nullopt;
 }
@@ -142,7 +169,7 @@ std::optional<DesktopEntries::Entry> DesktopEntries::byId(const QString& id)
             if (entry.id == id && QFileInfo::exists(entry.path))
                 return entry;
             if (entry.id == id)
-                m_loaded = {};
+                m_loaded = false;
         }
     }
     return std::nullopt;

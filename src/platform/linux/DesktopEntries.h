@@ -2,14 +2,13 @@
 
 #include "DesktopEntry.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 // The desktop's application entries (XDG .desktop files under $XDG_DATA_HOME and $XDG_DATA_DIRS), read
-// again when asked for something they did not know a while after the last read.
+// again when asked for something they did not know once the folders have changed since the last read.
 class DesktopEntries
 {
 public:
@@ -30,5 +29,6 @@ private:
     static std::optional<Entry> read(const QString& path, const QString& id);
 
     QList<Entry> m_entries;
-    QDateTime m_loaded;
+    bool m_loaded = false;
+    QStringList m_stamps;
 };

@@ -219,6 +219,28 @@ void QtPasteboard::waitUntilTransientStringTaken()
         m_owner->waitUntilTaken(m_clipboardAtom, textRequestTimeoutMs, afterRequestMarginMs, byTarget);
     } else if (held == Held::transientByQt) {
         // Given the whole time, as nothing tells when it was taken.
-        QThread::msleep(textRequestTimeoutMs);
+        std::unique_lock lock(m_abandonMutex);
+        m_abandonChanged.wait_for(
+            lock, std::chrono::milliseconds(textRequestTimeoutMs), [this] { return m_abandoned; });
     }
+}
+
+bool QtPasteboard::abandonTransientString()
+{
+    {
+        const std::lock_guard lock(m_abandonMutex);
+        m_abandoned = true;
+    }
+    m_abandonChanged.notify_all();
+    const Held held = m_held;
+    if (held == Held::transientByQt) {
+        clearContents();
+        return true;
+    }
+    if (held != Held::transientByOwner)
+        return false;
+    // Asked for by anyone at all: the paste has begun, and the wait is only for the formats that follow.
+    const bool taken = m_owner->waitUntilTaken(m_clipboardAtom, 0);
+    release();
+    return !taken;
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,7 @@ public:
     PasteboardContents contents() override;
     void setContents(const PasteboardContents& contents) override;
     void restoreAfterTransientString(const PasteboardContents& contents) override;
+    bool abandonTransientString() override;
 
 private:
     enum class Held
@@ -65,4 +67,8 @@ private:
     QDeadlineTimer m_restoreDeadline;
     mutable std::mutex m_pendingMutex;
     std::optional<PasteboardContents> m_pending;
+    // Ends the wait for a text held by Qt, of which nothing tells when it was taken.
+    std::mutex m_abandonMutex;
+    std::condition_variable m_abandonChanged;
+    bool m_abandoned = false;
 };

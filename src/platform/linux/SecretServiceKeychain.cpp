@@ -6,6 +6,7 @@
 
 #include <libsecret/secret.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -64,50 +65,23 @@ struct SourceDestroy
     }
 };
 
-struct Lookup
+struct Call
 {
-    GError** error;
-    SecretValue* value = nullptr;
+    const std::function<void(GAsyncResult*)>& finish;
     bool done = false;
 };
 
-void onLookedUp(GObject*, GAsyncResult* result, gpointer data)
+void onFinished(GObject*, GAsyncResult* result, gpointer data)
 {
-    auto* lookup = static_cast<Lookup*>(data);
-    lookup->value = secret_service_lookup_finish(nullptr, result, lookup->error);
-    lookup->done = true;
+    auto* call = static_cast<Call*>(data);
+    call->finish(result);
+    call->done = true;
 }
 
-gboolean cancelLookup(gpointer cancellable)
+gboolean cancelCall(gpointer cancellable)
 {
     g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
     return G_SOURCE_REMOVE;
-}
-
-// secret_service_lookup_sync, with the wait bounded: it runs the lookup in a main context of its own
-// on the calling thread, as the sync call does, and cancels it when the timeout comes first.
-SecretValue* lookupWithin(const SecretSchema* schema,
-                          GHashTable* attributes,
-                          std::chrono::milliseconds timeout,
-                          GError** error,
-                          bool* timedOut)
-{
-    const GObjectPtr<GCancellable> cancellable(g_cancellable_new());
-    const std::unique_ptr<GMainContext, ContextUnref> context(g_main_context_new());
-    g_main_context_push_thread_default(context.get());
-    Lookup lookup{error};
-    secret_service_lookup(nullptr, schema, attributes, cancellable.get(), onLookedUp, &lookup);
-    {
-        const std::unique_ptr<GSource, SourceDestroy> deadline(g_timeout_source_new(guint(timeout.count())));
-        g_source_set_callback(deadline.get(), cancelLookup, cancellable.get(), nullptr);
-        g_source_attach(deadline.get(), context.get());
-        while (!lookup.done)
-            g_main_context_iteration(context.get(), TRUE);
-    }
-    g_main_context_pop_thread_default(context.get());
-    // A value that arrived together with the timeout still counts.
-    *timedOut = !lookup.value && g_cancellable_is_cancelled(cancellable.get());
-    return lookup.value;
 }
 
 const QString unreachableText =
@@ -121,16 +95,76 @@ SecretServiceKeychain::SecretServiceKeychain(QString service, std::chrono::milli
     , m_answerTimeout(answerTimeout)
 { }
 
+SecretServiceKeychain::~SecretServiceKeychain() = default;
+
+bool SecretServiceKeychain::callWithin(const Start& start, const std::function<void(GAsyncResult*)>& finish) const
+{
+    const GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    {
+        const std::lock_guard lock(m_callsMutex);
+        if (m_cancelled)
+            return false;
+        m_calls.insert(cancellable.get());
+    }
+    // The sync calls do the same: the call's own main context, turned on the calling thread.
+    const std::unique_ptr<GMainContext, ContextUnref> context(g_main_context_new());
+    g_main_context_push_thread_default(context.get());
+    Call call{finish};
+    start(cancellable.get(), onFinished, &call);
+    {
+        const std::unique_ptr<GSource, SourceDestroy> deadline(g_timeout_source_new(guint(m_answerTimeout.count())));
+        g_source_set_callback(deadline.get(), cancelCall, cancellable.get(), nullptr);
+        g_source_attach(deadline.get(), context.get());
+        while (!call.done)
+            g_main_context_iteration(context.get(), TRUE);
+    }
+    g_main_context_pop_thread_default(context.get());
+    {
+        const std::lock_guard lock(m_callsMutex);
+        m_calls.remove(cancellable.get());
+    }
+    return !g_cancellable_is_cancelled(cancellable.get());
+}
+
+void SecretServiceKeychain::cancelPendingCalls()
+{
+    const std::lock_guard lock(m_callsMutex);
+    m_cancelled = true;
+    for (GCancellable* cancellable : std::as_const(m_calls))
+        g_cancellable_cancel(cancellable);
+}
+
+bool SecretServiceKeychain::cancelled() const
+{
+    const std::lock_guard lock(m_callsMutex);
+    return m_cancelled;
+}
+
+void SecretServiceKeychain::warnNoAnswer() const
+{
+    // Quitting ends the calls on purpose: nothing to tell then.
+    if (cancelled())
+        return;
+    warnOnce(noAnswer,
+             QStringLiteral("The Secret Service did not answer within %1 s: API keys read as empty and are not saved "
+                            "until it does.")
+                 .arg(double(m_answerTimeout.count()) / 1000.0));
+}
+
 std::optional<QString> SecretServiceKeychain::read(const QString& key) const
 {
     const AttributesPtr attributes = attributesFor(m_service, key.toUtf8());
     GErrorSlot error;
-    bool timedOut = false;
-    const ValuePtr value(lookupWithin(schema(), attributes.get(), m_answerTimeout, error.out(), &timedOut));
-    if (timedOut) {
-        warnOnce(noAnswer,
-                 QStringLiteral("The Secret Service did not answer within %1 s: API keys read as empty until it does.")
-                     .arg(double(m_answerTimeout.count()) / 1000.0));
+    SecretValue* found = nullptr;
+    const bool answered = callWithin(
+        [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer call) {
+            secret_service_lookup(nullptr, schema(), attributes.get(), cancellable, done, call);
+        },
+        [&](GAsyncResult* result) { found = secret_service_lookup_finish(nullptr, result, error.out()); });
+    const ValuePtr value(found);
+    // A value that arrived together with the timeout still counts.
+    if (!answered && !value) {
+        warnNoAnswer();
         return std::nullopt;
     }
     if (error.failed()) {
@@ -158,14 +192,24 @@ void SecretServiceKeychain::store(const QString& key, const QString& text)
     const ValuePtr value(secret_value_new(secret.constData(), secret.size(), "text/plain"));
     secret.fill('\0');
     GErrorSlot error;
-    const gboolean stored = secret_service_store_sync(nullptr,
-                                                      schema(),
-                                                      attributes.get(),
-                                                      SECRET_COLLECTION_DEFAULT,
-                                                      label.constData(),
-                                                      value.get(),
-                                                      nullptr,
-                                                      error.out());
+    gboolean stored = FALSE;
+    const bool answered = callWithin(
+        [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer call) {
+            secret_service_store(nullptr,
+                                 schema(),
+                                 attributes.get(),
+                                 SECRET_COLLECTION_DEFAULT,
+                                 label.constData(),
+                                 value.get(),
+                                 cancellable,
+                                 done,
+                                 call);
+        },
+        [&](GAsyncResult* result) { stored = secret_service_store_finish(nullptr, result, error.out()); });
+    if (!answered && !stored) {
+        warnNoAnswer();
+        return;
+    }
     if (!stored && !diagnoseUnusableService()) {
         warnOnce(writeFailed,
                  QStringLiteral("An API key could not be saved in the Secret Service (%1); it is not kept anywhere "
@@ -178,7 +222,15 @@ void SecretServiceKeychain::remove(const QString& key)
 {
     const AttributesPtr attributes = attributesFor(m_service, key.toUtf8());
     GErrorSlot error;
-    secret_service_clear_sync(nullptr, schema(), attributes.get(), nullptr, error.out());
+    const bool answered = callWithin(
+        [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer call) {
+            secret_service_clear(nullptr, schema(), attributes.get(), cancellable, done, call);
+        },
+        [&](GAsyncResult* result) { secret_service_clear_finish(nullptr, result, error.out()); });
+    if (!answered) {
+        warnNoAnswer();
+        return;
+    }
     // A missing item is no error; anything else means the key may still be stored.
     if (error.failed() && !diagnoseUnusableService()) {
         warnOnce(writeFailed,
@@ -189,14 +241,35 @@ void SecretServiceKeychain::remove(const QString& key)
 bool SecretServiceKeychain::diagnoseUnusableService() const
 {
     GErrorSlot error;
-    const GObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, error.out()));
+    SecretService* found = nullptr;
+    bool answered = callWithin([](GCancellable* cancellable,
+                                  GAsyncReadyCallback done,
+                                  gpointer call) { secret_service_get(SECRET_SERVICE_NONE, cancellable, done, call); },
+                               [&](GAsyncResult* result) { found = secret_service_get_finish(result, error.out()); });
+    const GObjectPtr<SecretService> service(found);
+    if (!answered) {
+        warnNoAnswer();
+        return true;
+    }
     if (!service) {
         warnOnce(unreachable, unreachableText.arg(error.message()));
         return true;
     }
     GErrorSlot collectionError;
-    const GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-        service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, collectionError.out()));
+    SecretCollection* foundCollection = nullptr;
+    answered = callWithin(
+        [&service](GCancellable* cancellable, GAsyncReadyCallback done, gpointer call) {
+            secret_collection_for_alias(
+                service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, done, call);
+        },
+        [&](GAsyncResult* result) {
+            foundCollection = secret_collection_for_alias_finish(result, collectionError.out());
+        });
+    const GObjectPtr<SecretCollection> collection(foundCollection);
+    if (!answered) {
+        warnNoAnswer();
+        return true;
+    }
     if (collectionError.failed()) {
         warnOnce(unreachable, unreachableText.arg(collectionError.message()));
         return true;

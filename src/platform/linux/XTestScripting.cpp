@@ -193,6 +193,23 @@ std::optional<QString> XTestScripting::pasteIntoTerminal(const Terminal& termina
     return std::nullopt;
 }
 
+QString XTestScripting::abandonedDescription()
+{
+    return QStringLiteral("{\n    NSAppleScriptErrorMessage = \"TavolinAI is quitting: the script was stopped.\";\n"
+                          "    NSAppleScriptErrorNumber = -128;\n}");
+}
+
+void XTestScripting::abandonRuns()
+{
+    {
+        const std::lock_guard lock(m_abandonMutex);
+        m_abandoned = true;
+    }
+    m_abandonChanged.notify_all();
+    // A terminal waiting for the text put on PRIMARY for it would find only part of it later.
+    m_selectionOwner.release(XCB_ATOM_PRIMARY);
+}
+
 QString XTestScripting::guiThreadDescription()
 {
     return QStringLiteral("{\n    NSAppleScriptErrorMessage = \"Scripts do not run on the GUI thread.\";\n"
@@ -233,13 +250,25 @@ ScriptResult XTestScripting::run(const QString& source)
         result.errorDescription = terminalDescription();
         return result;
     }
+    const auto abandoned = [&result](const QString& before) {
+        Log::line(lcAccessibility(), QStringLiteral("🔴 Quitting: the script was stopped before ") + before);
+        result.errorDescription = abandonedDescription();
+        return result;
+    };
     for (const SystemEventsScript::Step& step : *steps) {
         if (const auto* delay = std::get_if<SystemEventsScript::Delay>(&step)) {
-            wait(int(delay->seconds * 1000));
+            if (!wait(int(delay->seconds * 1000)))
+                return abandoned(QStringLiteral("its end"));
             continue;
         }
         const auto& keystroke = std::get<Keystroke>(step);
+        const QString keystrokeName = QStringLiteral("the keystroke \"%1\"").arg(keystroke.character);
+        if (!wait(0))
+            return abandoned(keystrokeName);
         waitForModifierRelease();
+        // Nothing typed after the application has begun to quit.
+        if (!wait(0))
+            return abandoned(keystrokeName);
         if (terminal && keystroke == copy) {
             copyTerminalSelection(*terminal);
             continue;
@@ -264,10 +293,12 @@ ScriptResult XTestScripting::run(const QString& source)
     return result;
 }
 
-void XTestScripting::wait(int milliseconds)
+bool XTestScripting::wait(int milliseconds)
 {
-    if (milliseconds > 0)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    std::unique_lock lock(m_abandonMutex);
+    m_abandonChanged.wait_for(
+        lock, std::chrono::milliseconds(std::max(milliseconds, 0)), [this] { return m_abandoned; });
+    return !m_abandoned;
 }
 
 void XTestScripting::waitForModifierRelease()
@@ -298,7 +329,8 @@ void XTestScripting::waitForModifierRelease()
     const QDeadlineTimer deadline(modifierReleaseTimeoutMs);
     QList<quint8> down = held();
     while (anyDown && !deadline.hasExpired()) {
-        wait(pollMs);
+        if (!wait(pollMs))
+            return;
         down = held();
     }
     // Still held after all that time: let the application see them released, or it gets our key modified.

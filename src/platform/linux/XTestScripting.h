@@ -8,7 +8,9 @@
 #include "platform/Scripting.h"
 
 #include <QMutex>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 // Runs the System Events keystroke scripts (see SystemEventsScript) by typing through XTest on an X
 // connection of its own: Command = Ctrl, Option = Alt, Control = Super. Before each keystroke it waits
@@ -28,6 +30,7 @@ public:
     bool isValid() const { return m_connection != nullptr; }
 
     ScriptResult run(const QString& source) override;
+    void abandonRuns() override;
 
     // The error description of a refused script.
     static QString unsupportedScriptDescription();
@@ -37,6 +40,8 @@ public:
     static QString terminalDescription();
     // The error description of a paste the terminal could not be given.
     static QString terminalPasteDescription();
+    // The error description of a run given up as the application quits.
+    static QString abandonedDescription();
 
 private:
     struct Terminal
@@ -46,7 +51,8 @@ private:
         bool pastesPrimaryOnly = false;
     };
 
-    static void wait(int milliseconds);
+    // False when the run was abandoned meanwhile.
+    bool wait(int milliseconds);
     void waitForModifierRelease();
     bool type(QChar character, int modifiers);
     bool typeKeysym(quint32 keysym, int modifiers);
@@ -64,4 +70,8 @@ private:
     X11SelectionReader m_selectionReader;
     X11SelectionOwner m_selectionOwner;
     quint32 m_clipboardAtom = 0;
+    // Apart from m_mutex, which a run holds throughout.
+    std::mutex m_abandonMutex;
+    std::condition_variable m_abandonChanged;
+    bool m_abandoned = false;
 };

@@ -15,15 +15,25 @@ void MemoryHold::release()
     m_changed.notify_all();
 }
 
-void MemoryHold::pass()
+void MemoryHold::abandon()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+    }
+    m_changed.notify_all();
+}
+
+bool MemoryHold::pass()
 {
     std::unique_lock lock(m_mutex);
-    if (!m_held)
-        return;
-    ++m_waiting;
-    m_changed.notify_all();
-    m_changed.wait(lock, [this] { return !m_held; });
-    --m_waiting;
+    if (m_held && !m_abandoned) {
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_held || m_abandoned; });
+        --m_waiting;
+    }
+    return !m_abandoned;
 }
 
 int MemoryHold::waiting() const

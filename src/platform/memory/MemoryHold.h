@@ -11,8 +11,11 @@ class MemoryHold
 public:
     void hold();
     void release();
+    // Lets every waiting call go and never holds again: the operation is being given up. True from pass()
+    // when the call may go on, false once given up.
+    void abandon();
     // Returns at once unless held.
-    void pass();
+    bool pass();
 
     // How many calls wait in pass() now.
     int waiting() const;
@@ -24,5 +27,6 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     bool m_held = false;
+    bool m_abandoned = false;
     int m_waiting = 0;
 };

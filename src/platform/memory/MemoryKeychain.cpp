@@ -2,7 +2,8 @@
 
 std::optional<QString> MemoryKeychain::read(const QString& key) const
 {
-    m_readHold.pass();
+    if (!m_readHold.pass())
+        return std::nullopt;
     const std::lock_guard lock(m_mutex);
     if (!m_available || !m_items.contains(key))
         return std::nullopt;
@@ -11,7 +12,8 @@ std::optional<QString> MemoryKeychain::read(const QString& key) const
 
 void MemoryKeychain::store(const QString& key, const QString& text)
 {
-    m_writeHold.pass();
+    if (!m_writeHold.pass())
+        return;
     const std::lock_guard lock(m_mutex);
     if (!m_available)
         return;
@@ -21,12 +23,19 @@ void MemoryKeychain::store(const QString& key, const QString& text)
 
 void MemoryKeychain::remove(const QString& key)
 {
-    m_writeHold.pass();
+    if (!m_writeHold.pass())
+        return;
     const std::lock_guard lock(m_mutex);
     if (!m_available)
         return;
     m_items.remove(key);
     m_operations.append(QStringLiteral("remove ") + key);
+}
+
+void MemoryKeychain::cancelPendingCalls()
+{
+    m_writeHold.abandon();
+    m_readHold.abandon();
 }
 
 void MemoryKeychain::setAvailable(bool available)

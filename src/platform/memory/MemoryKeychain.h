@@ -15,9 +15,10 @@ public:
     std::optional<QString> read(const QString& key) const override;
     void store(const QString& key, const QString& text) override;
     void remove(const QString& key) override;
+    void cancelPendingCalls() override;
 
     void setAvailable(bool available);
-    // While held, store and remove block (on the caller's thread) until released.
+    // While held, store and remove block (on the caller's thread) until released or cancelled.
     void holdWrites();
     void releaseWrites();
     // Blocks until a write is waiting on the hold.

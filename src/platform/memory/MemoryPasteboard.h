@@ -32,6 +32,8 @@ public:
     // The forms contents() gives the text and the other content in.
     static PasteboardItem textItem(const QString& text);
     static PasteboardItem otherItem();
+    // Nothing is ever left untaken.
+    bool abandonTransientString() override { return false; }
 
 private:
     void noteCall() const;

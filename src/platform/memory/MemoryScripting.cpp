@@ -64,6 +64,16 @@ QList<QThread*> MemoryScripting::runThreads() const
     return m_runThreads;
 }
 
+void MemoryScripting::abandonRuns()
+{
+    m_runHold.abandon();
+}
+
+QString MemoryScripting::abandonedDescription()
+{
+    return QStringLiteral("abandoned");
+}
+
 ScriptResult MemoryScripting::run(const QString& source)
 {
     ScriptResult result;
@@ -73,7 +83,10 @@ ScriptResult MemoryScripting::run(const QString& source)
         m_scripts.append(source);
         m_runThreads.append(QThread::currentThread());
     }
-    m_runHold.pass();
+    if (!m_runHold.pass()) {
+        result.errorDescription = abandonedDescription();
+        return result;
+    }
     {
         const QMutexLocker lock(&m_mutex);
         if (!m_creatable) {

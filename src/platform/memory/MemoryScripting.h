@@ -41,6 +41,10 @@ public:
     QList<QThread*> runThreads() const;
 
     ScriptResult run(const QString& source) override;
+    // Held runs fail at once, and so does every later run.
+    void abandonRuns() override;
+    // The error description of an abandoned run.
+    static QString abandonedDescription();
 
 private:
     void typeKeystrokes(const QString& source);
