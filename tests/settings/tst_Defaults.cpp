@@ -6,6 +6,7 @@
 
 #include <QTest>
 #include <functional>
+#include <future>
 
 Q_DECLARE_METATYPE(std::function<QVariant()>)
 Q_DECLARE_METATYPE(KeyPath<QString>)
@@ -274,7 +275,17 @@ private Q_SLOTS:
         QVERIFY(autoComplete.wrappedValue());
     }
 
-    void sharedIsOneInstance() { QCOMPARE(&Defaults::shared(), &Defaults::shared()); }
+    void sharedIsOneInstanceOnEveryThread()
+    {
+        // A key typed on a worker: a read here goes through the same keychain queue and so waits for it.
+        std::future<Defaults*> fromWorker = std::async(std::launch::async, [] {
+            Defaults& defaults = Defaults::shared();
+            defaults.setGeminiAPIKey(QStringLiteral("typed on a worker"));
+            return &defaults;
+        });
+        QCOMPARE(fromWorker.get(), &Defaults::shared());
+        QCOMPARE(Defaults::shared().geminiAPIKey(), QStringLiteral("typed on a worker"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDefaults)
