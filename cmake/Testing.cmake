@@ -35,5 +35,14 @@ function(tav_add_test)
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "QT_QPA_PLATFORM=${platform}"
         "TAV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    # Labelled with the area (the test's folder under tests/), and "desktop" or "keyring" for what it brings
+    # up, so that `ctest -L prompt` or `ctest -LE desktop` picks tests without knowing their names.
+    file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    set(labels ${area})
+    if(T_DESKTOP)
+        list(APPEND labels desktop)
+    elseif(T_KEYRING)
+        list(APPEND labels keyring)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS "${labels}")
 endfunction()
