@@ -218,6 +218,9 @@ void ActiveApp::insertText(const QString& text, QObject* context, std::function<
                       QStringLiteral("🔴 Skipping text insertion: the window did not get the keyboard back"));
             return notify;
         }
+        // What the user had there goes back once the text has been taken.
+        const std::shared_ptr<Pasteboard> users = Platform::services().pasteboard;
+        const PasteboardContents previous = users ? users->contents() : PasteboardContents();
         std::shared_ptr<Pasteboard> pasteboard;
         const bool placed = GuiThread::call<bool>([&text, &pasteboard] {
             const std::optional<RunningApplication> application = Platform::workspace().frontmostApplication();
@@ -238,9 +241,8 @@ void ActiveApp::insertText(const QString& text, QObject* context, std::function<
         // Cleared sooner, the pasting application would find nothing to take.
         pasteboard->waitUntilTransientStringTaken();
 
-        // The user's earlier clipboard is not restored: after an insertion it is empty.
-        return [pasteboard, notify] {
-            pasteboard->clearTransientString();
+        return [pasteboard, previous, notify] {
+            pasteboard->restoreAfterTransientString(previous);
             notify();
         };
     });

@@ -6,8 +6,6 @@
 #include "platform/Platform.h"
 #include "platform/Scripting.h"
 
-#include <optional>
-
 namespace AppleScript {
 
 QString copyScript()
@@ -44,12 +42,8 @@ QString runAppleScript(const QString& source)
 
 QString copySelectionWithAppleScript()
 {
-    const auto saved = GuiThread::call<std::optional<QString>>([] {
-        Pasteboard& pasteboard = Platform::pasteboard();
-        std::optional<QString> text = pasteboard.string();
-        pasteboard.clearContents();
-        return text;
-    });
+    const PasteboardContents saved = Platform::pasteboard().contents();
+    GuiThread::run([] { Platform::pasteboard().clearContents(); });
 
     const QString result = runAppleScript(AppleScript::copyScript());
     Log::line(lcAccessibility(), QStringLiteral("🟡 AppleScript: COPY result: ") + result);
@@ -57,11 +51,7 @@ QString copySelectionWithAppleScript()
     return GuiThread::call<QString>([&saved] {
         Pasteboard& pasteboard = Platform::pasteboard();
         const QString copied = pasteboard.string().value_or(QString());
-        // A clipboard that held no text keeps what the copy put there.
-        if (saved) {
-            pasteboard.clearContents();
-            pasteboard.setString(*saved);
-        }
+        pasteboard.setContents(saved);
         return copied;
     });
 }

@@ -25,6 +25,7 @@
 #include "ui/SystemColors.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -235,7 +236,7 @@ void AppDelegate::showPromptPanel()
     if (!m_promptPanel)
         return;
     const bool wasVisible = m_promptPanel->isVisible();
-    centerPromptPanel();
+    placePromptPanel();
     m_promptPanel->show();
     m_promptPanel->raise();
     m_promptPanel->activateWindow();
@@ -257,12 +258,36 @@ void AppDelegate::noteFocusedElement()
         accessibility->copyAttributeValue(AX::systemWide(), AXNames::focusedUIElementAttribute());
 }
 
+QRect AppDelegate::promptPanelScreenArea() const
+{
+    // The screen the user works on: the one that holds the frontmost application's window.
+    QScreen* screen = nullptr;
+    if (Workspace* workspace = Platform::services().workspace.get()) {
+        if (const std::optional<QRect> frame = workspace->frontmostWindowFrame())
+            screen = QGuiApplication::screenAt(frame->center());
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void AppDelegate::placePromptPanel()
+{
+    const QRect available = promptPanelScreenArea();
+    if (available.isEmpty())
+        return;
+    // Centred as the full panel would be: it grows downwards from its top edge and then still fits.
+    const int fullHeight = qRound(PromptViewModel::height(PromptViewModel::ViewMode::full));
+    const int width = m_promptPanel->width();
+    m_promptPanel->move(available.x() + (available.width() - width) / 2,
+                        available.y() + qMax(0, (available.height() - fullHeight) / 2));
+}
+
 void AppDelegate::centerPromptPanel()
 {
-    QScreen* screen = m_promptPanel->screen() ? m_promptPanel->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect available = promptPanelScreenArea();
+    if (available.isEmpty())
         return;
-    const QRect available = screen->availableGeometry();
     const QSize size = m_promptPanel->size();
     m_promptPanel->move(available.x() + (available.width() - size.width()) / 2,
                         available.y() + (available.height() - size.height()) / 2);
@@ -300,6 +325,10 @@ void AppDelegate::resizePromptPanel(const QVariantHash& userInfo)
     if (!m_promptPanel)
         return;
     // Top-left coordinates: keeping the top edge where it was keeps the origin.
+    // The content may have just shrunk (a reset hides the answer): its least height is worked out now,
+    // else the one of the answer would hold the panel taller than asked.
+    if (QLayout* layout = m_promptPanel->layout())
+        layout->activate();
     QRect frame = m_promptPanel->geometry();
     frame.setHeight(qRound(*height));
     m_promptPanel->setGeometry(frame);

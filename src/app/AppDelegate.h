@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 #include <QVariantHash>
 #include <memory>
 #include <optional>
@@ -85,7 +86,10 @@ private:
     // Hides the autocomplete overlay and drops its suggestion: one the user can no longer see is never
     // pasted by a later Tab.
     void dismissAutocomplete();
+    // Where the panel shows: on the user's screen, centred, with room below for the full height.
+    void placePromptPanel();
     void centerPromptPanel();
+    QRect promptPanelScreenArea() const;
     void noteFocusedElement();
     // A new text observer for the frontmost application, unless that is this one.
     void observeFrontmostApplication();

@@ -5,13 +5,12 @@
 #include "app/MenuBarMenu.h"
 #include "app/OnboardingScene.h"
 #include "app/SettingsScene.h"
+#include "app/TrayIconImage.h"
 #include "app/UpdateAlert.h"
 #include "app/UpdaterViewModel.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Updater.h"
-#include "ui/SymbolImage.h"
-#include "ui/SystemColors.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -85,8 +84,7 @@ void TavolinAIApp::showMenuBarExtra()
 
     m_trayIcon = std::make_unique<QSystemTrayIcon>();
     m_trayIcon->setToolTip(QStringLiteral("TavolinAI"));
-    m_trayIcon->setIcon(QIcon(SymbolImage::pixmap(
-        QStringLiteral("wand.and.stars.inverse"), 22, SystemColors::color(SystemColor::label), 2.0)));
+    m_trayIcon->setIcon(QIcon(TrayIconImage::pixmap(TrayIconImage::foregroundColor(), 2.0)));
     m_trayIcon->setContextMenu(m_menuBarMenu->menu());
     // A left click opens the same menu, as a menu-bar item does.
     connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

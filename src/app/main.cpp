@@ -8,6 +8,7 @@
 #include "platform/linux/FeedUpdater.h"
 #include "platform/linux/JsonFileUserDefaults.h"
 #include "platform/linux/PocketsphinxSpeechRecognizer.h"
+#include "platform/linux/PrimarySelectionGuard.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtResourceBundle.h"
 #include "platform/linux/SecretServiceKeychain.h"
@@ -72,6 +73,8 @@ int main(int argc, char* argv[])
     app.setApplicationDisplayName(QStringLiteral("TavolinAI"));
     app.setWindowIcon(QIcon(QStringLiteral(":/images/TavolinAIIcon1024.svg")));
     app.setQuitOnLastWindowClosed(false);
+    // Selecting text in our windows must leave the user's selection in their application alone.
+    PrimarySelectionGuard::install();
 
     Platform::install(linuxServices());
 

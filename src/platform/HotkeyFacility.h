@@ -17,6 +17,11 @@ public:
     virtual bool registerHotkey(int id, int carbonKeyCode, int carbonModifiers) = 0;
     virtual void unregisterHotkey(int id) = 0;
 
+    // Takes the key pressed without modifiers from every application until ungrabKey: its presses and
+    // releases reach none of them (global monitors still see them). False when another client holds it.
+    virtual bool grabKey(int carbonKeyCode) = 0;
+    virtual void ungrabKey(int carbonKeyCode) = 0;
+
 Q_SIGNALS:
     // The main key of the id's combination went up.
     void hotkeyReleased(int id);

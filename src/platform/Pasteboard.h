@@ -1,14 +1,35 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
-// The general pasteboard (the system clipboard), plain text only.
+// One format of what the pasteboard held, with its data.
+struct PasteboardItem
+{
+    // The format's name: a MIME type, or the system's own name for a format.
+    QString type;
+    // The name of the form the data came in, where the system tells it apart from the format (text asked
+    // for in the generic text format comes in one of several encodings).
+    QString dataType;
+    QByteArray data;
+
+    friend bool operator==(const PasteboardItem&, const PasteboardItem&) = default;
+};
+
+// What the pasteboard held at one moment, to be put back later; empty when it held nothing.
+using PasteboardContents = QList<PasteboardItem>;
+
+// The general pasteboard (the system clipboard): plain text, and whole contents kept to be put back.
 // Call on the GUI thread only (the clipboard belongs to it); code running elsewhere marshals there. The
-// one exception is waitUntilTransientStringTaken, which is for the threads that paste.
+// exceptions are contents and waitUntilTransientStringTaken, which are for the threads that copy and paste.
 class Pasteboard
 {
 public:
+    // Largest data kept by contents(), all formats together.
+    static constexpr qsizetype maxContentsBytes = 16 * 1024 * 1024;
+
     virtual ~Pasteboard() = default;
 
     // clearContents: empties the pasteboard (text and anything else on it).
@@ -29,8 +50,17 @@ public:
     // longer), within a bound of seconds; at once when no such string waits. Never on the GUI thread.
     virtual void waitUntilTransientStringTaken() = 0;
 
-    // After a paste: empties the pasteboard once the application pasting the transient string has stopped
-    // asking for it (at once when no transient string is held). An application may read it again in the
-    // same paste, after a pause when it is busy. Anything written meanwhile stays.
-    virtual void clearTransientString() = 0;
+    // Everything the pasteboard holds that can be put back: the text formats first, then the others, while
+    // their data together stays within maxContentsBytes. Empty when it holds nothing, or its owner does not
+    // answer within a bound of seconds. While earlier contents wait to be put back after a paste, those.
+    // Never on the GUI thread: the owner is another application, which may be slow or hung.
+    virtual PasteboardContents contents() = 0;
+
+    // Puts the contents back as they were read; empties the pasteboard when they are empty.
+    virtual void setContents(const PasteboardContents& contents) = 0;
+
+    // After a paste: puts the contents back (see setContents) once the application pasting the transient
+    // string has stopped asking for it (at once when no transient string is held). An application may read
+    // it again in the same paste, after a pause when it is busy. Anything written meanwhile stays.
+    virtual void restoreAfterTransientString(const PasteboardContents& contents) = 0;
 };

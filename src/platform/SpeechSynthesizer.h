@@ -44,6 +44,9 @@ public:
     virtual void stopSpeakingAtImmediateBoundary() = 0;
 
 Q_SIGNALS:
+    // didFinishSpeechUtterance, for the last utterance queued: it has been heard to its end and nothing else
+    // waits. Not sent after a stop.
+    void didFinishSpeechUtterance();
     // An utterance handed over cannot be heard (no audio output device, for one); the queue is dropped.
     void speakingFailed(const QString& errorDescription);
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QMetaType>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <QtGlobal>
@@ -43,6 +45,10 @@ public:
     // frontmostApplication: the application whose window is active, or none.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
 
+    // Where the frontmost application's window lies (the key window's frame, by which the platform finds
+    // the main screen), in screen coordinates; none when it has no window on screen.
+    virtual std::optional<QRect> frontmostWindowFrame() const = 0;
+
     // URLForApplicationWithBundleIdentifier: the path of the application's own file (its bundle;
     // on Linux its .desktop entry), or none when no application has that identifier.
     virtual std::optional<QString> urlForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const = 0;
@@ -59,6 +65,9 @@ public:
 
     // iconForFile: an image for any path (a generic icon when the file has none of its own); never null.
     virtual QImage iconForFile(const QString& path) const = 0;
+
+    // The colour the system tray asks its icons to be drawn in; none when the tray host does not say.
+    virtual std::optional<QColor> trayForegroundColor() const { return std::nullopt; }
 
     // Whether a compositing manager runs, so that a translucent window shows what lies behind it.
     virtual bool isCompositing() const = 0;

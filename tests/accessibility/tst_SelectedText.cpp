@@ -31,8 +31,9 @@ private Q_SLOTS:
     void selectedTextWithoutFocusedElementCopies();
     void copyKeepsTheUsersClipboard_data();
     void copyKeepsTheUsersClipboard();
-    void insertTextPastesAndEmptiesTheClipboard_data();
-    void insertTextPastesAndEmptiesTheClipboard();
+    void insertTextPastesAndRestoresTheClipboard_data();
+    void insertTextPastesAndRestoresTheClipboard();
+    void insertTextBringsBackAnImage();
     void insertTextSkipsThisProgram();
     void insertTextFromAWorkerThread();
     void insertionsAndCopiesRunInOrderOffTheGuiThread();
@@ -197,8 +198,8 @@ void TestSelectedText::copyKeepsTheUsersClipboard_data()
     QTest::newRow("text clipboard comes back") << mine << selection << false << QStringLiteral("selection") << mine;
     QTest::newRow("empty text clipboard comes back")
         << Clip(QString()) << selection << false << QStringLiteral("selection") << Clip(QString());
-    QTest::newRow("image clipboard keeps the copy")
-        << Clip() << selection << false << QStringLiteral("selection") << selection;
+    QTest::newRow("image clipboard comes back")
+        << Clip() << selection << false << QStringLiteral("selection") << Clip();
     QTest::newRow("nothing copied, text comes back") << mine << Clip() << false << QString() << mine;
     QTest::newRow("failed script, text comes back") << mine << selection << true << QString() << mine;
     QTest::newRow("nothing copied over an image") << Clip() << Clip() << false << QString() << Clip();
@@ -223,12 +224,13 @@ void TestSelectedText::copyKeepsTheUsersClipboard()
     LogCapture log;
     QCOMPARE(copySelectionWithAppleScript(), expectedCopy);
     QCOMPARE(desktop.pasteboard->string(), expectedClipboard);
+    QCOMPARE(desktop.pasteboard->holdsOtherContent(), !userText.has_value());
     QCOMPARE(log.lines(),
              QStringList{QStringLiteral("🟡 AppleScript: COPY result: ")
                          + (scriptFails ? QStringLiteral("Error: {}") : kNoString)});
 }
 
-void TestSelectedText::insertTextPastesAndEmptiesTheClipboard_data()
+void TestSelectedText::insertTextPastesAndRestoresTheClipboard_data()
 {
     QTest::addColumn<bool>("frontmost"); // false: no frontmost application
     QTest::addColumn<bool>("withIdentifier");
@@ -241,7 +243,7 @@ void TestSelectedText::insertTextPastesAndEmptiesTheClipboard_data()
     QTest::newRow("failed paste") << true << true << true << QStringLiteral("Hello !");
 }
 
-void TestSelectedText::insertTextPastesAndEmptiesTheClipboard()
+void TestSelectedText::insertTextPastesAndRestoresTheClipboard()
 {
     QFETCH(bool, frontmost);
     QFETCH(bool, withIdentifier);
@@ -267,13 +269,30 @@ void TestSelectedText::insertTextPastesAndEmptiesTheClipboard()
     QCOMPARE(desktop.accessibility->storedAttribute(field, QStringLiteral("AXValue")),
              std::optional(AXAttributeValue::fromString(expectedValue)));
     QCOMPARE(desktop.scripting->scripts(), QList<QString>{pasteScript});
-    QCOMPARE(desktop.pasteboard->string(), Clip());
-    QVERIFY(!desktop.pasteboard->holdsOtherContent());
+    QCOMPARE(desktop.pasteboard->string(), Clip(QStringLiteral("mine")));
+    QVERIFY(!desktop.pasteboard->lastWriteWasTransient());
     // The answer went onto the clipboard (marked transient) just for the paste.
     QVERIFY(desktop.pasteboard->history().contains(Clip(QStringLiteral("world"))));
     QCOMPARE(log.lines(),
              QStringList{QStringLiteral("🟡 AppleScript: PASTE result: ")
                          + (scriptFails ? QStringLiteral("Error: {}") : kNoString)});
+}
+
+void TestSelectedText::insertTextBringsBackAnImage()
+{
+    MemoryDesktop desktop;
+    desktop.frontmost(QStringLiteral("Writer"), 42);
+    const AXUIElement field = desktop.addField(42, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}});
+    desktop.accessibility->focus(field);
+    desktop.pasteboard->setUserContent(std::nullopt);
+
+    ActiveApp::insertText(QStringLiteral("world"));
+    QVERIFY(PendingScripts::waitUntilOver());
+
+    QCOMPARE(desktop.accessibility->storedAttribute(field, QStringLiteral("AXValue")),
+             std::optional(AXAttributeValue::fromString(QStringLiteral("world"))));
+    QVERIFY(desktop.pasteboard->holdsOtherContent());
+    QCOMPARE(desktop.pasteboard->string(), Clip());
 }
 
 void TestSelectedText::insertTextSkipsThisProgram()
@@ -312,7 +331,7 @@ void TestSelectedText::insertTextFromAWorkerThread()
     QCOMPARE(desktop.pasteboard->offGuiThreadCalls(), 0);
     QCOMPARE(desktop.scripting->runThreads().size(), 1);
     QVERIFY(desktop.scripting->runThreads().first() != QThread::currentThread());
-    QCOMPARE(desktop.pasteboard->string(), Clip());
+    QCOMPARE(desktop.pasteboard->string(), Clip(QStringLiteral("mine")));
 }
 
 void TestSelectedText::insertionsAndCopiesRunInOrderOffTheGuiThread()
@@ -344,6 +363,8 @@ void TestSelectedText::insertionsAndCopiesRunInOrderOffTheGuiThread()
     QCOMPARE(*selection, QStringLiteral("copied"));
     QCOMPARE(desktop.scripting->scripts(), (QList<QString>{pasteScript, copyScript}));
     QCOMPARE(desktop.pasteboard->offGuiThreadCalls(), 0);
+    // Neither the pasted nor the copied text stays: the user's comes back after each.
+    QCOMPARE(desktop.pasteboard->string(), Clip(QStringLiteral("mine")));
 }
 
 QTEST_GUILESS_MAIN(TestSelectedText)

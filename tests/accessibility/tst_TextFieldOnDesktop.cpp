@@ -181,7 +181,8 @@ void TestTextFieldOnDesktop::insertTextFromAWorker()
 
     QTRY_COMPARE_WITH_TIMEOUT(value(m_field), QStringLiteral("inserted"), timeout);
     QVERIFY(PendingScripts::waitUntilOver(timeout));
-    QCOMPARE(Platform::pasteboard().string(), std::nullopt);
+    // The clipboard holds again what it held before.
+    QTRY_COMPARE_WITH_TIMEOUT(Platform::pasteboard().string(), std::optional(QStringLiteral("mine")), timeout);
 }
 
 QTEST_MAIN(TestTextFieldOnDesktop)

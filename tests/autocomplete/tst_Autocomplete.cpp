@@ -363,7 +363,7 @@ private Q_SLOTS:
         QCOMPARE(m_vm->autocompleteResponse(), QString());
         QCOMPARE(m_vm->sendViewState(), std::nullopt);
         QVERIFY(!m_vm->shouldWaitInsertionToFinish());
-        QCOMPARE(m_desktop->pasteboard->string(), std::nullopt);
+        QCOMPARE(m_desktop->pasteboard->string(), std::optional<QString>(QStringLiteral("what the user had")));
     }
 
     void tabWhileLoadingOnlyLogs()

@@ -1,16 +1,20 @@
 // The two overlay panels and their contents on the offscreen platform: identifiers, window flags, the
 // autocomplete text and the shortcut reminder's text.
 
+#include "FixtureHttpServer.h"
+#include "ProviderBaseUrls.h"
 #include "autocomplete/AutocompleteViewModel.h"
 #include "autocomplete/views/AutocompleteView.h"
 #include "autocomplete/views/NonActivatingFloatingPanel.h"
 #include "autocomplete/views/ShortcutReminderView.h"
 #include "autocomplete/views/ShortcutReminderWindowController.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "settings/Defaults.h"
 #include "signals/GlobalHotkeys.h"
 #include "signals/NotificationCenter.h"
 #include "support/MemoryDesktop.h"
+#include "support/OpenAIStreamChunks.h"
 
 #include <QTest>
 
@@ -77,6 +81,47 @@ private Q_SLOTS:
         QVERIFY(panel.shownRegion().isEmpty());
     }
 
+    void tabIsTakenOnlyWhileASuggestionShows()
+    {
+        using OpenAIStreamChunks::content;
+        using OpenAIStreamChunks::done;
+        FixtureHttpServer server;
+        QVERIFY(server.listen());
+        const ProviderBaseUrls providers(server);
+        MemoryDesktop::useOpenAI(QStringLiteral("sk-fixture"), QStringLiteral("gpt-4o-mini"));
+        AIVendorService service;
+        AutocompleteViewModel vm(&service);
+        NonActivatingFloatingPanel panel(QStringLiteral("autocomplete"), QRect(0, 0, 60, 25));
+        panel.setContentView(new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147)));
+        const auto tabTaken = [this] { return m_desktop->hotkeys->grabbedKeys().contains(KeyCodes::tab); };
+        const auto suggest = [&](int delayMs) {
+            server.enqueue(FixtureHttpServer::Reply::stream("text/event-stream", {content("lo"), done}, delayMs));
+            vm.requestCompletion(QStringLiteral("gpt-4o-mini"), {});
+        };
+
+        // A suggestion not on screen, then on screen, then hidden.
+        suggest(5);
+        QTRY_COMPARE(vm.autocompleteResponse(), QStringLiteral("lo"));
+        QVERIFY(!tabTaken());
+        panel.orderFront();
+        QVERIFY(tabTaken());
+        panel.orderOut();
+        QVERIFY(!tabTaken());
+        panel.orderFront();
+        QVERIFY(tabTaken());
+
+        // The placeholder of the next request is no suggestion; its answer is.
+        suggest(100);
+        QCOMPARE(vm.sendViewState(), std::optional(ViewState::loading()));
+        QVERIFY(!tabTaken());
+        QTRY_VERIFY(tabTaken());
+
+        // Dismissed.
+        vm.cancelAutoComplete();
+        QVERIFY(!tabTaken());
+        QVERIFY(!vm.autocompleteTask());
+    }
+
     void translucentWithACompositor()
     {
         m_desktop->workspace->setCompositing(true);
@@ -90,7 +135,12 @@ private Q_SLOTS:
         controller.window()->orderFront();
         QCOMPARE(controller.view()->content(),
                  HotkeyName::showFloatingPromptPanelDefault().description() + QStringLiteral(" to generate"));
-        QCOMPARE(controller.view()->size(), QSize(145, 22));
+        // One line as wide as the text, never narrower than 145 by 22.
+        const ShortcutReminderView* view = controller.view();
+        QCOMPARE(view->height(), 22);
+        QVERIFY(view->width() >= 145);
+        QVERIFY(view->width() >= view->fontMetrics().horizontalAdvance(view->content()) + 6);
+        QVERIFY(controller.window()->rect().contains(view->geometry()));
         QCOMPARE(controller.view()->textForegroundColor(), QColor::fromRgb(74, 75, 79));
     }
 

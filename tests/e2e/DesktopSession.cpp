@@ -1,5 +1,6 @@
 #include "DesktopSession.h"
 
+#include "accessibility/AXTextObserver.h"
 #include "accessibility/AXUIElementAttributes.h"
 #include "platform/AXNames.h"
 #include "platform/Accessibility.h"
@@ -100,7 +101,80 @@ std::optional<AXUIElement> findTextArea(const AXUIElement& element, int depth)
     return std::nullopt;
 }
 
+std::optional<QRect> frameOf(const AXUIElement& element, const QString& text, int depth)
+{
+    if (depth > 40)
+        return std::nullopt;
+    const QList<AXUIElement> children =
+        AX::elementsAttribute(element, AXNames::childrenAttribute()).valueOr(QList<AXUIElement>());
+    for (const AXUIElement& child : children) {
+        if (auto found = frameOf(child, text, depth + 1))
+            return found;
+    }
+    for (const QString& attribute : {AXNames::titleAttribute(), AXNames::valueAttribute()}) {
+        if (!AX::stringAttribute(element, attribute).valueOr(QString()).contains(text))
+            continue;
+        const std::optional<QPointF> position = AX::position(element);
+        const std::optional<QSizeF> size = AX::size(element);
+        if (position && size && !size->isEmpty())
+            return QRectF(*position, *size).toRect();
+    }
+    return std::nullopt;
+}
+
+std::optional<AXUIElement> holding(const AXUIElement& element, const QString& text, int depth)
+{
+    if (depth > 40)
+        return std::nullopt;
+    if (AX::stringAttribute(element, AXNames::valueAttribute()).valueOr(QString()).contains(text))
+        return element;
+    const QList<AXUIElement> children =
+        AX::elementsAttribute(element, AXNames::childrenAttribute()).valueOr(QList<AXUIElement>());
+    for (const AXUIElement& child : children) {
+        if (auto found = holding(child, text, depth + 1))
+            return found;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QRect> boundsOfText(qint32 pid, const QString& text)
+{
+    const std::optional<AXUIElement> element = holding(Platform::accessibility().createApplication(pid), text, 0);
+    if (!element || text.isEmpty())
+        return std::nullopt;
+    const qint64 start = AX::stringAttribute(*element, AXNames::valueAttribute()).valueOr(QString()).indexOf(text);
+    const std::optional<QRectF> first = AXTextObserver::characterBounds(*element, start);
+    const std::optional<QRectF> last = AXTextObserver::characterBounds(*element, start + text.size() - 1);
+    if (!first || !last || first->isEmpty() || last->isEmpty())
+        return std::nullopt;
+    return QRectF(first->topLeft(), last->bottomRight()).toRect();
+}
+
+std::optional<QRect> frameOfText(qint32 pid, const QString& text)
+{
+    return frameOf(Platform::accessibility().createApplication(pid), text, 0);
+}
+
+void drag(const QPoint& from, const QPoint& to)
+{
+    const auto at = [](const QPoint& point) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
+    };
+    xdotool(at(from));
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    // Through the middle, as a hand moves: a selection grows with the moves in between.
+    xdotool(at((from + to) / 2));
+    xdotool(at(to));
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+void click(const QPoint& at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
 
 std::optional<QString> textAreaValue(qint32 pid)
 {

@@ -3,6 +3,7 @@
 #include "platform/AXTypes.h"
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -32,6 +33,16 @@ std::optional<QString> textAreaValue(qint32 pid);
 QString focusedRole(qint32 pid);
 // Every name and value found in the application's accessible tree, depth first.
 QStringList texts(qint32 pid);
+// Where on the screen the application shows the element whose name or value contains the text, the
+// innermost one with a frame; none when it shows no such element.
+std::optional<QRect> frameOfText(qint32 pid, const QString& text);
+// Where the text itself is drawn, from its first character to its last (on one line): in the element
+// whose value holds it; none when no element's value holds it or its characters have no bounds.
+std::optional<QRect> boundsOfText(qint32 pid, const QString& text);
+
+// The left button pressed at one point, moved to another and let go, as a user selects text.
+void drag(const QPoint& from, const QPoint& to);
+void click(const QPoint& at);
 
 // Waits for the condition, keeping the event loop turning; false when it did not hold within timeoutMs.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);

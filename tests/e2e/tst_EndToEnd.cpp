@@ -8,11 +8,15 @@
 #include "platform/linux/AtspiAccessibility.h"
 #include "support/ClipboardOwner.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,6 +47,8 @@ Reply ollamaAnswer(const QStringList& pieces, int delayMs = 20)
     return Reply::stream("application/x-ndjson", lines, delayMs);
 }
 
+const QByteArray kUserText = QByteArrayLiteral("KEEP \xe2\x9c\x93");
+
 bool containsText(const QStringList& texts, const QString& wanted)
 {
     for (const QString& text : texts) {
@@ -59,7 +65,8 @@ class TestEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    FixtureHttpServer m_server;
+    // A new one for each test: replies one test left unasked are not another's.
+    std::unique_ptr<FixtureHttpServer> m_server;
     QTemporaryDir m_files;
     std::unique_ptr<QProcess> m_editor;
     std::unique_ptr<QProcess> m_app;
@@ -74,7 +81,7 @@ private:
         QVERIFY(QDir().mkpath(directory));
         const QJsonObject settings{{"hasOnboardingFlowCompletedOnce", true},
                                    {"activeAIProvider", "Ollama"},
-                                   {"ollamaServerURL", m_server.url().toString()},
+                                   {"ollamaServerURL", m_server->url().toString()},
                                    {"ollamaSelectedModel", "llama3"},
                                    {"autoCompleteEnabled", autocomplete},
                                    {"shortcutReminderEnabled", reminder}};
@@ -128,7 +135,102 @@ private:
         process.reset();
     }
 
+    static QByteArray readPrimary()
+    {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
+        return xclip.waitForFinished(10000) ? xclip.readAllStandardOutput() : QByteArray();
+    }
+
     bool panelIsFrontmost() const { return activeWindowPid() == m_app->processId(); }
+
+    // What another client holds on the clipboard before the application is used: a text, an image, or
+    // nothing. The target the test reads it back with, and the data.
+    struct Clipboard
+    {
+        QString target;
+        QByteArray data;
+    };
+    std::unique_ptr<QProcess> m_clipboardOwner;
+
+    Clipboard offerClipboard(const QString& kind)
+    {
+        if (kind == QStringLiteral("empty")) {
+            if (Barrier::clipboardOwner() != 0)
+                QTest::qFail("the clipboard is not empty to begin with", __FILE__, __LINE__);
+            return {};
+        }
+        Clipboard clipboard{QStringLiteral("UTF8_STRING"), kUserText};
+        if (kind == QStringLiteral("image")) {
+            QImage image(8, 6, QImage::Format_RGB32);
+            image.fill(QColor(20, 140, 60));
+            QBuffer buffer(&clipboard.data);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            clipboard.target = QStringLiteral("image/png");
+        }
+        const QString path = m_files.filePath(QStringLiteral("clipboard"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(clipboard.data) != clipboard.data.size())
+            QTest::qFail("the clipboard file could not be written", __FILE__, __LINE__);
+        file.close();
+        const quint32 before = Barrier::clipboardOwner();
+        m_clipboardOwner = std::make_unique<QProcess>();
+        // In the foreground, so that it ends with the test.
+        m_clipboardOwner->start(QStringLiteral("xclip"),
+                                {QStringLiteral("-quiet"),
+                                 QStringLiteral("-selection"),
+                                 QStringLiteral("clipboard"),
+                                 QStringLiteral("-t"),
+                                 clipboard.target,
+                                 QStringLiteral("-i"),
+                                 path});
+        if (!waitFor([before] { return Barrier::clipboardOwner() != 0 && Barrier::clipboardOwner() != before; }))
+            QTest::qFail("xclip did not take the clipboard", __FILE__, __LINE__);
+        return clipboard;
+    }
+
+    static QByteArray readClipboard(const QString& target)
+    {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"),
+                     QStringLiteral("clipboard"),
+                     QStringLiteral("-t"),
+                     target,
+                     QStringLiteral("-o")});
+        return xclip.waitForFinished(10000) ? xclip.readAllStandardOutput() : QByteArray();
+    }
+
+    // After an insertion the clipboard holds again what it held before, once the editor has stopped asking
+    // for the pasted text. Each read is one more request to the owner: they are spaced out more widely than
+    // the quiet it waits for, so that they do not hold the restoring off.
+    static bool clipboardIsBack(const Clipboard& clipboard)
+    {
+        if (clipboard.target.isEmpty())
+            return waitFor([] { return Barrier::clipboardOwner() == 0; });
+        QByteArray read;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            read = readClipboard(clipboard.target);
+            if (read == clipboard.data) {
+                // The user's content, not a pasted text marked for clipboard managers.
+                return !readClipboard(QStringLiteral("TARGETS")).contains("x-kde-passwordManagerHint");
+            }
+            QTest::qWait(1500);
+        }
+        qWarning() << "the clipboard holds" << read.left(80);
+        return false;
+    }
+
+    static void addClipboardRows()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("clipboard with a text") << QStringLiteral("text");
+        QTest::newRow("clipboard with an image") << QStringLiteral("image");
+        QTest::newRow("empty clipboard") << QStringLiteral("empty");
+    }
 
     // Hotkey up: the panel of the application takes the keyboard over the editor.
     void openPanel()
@@ -137,9 +239,9 @@ private:
         QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
     }
 
-    // Mousepad with the sentence selected, the panel opened over it and "Fix spelling and grammar" chosen;
-    // the provider answers with the reply.
-    void chooseFixSpelling(Reply reply)
+    // Mousepad with the sentence selected and the panel opened over it, showing its quick actions; the
+    // provider answers with the reply.
+    void openPanelOnSentence(Reply reply)
     {
         writeSettings(false, false);
         startEditor(kSentence);
@@ -147,51 +249,28 @@ private:
         if (QTest::currentTestFailed())
             return;
         key(QStringLiteral("ctrl+a"));
-        m_server.enqueue(std::move(reply));
+        m_server->enqueue(std::move(reply));
         openPanel();
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
                  qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+    }
+
+    // As openPanelOnSentence, then "Fix spelling and grammar" chosen.
+    void chooseFixSpelling(Reply reply)
+    {
+        openPanelOnSentence(std::move(reply));
+        if (QTest::currentTestFailed())
+            return;
         // Below the entry that asks about the selection.
         key(QStringLiteral("Down"));
         key(QStringLiteral("Return"));
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    // Once the answer is shown, its insert entry chosen with the keyboard; the editor then holds it.
+    void insertShownAnswer()
     {
-        QVERIFY(m_files.isValid());
-        QVERIFY(m_server.listen());
-        PlatformServices services;
-        services.accessibility = std::make_shared<AtspiAccessibility>();
-        Platform::install(services);
-    }
-
-    void cleanupTestCase() { Platform::install({}); }
-
-    void cleanup()
-    {
-        stop(m_app);
-        stop(m_editor);
-    }
-
-    void fixSpellingAndInsert()
-    {
-        chooseFixSpelling(ollamaAnswer(
-            {QStringLiteral("This sentence"), QStringLiteral(" has a spelling"), QStringLiteral(" mistake.")}));
-        if (QTest::currentTestFailed())
-            return;
-
-        QVERIFY(m_server.waitForRequests(1, 20000));
-        const QJsonArray messages = m_server.requests().constLast().json().value("messages").toArray();
-        QCOMPARE(messages.size(), 2);
-        QCOMPARE(messages.at(0).toObject().value("role").toString(), QStringLiteral("system"));
-        QVERIFY(messages.at(0).toObject().value("content").toString().startsWith(
-            QStringLiteral("Review the text for spelling and grammatical errors.")));
-        QCOMPARE(messages.at(1).toObject().value("role").toString(), QStringLiteral("user"));
-        QVERIFY(messages.at(1).toObject().value("content").toString().contains(kSentence));
-
         QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kAnswer); }), "the answer is not shown");
         QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
                  "the answer actions are not shown");
@@ -216,19 +295,70 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("the editor holds: ") + textAreaValue(editorPid()).value_or("<nothing>")
                             + QStringLiteral("; the panel shows: ") + texts(appPid()).join(QStringLiteral(" | "))
                             + QStringLiteral("; focus: ") + focusedRole(appPid())));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        PlatformServices services;
+        services.accessibility = std::make_shared<AtspiAccessibility>();
+        Platform::install(services);
+    }
+
+    void cleanupTestCase() { Platform::install({}); }
+
+    void init()
+    {
+        m_server = std::make_unique<FixtureHttpServer>();
+        QVERIFY(m_server->listen());
+    }
+
+    void cleanup()
+    {
+        stop(m_app);
+        stop(m_editor);
+        stop(m_clipboardOwner);
+        m_server.reset();
+    }
+
+    void fixSpellingAndInsert_data() { addClipboardRows(); }
+
+    void fixSpellingAndInsert()
+    {
+        QFETCH(QString, clipboard);
+        const Clipboard before = offerClipboard(clipboard);
+        if (QTest::currentTestFailed())
+            return;
+        const qsizetype asked = m_server->requests().size();
+        chooseFixSpelling(ollamaAnswer(
+            {QStringLiteral("This sentence"), QStringLiteral(" has a spelling"), QStringLiteral(" mistake.")}));
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(m_server->waitForRequests(int(asked) + 1, 20000));
+        const QJsonArray messages = m_server->requests().constLast().json().value("messages").toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0).toObject().value("role").toString(), QStringLiteral("system"));
+        QVERIFY(messages.at(0).toObject().value("content").toString().startsWith(
+            QStringLiteral("Review the text for spelling and grammatical errors.")));
+        QCOMPARE(messages.at(1).toObject().value("role").toString(), QStringLiteral("user"));
+        QVERIFY(messages.at(1).toObject().value("content").toString().contains(kSentence));
+
+        insertShownAnswer();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(activeWindowPid() == m_editor->processId());
-        // After an insertion the clipboard is emptied, once the editor has stopped asking for it: watched
-        // through its owner, as reading it would be one more request.
-        QVERIFY(waitFor([] { return Barrier::clipboardOwner() == 0; }));
+        QVERIFY(clipboardIsBack(before));
     }
 
     void providerFailureShowsTheErrorAndInsertsNothing()
     {
-        const qsizetype before = m_server.requests().size();
+        const qsizetype before = m_server->requests().size();
         chooseFixSpelling(Reply::body(500, "application/json", R"({"error":"the model crashed"})"));
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(m_server.waitForRequests(int(before) + 1, 20000));
+        QVERIFY(m_server->waitForRequests(int(before) + 1, 20000));
         QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Unreachable")); }),
                  qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
         QVERIFY(panelIsFrontmost());
@@ -257,31 +387,139 @@ private Q_SLOTS:
         QCOMPARE(m_app->state(), QProcess::Running);
     }
 
+    void autocompleteSuggestionAndTab_data() { addClipboardRows(); }
+
     void autocompleteSuggestionAndTab()
     {
+        QFETCH(QString, clipboard);
         writeSettings(true, false);
         startEditor(QString());
+        const Clipboard before = offerClipboard(clipboard);
         startApp();
         if (QTest::currentTestFailed())
             return;
         const QString suggestion = QStringLiteral("ld, how are you?");
         for (int i = 0; i < 12; ++i)
-            m_server.enqueue(ollamaAnswer({suggestion}, 5));
+            m_server->enqueue(ollamaAnswer({suggestion}, 5));
         type(QStringLiteral("Hello wor"));
+        // The suggestion for the whole text typed: any shown before was for less, and its request is over.
+        QVERIFY2(waitFor([this] {
+                     return !m_server->requests().isEmpty()
+                         && m_server->requests()
+                                .constLast()
+                                .json()
+                                .value("messages")
+                                .toArray()
+                                .last()
+                                .toObject()
+                                .value("content")
+                                .toString()
+                         == QStringLiteral("Hello wor");
+                 }),
+                 "no suggestion was asked for the text typed");
         QVERIFY2(waitFor([this, &suggestion] { return containsText(texts(appPid()), suggestion); }),
                  "no suggestion is shown");
         // The overlay stands over the editor, near its caret.
-        const QStringList shown =
-            xdotool({"search", "--onlyvisible", "--pid", QString::number(appPid())}).split('\n', Qt::SkipEmptyParts);
-        QVERIFY(!shown.isEmpty());
+        QVERIFY(!xdotool({"search", "--onlyvisible", "--pid", QString::number(appPid())}).isEmpty());
         QVERIFY(activeWindowPid() == m_editor->processId());
 
+        // The Tab that accepts the suggestion is not typed into the editor.
         key(QStringLiteral("Tab"));
+        const QString accepted = QStringLiteral("Hello wor") + suggestion;
         QVERIFY2(waitFor([this, &suggestion] {
                      return textAreaValue(editorPid()).value_or(QString()).contains(suggestion);
                  }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
-        QVERIFY(textAreaValue(editorPid())->startsWith(QStringLiteral("Hello wor")));
+        QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(accepted));
+        key(QStringLiteral("ctrl+s"));
+        const QString path = m_files.filePath(QStringLiteral("%1.txt").arg(QTest::currentTestFunction()));
+        const auto savedText = [&path] {
+            QFile saved(path);
+            return saved.open(QIODevice::ReadOnly) ? QString::fromUtf8(saved.readAll()) : QString();
+        };
+        QVERIFY2(waitFor([&] { return savedText().startsWith(accepted); }), qPrintable(savedText()));
+        QVERIFY(!savedText().contains(QLatin1Char('\t')));
+        QVERIFY(clipboardIsBack(before));
+
+        // No suggestion on show (dismissed, and the overlay gone): the Tab is the editor's.
+        key(QStringLiteral("Escape"));
+        QVERIFY2(waitFor([this, &suggestion] { return !containsText(texts(appPid()), suggestion); }),
+                 "the suggestion did not go");
+        key(QStringLiteral("Tab"));
+        QVERIFY2(waitFor([this, &accepted] { return textAreaValue(editorPid()) == accepted + QLatin1Char('\t'); }),
+                 qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
+    }
+
+    // Text selected with the mouse in the panel leaves the editor's selection alone: the answer replaces
+    // the sentence the panel was opened on.
+    void dragOverThePanelKeepsTheEditorsSelection()
+    {
+        openPanelOnSentence(ollamaAnswer({kAnswer}));
+        if (QTest::currentTestFailed())
+            return;
+        std::optional<QRect> context;
+        QVERIFY2(waitFor([this, &context] {
+                     return (context = boundsOfText(appPid(), QStringLiteral("sentence has"))).has_value();
+                 }),
+                 "the panel does not show the selected text");
+        // Over two of its words: a selection of the panel's own, unlike the editor's.
+        drag(QPoint(context->left() + 1, context->center().y()), QPoint(context->right() - 1, context->center().y()));
+
+        // Chosen with the mouse too; the panel has handled the drag before this click.
+        std::optional<QRect> action;
+        QVERIFY(waitFor([this, &action] {
+            return (action = frameOfText(appPid(), QStringLiteral("Fix spelling and grammar"))).has_value();
+        }));
+        const qsizetype asked = m_server->requests().size();
+        click(action->center());
+        QVERIFY2(m_server->waitForRequests(int(asked) + 1, 20000), qPrintable(texts(appPid()).join(" | ")));
+        // The editor still holds the selection it had.
+        QCOMPARE(QString::fromUtf8(readPrimary()), kSentence);
+
+        // The answer replaces the sentence: nothing is appended to it.
+        insertShownAnswer();
+    }
+
+    // Where the active window lies, as the X server has it.
+    static QRect activeWindowGeometry()
+    {
+        QHash<QString, int> values;
+        const QStringList lines =
+            xdotool({"getactivewindow", "getwindowgeometry", "--shell"}).split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            const QStringList pair = line.split('=');
+            if (pair.size() == 2)
+                values.insert(pair.at(0), pair.at(1).toInt());
+        }
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+
+    void panelPlacedAlikeAfterTheEditorRestarted()
+    {
+        writeSettings(false, false);
+        startEditor(QString());
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        const QRect first = activeWindowGeometry();
+        key(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(waitFor([this] { return activeWindowPid() == m_editor->processId(); }), "the panel did not close");
+
+        stop(m_editor);
+        startEditor(QString());
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        const QRect again = activeWindowGeometry();
+        QCOMPARE(again.topLeft(), first.topLeft());
+        // Centred across the screen, with room below for the full height.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY2(qAbs(again.center().x() - screen.center().x()) <= 1 && again.top() > screen.top()
+                     && again.top() + 650 <= screen.bottom() + 1,
+                 qPrintable(QStringLiteral("the panel at %1,%2").arg(again.x()).arg(again.y())));
     }
 
     void reminderAfterReturn()

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void layoutChangeMovesTheGrab();
     void xdotoolPress();
     void bindingLogicDrivesTheGrab();
+    void grabbedKeyIsTakenWhateverTheLocksUntilLetGo();
 
 private:
     void press(std::initializer_list<int> keys);
@@ -251,6 +252,27 @@ void TestX11HotkeyFacility::bindingLogicDrivesTheGrab()
     QTRY_COMPARE_WITH_TIMEOUT(fired, 2, timeout);
     QVERIFY(Barrier::xRoundTrip());
     QCOMPARE(fired, 2);
+}
+
+void TestX11HotkeyFacility::grabbedKeyIsTakenWhateverTheLocksUntilLetGo()
+{
+    constexpr int keyTab = 23;
+    constexpr unsigned lock = 2;
+    constexpr unsigned numLock = 16;
+    QVERIFY(m_facility->grabKey(KeyCodes::tab));
+    // Another application cannot have the plain key, whatever the lock keys, while we hold it; with a
+    // modifier it is not ours.
+    for (const unsigned locks : {0u, lock, numLock, lock | numLock}) {
+        XTestInput other;
+        QVERIFY2(!other.grabKey(keyTab, locks), qPrintable(QString::number(locks)));
+    }
+    XTestInput withControl;
+    QVERIFY(withControl.grabKey(keyTab, 4));
+
+    m_facility->ungrabKey(KeyCodes::tab);
+    XTestInput after;
+    QVERIFY(after.grabKey(keyTab, 0));
+    QVERIFY(after.grabKey(keyTab, lock | numLock));
 }
 
 QTEST_MAIN(TestX11HotkeyFacility)

@@ -6,8 +6,12 @@
 #include "support/ClipboardOwner.h"
 #include "support/KeystrokeScripts.h"
 
+#include <QBuffer>
 #include <QFutureWatcher>
+#include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 #include <atomic>
@@ -37,6 +41,8 @@ private Q_SLOTS:
     void aTargetAskingForTheTextLateStillGetsIt();
     void clearingAfterAPasteWaitsUntilNothingIsAskedAnyMore();
     void transientTextIsHandedOverWhileTheGuiThreadIsBusy();
+    void theClipboardComesBackAfterAPaste_data();
+    void theClipboardComesBackAfterAPaste();
     void pasteWaitsForHeldModifiers();
     void pasteFromAnotherThread();
     void pasteWithANonLatinLayout();
@@ -225,13 +231,106 @@ void TestXTestScripting::clearingAfterAPasteWaitsUntilNothingIsAskedAnyMore()
     // before the clearing step that follows the wait (as the insertion does), one after it: the second
     // still gets the text. For this application the clipboard is empty from that step on.
     QCOMPARE(readBlocking(), QStringLiteral("twice ✓"));
-    m_pasteboard->clearTransientString();
+    m_pasteboard->restoreAfterTransientString({});
     QCOMPARE(m_pasteboard->string(), std::nullopt);
     QCOMPARE(readBlocking(), QStringLiteral("twice ✓"));
     QVERIFY(Barrier::clipboardOwner() != 0);
     // Then nobody asks any more, and the clipboard is emptied.
     QTRY_COMPARE_WITH_TIMEOUT(Barrier::clipboardOwner(), 0u, timeout);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("twice ✓"), timeout);
+}
+
+void TestXTestScripting::theClipboardComesBackAfterAPaste_data()
+{
+    QTest::addColumn<QString>("owner"); // xclip, ours, or none
+    QTest::addColumn<PasteboardContents>("held");
+    QTest::addColumn<PasteboardContents>("kept");
+
+    const PasteboardItem text{QStringLiteral("UTF8_STRING"), QStringLiteral("UTF8_STRING"), "KEEP \xe2\x9c\x93"};
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(QColor(20, 140, 60));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const PasteboardItem picture{QStringLiteral("image/png"), QStringLiteral("image/png"), png};
+    const PasteboardItem html{QStringLiteral("text/html"), QStringLiteral("text/html"), "<b>KEEP</b>"};
+    // Two formats that fit one request each, but not both within the bound.
+    const qsizetype large = Pasteboard::maxContentsBytes * 9 / 16;
+    const PasteboardItem first{
+        QStringLiteral("application/x-tav-first"), QStringLiteral("application/x-tav-first"), QByteArray(large, 'a')};
+    const PasteboardItem second{
+        QStringLiteral("application/x-tav-second"), QStringLiteral("application/x-tav-second"), QByteArray(large, 'b')};
+
+    QTest::newRow("text of another client")
+        << QStringLiteral("xclip") << PasteboardContents{text} << PasteboardContents{text};
+    QTest::newRow("image of another client")
+        << QStringLiteral("xclip") << PasteboardContents{picture} << PasteboardContents{picture};
+    QTest::newRow("text formats first, the rest within the bound")
+        << QStringLiteral("ours") << PasteboardContents{first, text, second, html}
+        << PasteboardContents{text, html, first};
+    QTest::newRow("nothing") << QStringLiteral("none") << PasteboardContents{} << PasteboardContents{};
+}
+
+void TestXTestScripting::theClipboardComesBackAfterAPaste()
+{
+    QFETCH(QString, owner);
+    QFETCH(PasteboardContents, held);
+    QFETCH(PasteboardContents, kept);
+    m_pasteboard->clearContents();
+    QProcess xclip;
+    QTemporaryFile file;
+    if (owner == QStringLiteral("xclip")) {
+        QVERIFY(file.open());
+        file.write(held.constFirst().data);
+        file.close();
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-quiet"),
+                     QStringLiteral("-selection"),
+                     QStringLiteral("clipboard"),
+                     QStringLiteral("-t"),
+                     held.constFirst().type,
+                     QStringLiteral("-i"),
+                     file.fileName()});
+        QTRY_VERIFY_WITH_TIMEOUT(Barrier::clipboardOwner() != 0, timeout);
+    } else if (owner == QStringLiteral("ours")) {
+        m_pasteboard->setContents(held);
+    }
+    auto stopXclip = qScopeGuard([&xclip] {
+        xclip.kill();
+        xclip.waitForFinished(5000);
+    });
+
+    // Read by the thread that pastes, while this one serves.
+    QFuture<PasteboardContents> read = QtConcurrent::run([this] { return m_pasteboard->contents(); });
+    QVERIFY(QTest::qWaitFor([&read] { return read.isFinished(); }, timeout));
+    const PasteboardContents contents = read.result();
+    // xclip may offer the text in further forms of its own.
+    if (owner != QStringLiteral("xclip"))
+        QCOMPARE(contents.size(), kept.size());
+    for (const PasteboardItem& item : kept)
+        QVERIFY2(contents.contains(item), qPrintable(item.type));
+
+    m_pasteboard->clearContents();
+    m_pasteboard->setTransientString(QStringLiteral("pasted ✓"));
+    QVERIFY(!runOnWorker(pasteScript, true).errorDescription);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("pasted ✓"), timeout);
+    m_pasteboard->restoreAfterTransientString(contents);
+    if (kept.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(Barrier::clipboardOwner(), 0u, timeout);
+        return;
+    }
+    // Each read is one more request, which holds the restoring off for a quiet while: spaced out more.
+    QByteArray targets = readClipboardElsewhere({QStringLiteral("-t"), QStringLiteral("TARGETS")});
+    for (int attempt = 0; attempt < 20 && targets.contains("x-kde-passwordManagerHint"); ++attempt) {
+        QTest::qWait(1500);
+        targets = readClipboardElsewhere({QStringLiteral("-t"), QStringLiteral("TARGETS")});
+    }
+    for (const PasteboardItem& item : kept) {
+        QVERIFY2(targets.contains(item.type.toLatin1()), targets.constData());
+        QCOMPARE(readClipboardElsewhere({QStringLiteral("-t"), item.type}), item.data);
+    }
+    QVERIFY(!targets.contains("x-kde-passwordManagerHint"));
 }
 
 void TestXTestScripting::transientTextIsHandedOverWhileTheGuiThreadIsBusy()

@@ -573,7 +573,8 @@ private Q_SLOTS:
         QCOMPARE(m_desktop->scripting->scripts().size(), 1);
         QVERIFY(m_desktop->scripting->scripts().first().contains("keystroke \"v\""));
         QVERIFY(m_desktop->scripting->runThreads().first() != QThread::currentThread());
-        QTRY_COMPARE(m_desktop->pasteboard->string(), std::nullopt);
+        QTRY_VERIFY(!m_desktop->pasteboard->lastWriteWasTransient());
+        QCOMPARE(m_desktop->pasteboard->string(), std::optional<QString>(QStringLiteral("what the user had")));
         QCOMPARE(m_desktop->pasteboard->offGuiThreadCalls(), 0);
     }
 

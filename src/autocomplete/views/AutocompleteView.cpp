@@ -1,6 +1,7 @@
 #include "autocomplete/views/AutocompleteView.h"
 
 #include "autocomplete/AutocompleteController.h"
+#include "autocomplete/views/SuggestionTabGrab.h"
 #include "ui/TextStyles.h"
 
 #include <QPainter>
@@ -22,9 +23,11 @@ AutocompleteView::AutocompleteView(AutocompleteViewModel* vm,
     setAttribute(Qt::WA_TranslucentBackground);
     setFont(TextStyles::font(TextStyle::body));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    new SuggestionTabGrab(this, m_controller);
     connect(m_controller, &AutocompleteController::shownTextChanged, this, [this] {
         // Screen readers (and the desktop's accessibility tools) read the suggestion shown.
         setAccessibleName(shownText());
+        updateGeometry();
         update();
         Q_EMIT drawnRegionChanged();
     });
@@ -54,6 +57,15 @@ QRect AutocompleteView::textRect() const
     if (text.isEmpty())
         return {};
     return fontMetrics().boundingRect(area, textFlags, text).intersected(area);
+}
+
+QSize AutocompleteView::sizeHint() const
+{
+    // The whole text wrapped at the least width: as tall as it needs, never below the least height.
+    const QRect area(0, 0, kMinimumWidth - 2 * kHorizontalPadding, QWIDGETSIZE_MAX);
+    const QString text = shownText();
+    const int textHeight = text.isEmpty() ? 0 : fontMetrics().boundingRect(area, textFlags, text).height();
+    return QSize(kMinimumWidth, qMax(kMinimumHeight, textHeight));
 }
 
 QRegion AutocompleteView::drawnRegion() const

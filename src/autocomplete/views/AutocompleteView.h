@@ -8,9 +8,9 @@
 class AutocompleteController;
 class AutocompleteViewModel;
 
-// The suggestion as grey text at the top left of a see-through area of at least 600 by 100: the default
-// text while a request loads, the response otherwise. While it exists it hands the three autocomplete
-// notifications to its view model.
+// The suggestion as grey text at the top left of a see-through area of at least 600 by 100 that grows
+// down with a longer text: the default text while a request loads, the response otherwise. While it exists it hands the
+// three autocomplete notifications to its view model.
 class AutocompleteView : public OverlayContentView
 {
     Q_OBJECT
@@ -33,6 +33,7 @@ public:
     QString shownText() const;
 
     QRegion drawnRegion() const override;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

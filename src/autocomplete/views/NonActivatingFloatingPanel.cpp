@@ -5,6 +5,8 @@
 #include "platform/Workspace.h"
 #include "ui/SystemColors.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 NonActivatingFloatingPanel::NonActivatingFloatingPanel(const QString& identifier, const QRect& contentRect)
@@ -52,10 +54,42 @@ void NonActivatingFloatingPanel::setContentView(OverlayContentView* view)
     m_contentView = view;
     if (view) {
         layout()->addWidget(view);
-        connect(view, &OverlayContentView::drawnRegionChanged, this, &NonActivatingFloatingPanel::updateShownRegion);
+        connect(view, &OverlayContentView::drawnRegionChanged, this, &NonActivatingFloatingPanel::contentChanged);
     }
-    adjustSize();
+    contentChanged();
+}
+
+void NonActivatingFloatingPanel::contentChanged()
+{
+    fitToContent();
     updateShownRegion();
+}
+
+void NonActivatingFloatingPanel::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Put at a new caret: the room below it changed.
+    contentChanged();
+}
+
+void NonActivatingFloatingPanel::fitToContent()
+{
+    if (!m_contentView)
+        return;
+    const QSize least = m_contentView->minimumSize().expandedTo(m_contentView->minimumSizeHint());
+    QSize wanted = m_contentView->sizeHint().expandedTo(least);
+    const QScreen* screen = QGuiApplication::screenAt(pos());
+    if (!screen)
+        screen = this->screen();
+    if (screen) {
+        const int room = screen->availableGeometry().bottom() + 1 - y();
+        wanted.setHeight(qMax(least.height(), qMin(wanted.height(), room)));
+    }
+    if (size() == wanted)
+        return;
+    resize(wanted);
+    // Laid out now, not at the next event: the region shown follows the view's new size.
+    m_contentView->setGeometry(QRect(QPoint(), wanted));
 }
 
 bool NonActivatingFloatingPanel::isTranslucent() const

@@ -23,8 +23,9 @@ public:
 
     bool canBecomeKeyWindow() const { return false; }
 
-    // The panel takes the view's minimum size. Without a compositing manager the see-through parts
-    // would show black: the panel is then opaque and clipped to the part the view draws on.
+    // The panel takes the size the view asks for (at least its minimum), but reaches no further down than
+    // the bottom of its screen. Without a compositing manager the see-through parts would show black: the
+    // panel is then opaque and clipped to the part the view draws on.
     void setContentView(OverlayContentView* view);
     OverlayContentView* contentView() const { return m_contentView; }
 
@@ -35,7 +36,12 @@ public:
     void orderFront();
     void orderOut();
 
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
 private:
+    void contentChanged();
+    void fitToContent();
     void updateShownRegion();
 
     OverlayContentView* m_contentView = nullptr;

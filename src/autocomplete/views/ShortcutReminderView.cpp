@@ -11,7 +11,7 @@ ShortcutReminderView::ShortcutReminderView(QColor textForegroundColor, QWidget* 
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFont(TextStyles::font(TextStyle::body));
-    setFixedSize(kWidth, kHeight);
+    setMinimumSize(kWidth, kHeight);
 }
 
 ShortcutReminderView::~ShortcutReminderView() = default;
@@ -24,8 +24,16 @@ void ShortcutReminderView::updateContent()
         return;
     m_content = content;
     setAccessibleName(content);
+    updateGeometry();
     update();
     Q_EMIT drawnRegionChanged();
+}
+
+QSize ShortcutReminderView::sizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int textWidth = metrics.horizontalAdvance(m_content) + 2 * kHorizontalPadding;
+    return QSize(qMax(kWidth, textWidth), qMax(kHeight, metrics.height()));
 }
 
 QRegion ShortcutReminderView::drawnRegion() const
@@ -44,6 +52,6 @@ void ShortcutReminderView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(m_textForegroundColor);
     painter.drawText(rect().adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      m_content);
 }

@@ -5,8 +5,9 @@
 #include <QColor>
 #include <QString>
 
-// The prompt-panel hotkey followed by " to generate", in a strip of 145 by 22. The text is worked out
-// each time the view comes on screen, so a changed hotkey shows the next time.
+// The prompt-panel hotkey followed by " to generate" on one line, in a strip of at least 145 by 22 that
+// widens to the text. The text is worked out each time the view comes on screen, so a changed hotkey
+// shows the next time.
 class ShortcutReminderView : public OverlayContentView
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     void updateContent();
 
     QRegion drawnRegion() const override;
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

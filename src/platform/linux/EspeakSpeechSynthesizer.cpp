@@ -53,7 +53,10 @@ void EspeakSpeechSynthesizer::startThreads()
     m_synthesis = m_synthesisThread->adopt(new EspeakSynthesis(m_queue));
     m_playback = m_playbackThread->adopt(new QtAudioPlayback(m_queue, EspeakEngine::sampleRate()));
     connect(m_playback, &QtAudioPlayback::finished, this, [this](quint64 utterance) {
+        const bool wasSpeaking = isSpeaking();
         m_heardUpTo = qMax(m_heardUpTo, utterance);
+        if (wasSpeaking && !isSpeaking())
+            Q_EMIT didFinishSpeechUtterance();
     });
     connect(m_playback, &QtAudioPlayback::failed, this, [this](quint64 utterance, const QString& description) {
         m_queue->cancelUpTo(utterance);

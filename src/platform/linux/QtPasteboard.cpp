@@ -18,10 +18,12 @@ namespace {
 // it has the text (more formats may follow).
 constexpr int textRequestTimeoutMs = 5000;
 constexpr int afterRequestMarginMs = 50;
-// A pasted text is cleared once nothing has been asked for this long (a busy browser's requests of one
+// A pasted text is replaced once nothing has been asked for this long (a busy browser's requests of one
 // paste came more than 50 ms apart), and at the latest after the bound (an application that keeps asking).
-constexpr auto clearAfterQuiet = std::chrono::milliseconds(1000);
-constexpr auto clearBound = std::chrono::milliseconds(10000);
+constexpr auto restoreAfterQuiet = std::chrono::milliseconds(1000);
+constexpr auto restoreBound = std::chrono::milliseconds(10000);
+// How long the owner of the clipboard may take to hand over everything it holds.
+constexpr int contentsTimeoutMs = 3000;
 
 const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
 const QByteArray secret = QByteArrayLiteral("secret");
@@ -31,14 +33,27 @@ QClipboard* clipboard()
     return QGuiApplication::clipboard();
 }
 
+std::optional<QString> textOf(const PasteboardContents& contents)
+{
+    for (const PasteboardItem& item : contents) {
+        if (item.type == QStringLiteral("UTF8_STRING") || item.type == QStringLiteral("text/plain;charset=utf-8"))
+            return QString::fromUtf8(item.data);
+    }
+    for (const PasteboardItem& item : contents) {
+        if (item.type == QStringLiteral("STRING"))
+            return QString::fromLatin1(item.data);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QtPasteboard::QtPasteboard(QObject* parent)
     : QObject(parent)
-    , m_clearTimer(this)
+    , m_restoreTimer(this)
 {
-    m_clearTimer.setSingleShot(true);
-    connect(&m_clearTimer, &QTimer::timeout, this, &QtPasteboard::clearOnceQuiet);
+    m_restoreTimer.setSingleShot(true);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &QtPasteboard::restoreOnceQuiet);
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
         m_clipboardAtom = Xcb::atom(connection, "CLIPBOARD");
@@ -50,28 +65,90 @@ QtPasteboard::~QtPasteboard() = default;
 
 void QtPasteboard::release()
 {
-    m_clearTimer.stop();
+    m_restoreTimer.stop();
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pending.reset();
+    }
     if (m_held.exchange(Held::nothing) != Held::transientByQt && m_owner)
         m_owner->release(m_clipboardAtom);
 }
 
-void QtPasteboard::clearTransientString()
+std::optional<PasteboardContents> QtPasteboard::pendingContents() const
 {
-    if (m_held != Held::transientByOwner)
-        return clearContents();
-    m_clearDeadline = QDeadlineTimer(clearBound);
-    clearOnceQuiet();
+    const std::lock_guard<std::mutex> lock(m_pendingMutex);
+    return m_pending;
 }
 
-void QtPasteboard::clearOnceQuiet()
+void QtPasteboard::restoreAfterTransientString(const PasteboardContents& contents)
+{
+    if (m_held != Held::transientByOwner)
+        return setContents(contents);
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pending = contents;
+    }
+    m_restoreDeadline = QDeadlineTimer(restoreBound);
+    restoreOnceQuiet();
+}
+
+void QtPasteboard::restoreOnceQuiet()
 {
     const std::optional<std::chrono::milliseconds> since = m_owner->sinceLastRequest(m_clipboardAtom);
-    // Another client's by now: nothing of ours to clear.
+    // Another client's by now: what the user put there stays.
     if (!since)
         return release();
-    if (*since >= clearAfterQuiet || m_clearDeadline.hasExpired())
-        return clearContents();
-    m_clearTimer.start(clearAfterQuiet - *since);
+    if (*since >= restoreAfterQuiet || m_restoreDeadline.hasExpired())
+        return setContents(pendingContents().value_or(PasteboardContents()));
+    m_restoreTimer.start(restoreAfterQuiet - *since);
+}
+
+PasteboardContents QtPasteboard::contents()
+{
+    if (QThread::currentThread() == thread())
+        return {};
+    if (std::optional<PasteboardContents> pending = pendingContents())
+        return *pending;
+    if (!m_clipboardAtom)
+        return {};
+    std::call_once(m_readerMade, [this] { m_reader = std::make_unique<X11SelectionReader>(); });
+    PasteboardContents contents;
+    for (const X11SelectionReader::Format& format :
+         m_reader->readFormats(m_clipboardAtom, maxContentsBytes, contentsTimeoutMs)) {
+        contents.append({QString::fromLatin1(format.target), QString::fromLatin1(format.type), format.data});
+    }
+    return contents;
+}
+
+void QtPasteboard::setContents(const PasteboardContents& contents)
+{
+    release();
+    if (contents.isEmpty()) {
+        clipboard()->clear(QClipboard::Clipboard);
+        return;
+    }
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection && m_clipboardAtom) {
+        if (!m_owner)
+            m_owner = std::make_unique<X11SelectionOwner>();
+        QList<X11SelectionOwner::Format> formats;
+        for (const PasteboardItem& item : contents) {
+            const quint32 target = Xcb::atom(connection, item.type.toLatin1().constData());
+            const quint32 type =
+                item.dataType.isEmpty() ? target : Xcb::atom(connection, item.dataType.toLatin1().constData());
+            if (target && type)
+                formats.append({target, type, item.data});
+        }
+        if (m_owner->own(m_clipboardAtom, formats)) {
+            m_held = Held::byOwner;
+            return;
+        }
+    }
+    if (const std::optional<QString> text = textOf(contents))
+        clipboard()->setText(*text, QClipboard::Clipboard);
+    else
+        clipboard()->clear(QClipboard::Clipboard);
 }
 
 bool QtPasteboard::holdWithOwner(const QString& string, bool transient)
@@ -97,9 +174,9 @@ void QtPasteboard::clearContents()
 
 std::optional<QString> QtPasteboard::string() const
 {
-    // Cleared as far as this application is concerned while it waits (a copy made meanwhile must not keep it).
-    if (m_clearTimer.isActive())
-        return std::nullopt;
+    // While a pasted text waits to be replaced, the clipboard is what it will be again.
+    if (std::optional<PasteboardContents> pending = pendingContents())
+        return textOf(*pending);
     const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasText())
         return std::nullopt;

@@ -7,15 +7,19 @@
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class X11SelectionOwner;
+class X11SelectionReader;
 
 // The clipboard: read through QClipboard, written through an X11SelectionOwner. The owner hands the text
 // over on a thread of its own whatever the GUI thread is doing (the pasting application may be waiting
 // for it while the GUI thread waits on that application), tells the thread that pastes when the
 // application has taken it, and takes the selection at the server's current time: Qt's own writes carry
 // the time of the last event Qt saw, which the server refuses once a newer ownership has been set.
-// Text written for pasting is marked for clipboard managers as secret (x-kde-passwordManagerHint).
+// Text written for pasting is marked for clipboard managers as secret (x-kde-passwordManagerHint). Contents
+// are read on an X connection of the reading thread's own, with a bound, and put back through the owner.
 class QtPasteboard : public QObject, public Pasteboard
 {
     Q_OBJECT
@@ -28,7 +32,9 @@ public:
     void setString(const QString& string) override;
     void setTransientString(const QString& string) override;
     void waitUntilTransientStringTaken() override;
-    void clearTransientString() override;
+    PasteboardContents contents() override;
+    void setContents(const PasteboardContents& contents) override;
+    void restoreAfterTransientString(const PasteboardContents& contents) override;
 
 private:
     enum class Held
@@ -41,8 +47,9 @@ private:
     };
 
     void release();
-    void clearOnceQuiet();
+    void restoreOnceQuiet();
     bool holdWithOwner(const QString& string, bool transient);
+    std::optional<PasteboardContents> pendingContents() const;
 
     quint32 m_clipboardAtom = 0;
     quint32 m_passwordHintAtom = 0;
@@ -50,7 +57,12 @@ private:
     std::unique_ptr<X11SelectionOwner> m_owner;
     // What the last write left; read by the thread that waits.
     std::atomic<Held> m_held{Held::nothing};
-    // Runs while a pasted text waits to be cleared.
-    QTimer m_clearTimer;
-    QDeadlineTimer m_clearDeadline;
+    // Made at the first read, on the thread that reads.
+    std::unique_ptr<X11SelectionReader> m_reader;
+    std::once_flag m_readerMade;
+    // Runs while a pasted text waits to be replaced by the contents from before.
+    QTimer m_restoreTimer;
+    QDeadlineTimer m_restoreDeadline;
+    mutable std::mutex m_pendingMutex;
+    std::optional<PasteboardContents> m_pending;
 };

@@ -122,6 +122,8 @@ X11HotkeyFacility::~X11HotkeyFacility()
     QCoreApplication::instance()->removeNativeEventFilter(this);
     for (const Hotkey& hotkey : std::as_const(m_hotkeys))
         ungrab(hotkey.grab);
+    for (const Grab& key : std::as_const(m_grabbedKeys))
+        ungrab(key);
     xcb_flush(m_connection);
 }
 
@@ -181,6 +183,27 @@ void X11HotkeyFacility::unregisterHotkey(int id)
     m_hotkeys.erase(it);
 }
 
+bool X11HotkeyFacility::grabKey(int carbonKeyCode)
+{
+    if (m_grabbedKeys.contains(carbonKeyCode))
+        return true;
+    const std::optional<Grab> wanted = grabFor(carbonKeyCode, 0);
+    if (!wanted || !grab(*wanted))
+        return false;
+    m_grabbedKeys.insert(carbonKeyCode, *wanted);
+    return true;
+}
+
+void X11HotkeyFacility::ungrabKey(int carbonKeyCode)
+{
+    const auto it = m_grabbedKeys.constFind(carbonKeyCode);
+    if (it == m_grabbedKeys.constEnd())
+        return;
+    ungrab(*it);
+    xcb_flush(m_connection);
+    m_grabbedKeys.erase(it);
+}
+
 bool X11HotkeyFacility::grab(const Grab& grab)
 {
     xcb_void_cookie_t cookies[std::size(lockVariants)];
@@ -216,7 +239,7 @@ void X11HotkeyFacility::ungrab(const Grab& grab)
 
 bool X11HotkeyFacility::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType != "xcb_generic_event_t" || m_hotkeys.isEmpty())
+    if (eventType != "xcb_generic_event_t" || (m_hotkeys.isEmpty() && m_grabbedKeys.isEmpty()))
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const quint8 type = event->response_type & 0x7f;
@@ -236,6 +259,13 @@ bool X11HotkeyFacility::nativeEventFilter(const QByteArray& eventType, void* mes
     // root: the hotkey still counts (it closes the prompt panel it opened).
     if (key->root != m_root)
         return false;
+    // Taken from another application by the grab: reported on the root. A key for one of our own windows
+    // is that window's.
+    for (const Grab& grabbed : std::as_const(m_grabbedKeys)) {
+        if (key->event == m_root && grabbed.keycode == key->detail
+            && (key->state & ~ignoredModifiers & 0xff) == grabbed.modifiers)
+            return true;
+    }
     if (type == XCB_KEY_PRESS) {
         const quint16 state = key->state & ~ignoredModifiers & 0xff;
         for (Hotkey& hotkey : m_hotkeys) {
@@ -262,6 +292,13 @@ void X11HotkeyFacility::regrabAll()
 {
     // XKB also announces a "new keyboard" whenever input switches between devices (a real keyboard,
     // XTest): only a hotkey whose key really moved is grabbed again.
+    const QList<int> keys = m_grabbedKeys.keys();
+    for (const int key : keys) {
+        if (grabFor(key, 0) != m_grabbedKeys.value(key)) {
+            ungrabKey(key);
+            grabKey(key);
+        }
+    }
     const QHash<int, Hotkey> hotkeys = m_hotkeys;
     for (auto it = hotkeys.cbegin(); it != hotkeys.cend(); ++it) {
         const std::optional<Grab> wanted = grabFor(it->carbonKeyCode, it->carbonModifiers);

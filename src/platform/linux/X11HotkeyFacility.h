@@ -28,6 +28,8 @@ public:
 
     bool registerHotkey(int id, int carbonKeyCode, int carbonModifiers) override;
     void unregisterHotkey(int id) override;
+    bool grabKey(int carbonKeyCode) override;
+    void ungrabKey(int carbonKeyCode) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -57,5 +59,7 @@ private:
     quint32 m_root = 0;
     quint8 m_xkbFirstEvent = 0;
     QHash<int, Hotkey> m_hotkeys;
+    // The keys taken by grabKey, by Carbon key code.
+    QHash<int, Grab> m_grabbedKeys;
     QSet<QString> m_reportedTaken;
 };

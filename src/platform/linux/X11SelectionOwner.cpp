@@ -53,9 +53,36 @@ bool X11SelectionOwner::own(quint32 selection, const QString& text, const QList<
     const QByteArray utf8 = text.toUtf8();
     if (quint32(utf8.size()) > m_largestProperty)
         return false;
-    // The text and the ownership change together: a loss noticed meanwhile is weighed against both.
+    Held held{{{m_utf8Atom, m_utf8Atom, utf8},
+               {m_textAtom, m_utf8Atom, utf8},
+               {XCB_ATOM_STRING, XCB_ATOM_STRING, text.toLatin1()}},
+              3,
+              {},
+              {}};
+    for (const Marker& marker : markers)
+        held.formats.append({marker.target, marker.target, marker.data});
+    return hold(selection, std::move(held));
+}
+
+bool X11SelectionOwner::own(quint32 selection, const QList<Format>& formats)
+{
+    if (!m_connection)
+        return false;
+    Held held;
+    for (const Format& format : formats) {
+        if (quint32(format.data.size()) <= m_largestProperty && format.target != m_targetsAtom)
+            held.formats.append(format);
+    }
+    held.contentFormats = held.formats.size();
+    return hold(selection, std::move(held));
+}
+
+bool X11SelectionOwner::hold(quint32 selection, Held held)
+{
+    held.lastRequest = std::chrono::steady_clock::now();
+    // The formats and the ownership change together: a loss noticed meanwhile is weighed against both.
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_held.insert(selection, Held{utf8, markers, {}, std::chrono::steady_clock::now()});
+    m_held.insert(selection, std::move(held));
     xcb_set_selection_owner(m_connection.get(), m_window, selection, XCB_CURRENT_TIME);
     if (stillOurs(selection))
         return true;
@@ -174,13 +201,13 @@ void X11SelectionOwner::answer(const Request& request)
         const std::lock_guard<std::mutex> lock(m_mutex);
         const auto held = m_held.find(request.selection);
         if (held != m_held.end() && request.owner == m_window) {
-            const auto marker = std::find_if(held->markers.cbegin(), held->markers.cend(), [&](const Marker& m) {
-                return m.target == request.target;
+            const auto format = std::find_if(held->formats.cbegin(), held->formats.cend(), [&](const Format& f) {
+                return f.target == request.target;
             });
             if (request.target == m_targetsAtom) {
-                QList<quint32> targets{m_targetsAtom, m_utf8Atom, XCB_ATOM_STRING, m_textAtom};
-                for (const Marker& m : std::as_const(held->markers))
-                    targets.append(m.target);
+                QList<quint32> targets{m_targetsAtom};
+                for (const Format& f : std::as_const(held->formats))
+                    targets.append(f.target);
                 xcb_change_property(c,
                                     XCB_PROP_MODE_REPLACE,
                                     request.requestor,
@@ -190,37 +217,17 @@ void X11SelectionOwner::answer(const Request& request)
                                     quint32(targets.size()),
                                     targets.constData());
                 answered = true;
-            } else if (marker != held->markers.cend()) {
+            } else if (format != held->formats.cend()) {
                 xcb_change_property(c,
                                     XCB_PROP_MODE_REPLACE,
                                     request.requestor,
                                     property,
-                                    marker->target,
+                                    format->type,
                                     8,
-                                    quint32(marker->data.size()),
-                                    marker->data.constData());
+                                    quint32(format->data.size()),
+                                    format->data.constData());
                 answered = true;
-            } else if (request.target == m_utf8Atom || request.target == m_textAtom) {
-                xcb_change_property(c,
-                                    XCB_PROP_MODE_REPLACE,
-                                    request.requestor,
-                                    property,
-                                    m_utf8Atom,
-                                    8,
-                                    quint32(held->utf8.size()),
-                                    held->utf8.constData());
-                answered = tookText = true;
-            } else if (request.target == XCB_ATOM_STRING) {
-                const QByteArray latin1 = QString::fromUtf8(held->utf8).toLatin1();
-                xcb_change_property(c,
-                                    XCB_PROP_MODE_REPLACE,
-                                    request.requestor,
-                                    property,
-                                    XCB_ATOM_STRING,
-                                    8,
-                                    quint32(latin1.size()),
-                                    latin1.constData());
-                answered = tookText = true;
+                tookText = format - held->formats.cbegin() < held->contentFormats;
             }
             if (tookText && !held->takers.contains(request.requestor))
                 held->takers.append(request.requestor);

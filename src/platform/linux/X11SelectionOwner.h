@@ -13,9 +13,10 @@
 #include <optional>
 #include <thread>
 
-// Holds X selections (PRIMARY, CLIPBOARD) with a text and hands it to whoever asks, as a terminal does
-// with its highlighted text, on an X connection of its own served by a thread of its own: requests are
-// answered whatever the GUI thread is doing (including reading that very selection).
+// Holds X selections (PRIMARY, CLIPBOARD) with a text, or with formats read from another owner, and hands
+// them to whoever asks, as a terminal does with its highlighted text, on an X connection of its own served
+// by a thread of its own: requests are answered whatever the GUI thread is doing (including reading that
+// very selection).
 class X11SelectionOwner
 {
 public:
@@ -32,12 +33,23 @@ public:
         QByteArray data;
     };
 
+    // One target served as it is: the type and 8-bit data its requestors get.
+    struct Format
+    {
+        quint32 target = 0;
+        quint32 type = 0;
+        QByteArray data;
+    };
+
     bool isValid() const { return m_connection != nullptr; }
 
     // Takes the selection and serves the text (UTF8_STRING, STRING, TEXT) and the markers until another
     // client takes it or it is released; false when the server did not give it to us, or the text is too
     // large for one request.
     bool own(quint32 selection, const QString& text, const QList<Marker>& markers = {});
+    // Takes the selection and serves the formats, leaving out any too large for one request; false when the
+    // server did not give it to us.
+    bool own(quint32 selection, const QList<Format>& formats);
     // Gives the selection up, if it is still ours.
     void release(quint32 selection);
     // Which requestor windows' taking the text counts; all when empty. A clipboard manager takes every
@@ -57,8 +69,9 @@ public:
 private:
     struct Held
     {
-        QByteArray utf8;
-        QList<Marker> markers;
+        QList<Format> formats;
+        // How many of the formats, from the front, are the content: taking one of them counts as taking it.
+        qsizetype contentFormats = 0;
         // The windows that asked for the text and were sent it.
         QList<quint32> takers;
         std::chrono::steady_clock::time_point lastRequest;
@@ -66,6 +79,7 @@ private:
 
     static bool takenBy(const Held& held, const Taker& counts);
 
+    bool hold(quint32 selection, Held held);
     void serve();
     struct Request
     {

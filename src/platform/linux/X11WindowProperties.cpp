@@ -207,3 +207,14 @@ std::optional<QPoint> X11WindowProperties::origin(quint32 window) const
         return std::nullopt;
     return QPoint(reply->dst_x, reply->dst_y);
 }
+
+std::optional<QRect> X11WindowProperties::frame(quint32 window) const
+{
+    const std::optional<QPoint> topLeft = origin(window);
+    if (!topLeft)
+        return std::nullopt;
+    const auto reply = own(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return QRect(*topLeft, QSize(reply->width, reply->height));
+}

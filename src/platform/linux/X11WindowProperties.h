@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -41,6 +42,8 @@ public:
     std::optional<QString> title(quint32 window) const;
     // Where the window's own top-left corner lies on the screen.
     std::optional<QPoint> origin(quint32 window) const;
+    // The window's own area on the screen (without the window manager's frame).
+    std::optional<QRect> frame(quint32 window) const;
     // WM_CLASS: instance and class.
     std::pair<QString, QString> windowClass(quint32 window) const;
     // _NET_WM_PID; 0 when the window does not say.

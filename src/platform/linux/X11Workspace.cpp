@@ -121,6 +121,14 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const
     return m_lastFrontmost;
 }
 
+std::optional<QRect> X11Workspace::frontmostWindowFrame() const
+{
+    const std::optional<RunningApplication> frontmost = frontmostApplication();
+    if (!frontmost)
+        return std::nullopt;
+    return m_windows.frame(m_windows.frontWindowOf(frontmost->processIdentifier));
+}
+
 void X11Workspace::remember(quint32 window, std::optional<RunningApplication> application) const
 {
     m_lastFrontmostWindow = window;
@@ -165,11 +173,10 @@ QImage X11Workspace::iconForFile(const QString& path) const
     return m_icons.iconForFile(path);
 }
 
-bool X11Workspace::isCompositing() const
+quint32 X11Workspace::managerOf(const QByteArray& selectionPrefix) const
 {
     if (!m_connection)
-        return false;
-    // A compositing manager owns the selection _NET_WM_CM_S<screen> (EWMH).
+        return 0;
     int screen = 0;
     if (const char* display = ::getenv("DISPLAY")) {
         const QByteArray name(display);
@@ -177,13 +184,36 @@ bool X11Workspace::isCompositing() const
         if (dot > name.lastIndexOf(':'))
             screen = name.mid(dot + 1).toInt();
     }
-    const QByteArray atomName = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const QByteArray atomName = selectionPrefix + QByteArray::number(screen);
     const quint32 atom = Xcb::atom(m_connection, atomName.constData());
     if (atom == XCB_ATOM_NONE)
-        return false;
+        return 0;
     const auto owner =
         own(xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom), nullptr));
-    return owner && owner->owner != XCB_WINDOW_NONE;
+    return owner ? owner->owner : 0;
+}
+
+bool X11Workspace::isCompositing() const
+{
+    // A compositing manager owns the selection _NET_WM_CM_S<screen> (EWMH).
+    return managerOf("_NET_WM_CM_S") != XCB_WINDOW_NONE;
+}
+
+std::optional<QColor> X11Workspace::trayForegroundColor() const
+{
+    // The system tray protocol: the tray's manager window may carry _NET_SYSTEM_TRAY_COLORS, twelve
+    // 16-bit channels of which the first three are the foreground.
+    const quint32 tray = managerOf("_NET_SYSTEM_TRAY_S");
+    const quint32 colorsAtom = tray ? Xcb::atom(m_connection, "_NET_SYSTEM_TRAY_COLORS") : XCB_ATOM_NONE;
+    if (colorsAtom == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto reply = own(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, tray, colorsAtom, XCB_ATOM_CARDINAL, 0, 12), nullptr));
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32
+        || xcb_get_property_value_length(reply.get()) < 3 * 4)
+        return std::nullopt;
+    const auto* channels = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    return QColor::fromRgba64(quint16(channels[0]), quint16(channels[1]), quint16(channels[2]));
 }
 
 bool X11Workspace::openURL(const QUrl& url)

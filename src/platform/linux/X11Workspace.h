@@ -34,6 +34,7 @@ public:
     static QString accessibilitySettingsUrl();
 
     std::optional<RunningApplication> frontmostApplication() const override;
+    std::optional<QRect> frontmostWindowFrame() const override;
     std::optional<QString> urlForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const override;
     bool fileExistsAtPath(const QString& path) const override;
     std::optional<QString> pathForImageResource(const QString& bundlePath, const QString& name) const override;
@@ -41,12 +42,15 @@ public:
     QImage iconForFile(const QString& path) const override;
     bool openURL(const QUrl& url) override;
     bool isCompositing() const override;
+    std::optional<QColor> trayForegroundColor() const override;
     void returnFocusToFrontmostApplication(std::function<void(bool confirmed)> done) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     std::optional<RunningApplication> applicationOf(quint32 window) const;
+    // The window owning the selection <prefix><screen> (EWMH manager selections); 0 when none does.
+    quint32 managerOf(const QByteArray& selectionPrefix) const;
     void announceActivation();
     void activeWindowChanged();
     void classChanged(quint32 window);

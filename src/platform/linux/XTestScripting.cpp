@@ -274,11 +274,16 @@ void XTestScripting::waitForModifierRelease()
         return;
     const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
     const int count = xcb_get_modifier_mapping_keycodes_length(mapping.get());
+    // Any key still down counts: one that a grab takes from the application (the Tab accepting a
+    // suggestion) would take our keys with it while held.
+    bool anyDown = false;
     const auto held = [&]() {
         QList<quint8> down;
+        anyDown = false;
         auto keymap = own(xcb_query_keymap_reply(m_connection.get(), xcb_query_keymap(m_connection.get()), nullptr));
         if (!keymap)
             return down;
+        anyDown = std::any_of(std::begin(keymap->keys), std::end(keymap->keys), [](quint8 bits) { return bits != 0; });
         for (int i = 0; i < count; ++i) {
             const quint8 code = keycodes[i];
             if (code && (keymap->keys[code / 8] & (1 << (code % 8))) && !down.contains(code))
@@ -288,7 +293,7 @@ void XTestScripting::waitForModifierRelease()
     };
     const QDeadlineTimer deadline(modifierReleaseTimeoutMs);
     QList<quint8> down = held();
-    while (!down.isEmpty() && !deadline.hasExpired()) {
+    while (anyDown && !deadline.hasExpired()) {
         wait(pollMs);
         down = held();
     }

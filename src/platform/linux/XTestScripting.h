@@ -12,13 +12,13 @@
 
 // Runs the System Events keystroke scripts (see SystemEventsScript) by typing through XTest on an X
 // connection of its own: Command = Ctrl, Option = Alt, Control = Super. Before each keystroke it waits
-// for the user to let go of the modifiers still held from a hotkey (then releases any still down), so
-// the application receives exactly the keys of the script. Any other script is refused with an error
-// and runs nothing, and so is any run on the GUI thread. A terminal never receives Ctrl+C or Ctrl+V (its
-// program would be interrupted, or the next key inserted literally): there the copy keystroke types
-// nothing and puts the text the terminal holds highlighted (its PRIMARY selection) on the clipboard; the
-// paste keystroke becomes the terminal's own paste (Ctrl+Shift+V, or for the xterm family the clipboard's
-// text on PRIMARY and Shift+Insert). Any other Ctrl+C or Ctrl+V for a terminal fails before typing anything.
+// for the user to let go of the keys still held (a hotkey's modifiers, the Tab that accepted a suggestion),
+// then releases any modifier still down, so the application receives exactly the keys of the script. Any other script
+// is refused with an error and runs nothing, and so is any run on the GUI thread. A terminal never receives Ctrl+C or
+// Ctrl+V (its program would be interrupted, or the next key inserted literally): there the copy keystroke types nothing
+// and puts the text the terminal holds highlighted (its PRIMARY selection) on the clipboard; the paste keystroke
+// becomes the terminal's own paste (Ctrl+Shift+V, or for the xterm family the clipboard's text on PRIMARY and
+// Shift+Insert). Any other Ctrl+C or Ctrl+V for a terminal fails before typing anything.
 class XTestScripting : public Scripting
 {
 public:

@@ -31,3 +31,16 @@ bool MemoryHotkeyFacility::release(int carbonKeyCode, int carbonModifiers)
     }
     return false;
 }
+
+bool MemoryHotkeyFacility::grabKey(int carbonKeyCode)
+{
+    if (m_taken.contains({carbonKeyCode, 0}))
+        return false;
+    m_grabbedKeys.insert(carbonKeyCode);
+    return true;
+}
+
+void MemoryHotkeyFacility::ungrabKey(int carbonKeyCode)
+{
+    m_grabbedKeys.remove(carbonKeyCode);
+}

@@ -15,6 +15,11 @@ public:
 
     bool registerHotkey(int id, int carbonKeyCode, int carbonModifiers) override;
     void unregisterHotkey(int id) override;
+    bool grabKey(int carbonKeyCode) override;
+    void ungrabKey(int carbonKeyCode) override;
+
+    // The keys taken by grabKey.
+    QSet<int> grabbedKeys() const { return m_grabbedKeys; }
 
     // A combination another client holds: registering it fails.
     void setTakenByAnotherClient(int carbonKeyCode, int carbonModifiers);
@@ -27,4 +32,5 @@ public:
 private:
     QHash<int, std::pair<int, int>> m_grabs;
     QSet<std::pair<int, int>> m_taken;
+    QSet<int> m_grabbedKeys;
 };

@@ -75,6 +75,42 @@ void MemoryPasteboard::setTransientString(const QString& string)
     record();
 }
 
+PasteboardItem MemoryPasteboard::textItem(const QString& text)
+{
+    return {QStringLiteral("text/plain;charset=utf-8"), {}, text.toUtf8()};
+}
+
+PasteboardItem MemoryPasteboard::otherItem()
+{
+    return {QStringLiteral("image/png"), {}, QByteArrayLiteral("\x89PNG")};
+}
+
+PasteboardContents MemoryPasteboard::contents()
+{
+    const QMutexLocker lock(&m_mutex);
+    if (m_text)
+        return {textItem(*m_text)};
+    if (m_otherContent)
+        return {otherItem()};
+    return {};
+}
+
+void MemoryPasteboard::setContents(const PasteboardContents& contents)
+{
+    const QMutexLocker lock(&m_mutex);
+    noteCall();
+    m_text.reset();
+    m_otherContent = false;
+    m_transient = false;
+    for (const PasteboardItem& item : contents) {
+        if (item.type == textItem({}).type)
+            m_text = QString::fromUtf8(item.data);
+        else
+            m_otherContent = true;
+    }
+    record();
+}
+
 void MemoryPasteboard::noteCall() const
 {
     if (QCoreApplication::instance() && !onGuiThread())

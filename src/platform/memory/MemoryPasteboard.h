@@ -24,7 +24,14 @@ public:
     void setTransientString(const QString& string) override;
     // The test desktop's applications take the text within the paste itself: nothing to wait for.
     void waitUntilTransientStringTaken() override { }
-    void clearTransientString() override { clearContents(); }
+    // Read off the GUI thread, as the real one is; not counted.
+    PasteboardContents contents() override;
+    void setContents(const PasteboardContents& contents) override;
+    void restoreAfterTransientString(const PasteboardContents& contents) override { setContents(contents); }
+
+    // The forms contents() gives the text and the other content in.
+    static PasteboardItem textItem(const QString& text);
+    static PasteboardItem otherItem();
 
 private:
     void noteCall() const;

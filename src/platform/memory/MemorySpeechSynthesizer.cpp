@@ -24,3 +24,11 @@ void MemorySpeechSynthesizer::failSpeaking(const QString& description)
     m_queued = 0;
     Q_EMIT speakingFailed(description);
 }
+
+void MemorySpeechSynthesizer::finishSpeaking()
+{
+    if (m_queued == 0)
+        return;
+    m_queued = 0;
+    Q_EMIT didFinishSpeechUtterance();
+}

@@ -19,7 +19,7 @@ public:
     QList<SpeechUtterance> utterances() const { return m_utterances; }
     int stops() const { return m_stops; }
     // The queued utterances have been spoken to their end.
-    void finishSpeaking() { m_queued = 0; }
+    void finishSpeaking();
     // Speech cannot be heard after all, as when there is no audio output device.
     void failSpeaking(const QString& description);
 

@@ -41,6 +41,8 @@ public:
     }
 
     std::optional<RunningApplication> frontmostApplication() const override;
+    std::optional<QRect> frontmostWindowFrame() const override { return m_frontmostWindowFrame; }
+    void setFrontmostWindowFrame(const std::optional<QRect>& frame) { m_frontmostWindowFrame = frame; }
     std::optional<QString> urlForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const override;
     bool fileExistsAtPath(const QString& path) const override;
     std::optional<QString> pathForImageResource(const QString& bundlePath, const QString& name) const override;
@@ -55,10 +57,13 @@ public:
     void setFocusReturnRefused(bool refused) { m_focusReturnRefused = refused; }
     int focusReturns() const { return m_focusReturns; }
     bool isCompositing() const override { return m_compositing; }
+    std::optional<QColor> trayForegroundColor() const override { return m_trayForeground; }
+    void setTrayForegroundColor(const std::optional<QColor>& color) { m_trayForeground = color; }
     void setCompositing(bool compositing) { m_compositing = compositing; }
 
 private:
     std::optional<RunningApplication> m_frontmost;
+    std::optional<QRect> m_frontmostWindowFrame;
     QHash<QString, QString> m_applicationPaths;
     QSet<QString> m_files;
     QHash<QString, QString> m_imageResources;
@@ -70,6 +75,7 @@ private:
     mutable int m_imageLoads = 0;
     mutable int m_iconRequests = 0;
     bool m_compositing = false;
+    std::optional<QColor> m_trayForeground;
     QList<QUrl> m_openedURLs;
     bool m_focusReturnRefused = false;
     int m_focusReturns = 0;

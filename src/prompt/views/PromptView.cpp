@@ -59,14 +59,16 @@ PromptView::PromptView(AppState* appState, PromptViewModel* vm, QColor appColor,
     m_list = new QuickActionListView([this](PromptViewModel::KeyPress key) { m_vm->handleKeyPress(key); },
                                      [this] { pressSelectedRowTab(); },
                                      m_listArea);
-    m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_rowsContainer = new QWidget;
-    m_rowsContainer->setAutoFillBackground(false);
     m_rowsLayout = new QVBoxLayout(m_rowsContainer);
-    m_rowsLayout->setContentsMargins(0, 10, 0, 10);
+    // The list keeps its padding around the rows itself, outside what scrolls.
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
     m_rowsLayout->addStretch(1);
     m_list->setWidget(m_rowsContainer);
+    // The scroll area fills what it is given; the rows lie on the panel's own background, as the padding
+    // around them does.
+    m_rowsContainer->setAutoFillBackground(false);
     listLayout->addWidget(m_list);
     stack->addWidget(m_listArea);
     stack->addStretch(0);
@@ -169,12 +171,11 @@ void PromptView::refreshList()
     if (ids != m_rowIds)
         rebuildRows(ids);
 
-    // As tall as its rows, up to 200.
-    m_list->setFixedHeight(qMin(m_rowsContainer->sizeHint().height(), kListMaximumHeight));
+    m_list->setRowCount(static_cast<int>(items.size()));
 
     const bool loading = isLoading();
     const std::optional<QUuid> selected = m_vm->selectedItemId();
-    QuickActionItemRow* selectedRow = nullptr;
+    int selectedIndex = -1;
     for (qsizetype i = 0; i < items.size(); ++i) {
         QuickActionItemRow* row = m_rows[i];
         const bool isSelected = selected && *selected == items[i].id;
@@ -184,13 +185,13 @@ void PromptView::refreshList()
         row->setValues(
             items[i], m_vm->prompt(), isSelected, m_vm->activeMenuHierarchyLevel(), m_vm->frontmostApplication());
         if (isSelected)
-            selectedRow = row;
+            selectedIndex = static_cast<int>(i);
     }
     if (selected != m_shownSelection) {
         m_shownSelection = selected;
-        if (selectedRow) {
+        if (selectedIndex >= 0) {
             m_rowsLayout->activate();
-            m_list->centerOn(selectedRow);
+            m_list->centerOn(selectedIndex);
         }
     }
 }
@@ -221,6 +222,9 @@ void PromptView::rebuildRows(const QList<QUuid>& ids)
             rowView, &QuickActionItemRow::tapped, m_vm, [this, rowView] { m_vm->performQuickAction(rowView->item()); });
         slotLayout->addWidget(rowView);
         m_rowsLayout->insertWidget(static_cast<int>(i), slot);
+        // Shown with the list, also when the list is on screen already: a row that waits for a later
+        // show would be left out of the list's layout until then.
+        slot->show();
         m_rows.append(rowView);
     }
     m_rowIds = ids;

@@ -2,6 +2,7 @@
 
 #include "prompt/FocusedField.h"
 #include "prompt/views/PromptRowView.h"
+#include "prompt/views/QuickActionListView.h"
 #include "ui/SystemColors.h"
 
 #include <QColor>
@@ -19,7 +20,6 @@ class PromptViewModel;
 class QLabel;
 class QLineEdit;
 class QuickActionItemRow;
-class QuickActionListView;
 class QVBoxLayout;
 class RoundedRectangleBorderEffect;
 class ThreeBounceAnimation;
@@ -59,7 +59,7 @@ public:
     FooterView* footer() const { return m_footer; }
 
     static constexpr int kMinimumWidth = 650;
-    static constexpr int kListMaximumHeight = 200;
+    static constexpr int kListMaximumHeight = QuickActionListView::kMaximumHeight;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

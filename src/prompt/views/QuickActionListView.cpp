@@ -1,6 +1,7 @@
 #include "prompt/views/QuickActionListView.h"
 
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 QuickActionListView::QuickActionListView(std::function<void(Key)> onKey, std::function<void()> onTab, QWidget* parent)
@@ -14,15 +15,84 @@ QuickActionListView::QuickActionListView(std::function<void(Key)> onKey, std::fu
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(kRowHeight);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &QuickActionListView::snapToRow);
+    // Rows and sizes settle a moment after a change of level: the centred row is centred again then.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { scrollToCentredRow(); });
+    fitViewport();
 }
 
-void QuickActionListView::centerOn(QWidget* row)
+int QuickActionListView::heightFor(int rows) const
 {
-    if (!row || !widget())
+    const int fitting = (kMaximumHeight - 2 * kPadding) / kRowHeight;
+    return qMin(rows, fitting) * kRowHeight + 2 * kPadding;
+}
+
+void QuickActionListView::setRowCount(int count)
+{
+    if (count == m_rowCount)
         return;
-    const QPoint centre = row->mapTo(widget(), row->rect().center());
-    verticalScrollBar()->setValue(centre.y() - viewport()->height() / 2);
+    m_rowCount = count;
+    m_centredRow = -1;
+    // From the count alone: rows made a moment ago are not on screen yet, and would not count.
+    setFixedHeight(heightFor(count));
+    updateGeometry();
+    fitViewport();
+}
+
+int QuickActionListView::visibleRowCount() const
+{
+    return qBound(0, (height() - 2 * kPadding) / kRowHeight, m_rowCount);
+}
+
+QSize QuickActionListView::sizeHint() const
+{
+    return QSize(QScrollArea::sizeHint().width(), heightFor(m_rowCount));
+}
+
+QSize QuickActionListView::minimumSizeHint() const
+{
+    return QSize(QScrollArea::minimumSizeHint().width(), heightFor(qMin(m_rowCount, 1)));
+}
+
+void QuickActionListView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    fitViewport();
+}
+
+void QuickActionListView::fitViewport()
+{
+    // The padding lies outside the scrolled rows, and what is left over below whole rows stays empty:
+    // no row is ever shown cut.
+    const int rowsHeight = visibleRowCount() * kRowHeight;
+    const int below = qMax(kPadding, height() - kPadding - rowsHeight);
+    setViewportMargins(0, kPadding, 0, below);
+    verticalScrollBar()->setPageStep(qMax(rowsHeight, kRowHeight));
+}
+
+void QuickActionListView::snapToRow(int value)
+{
+    const int snapped = qRound(double(value) / kRowHeight) * kRowHeight;
+    if (snapped != value)
+        verticalScrollBar()->setValue(qMin(snapped, verticalScrollBar()->maximum()));
+}
+
+void QuickActionListView::centerOn(int row)
+{
+    m_centredRow = row;
+    scrollToCentredRow();
+}
+
+void QuickActionListView::scrollToCentredRow()
+{
+    const int visible = visibleRowCount();
+    if (m_centredRow < 0 || visible == 0)
+        return;
+    const int first = qBound(0, m_centredRow - (visible - 1) / 2, qMax(0, m_rowCount - visible));
+    verticalScrollBar()->setValue(first * kRowHeight);
 }
 
 bool QuickActionListView::event(QEvent* event)

@@ -63,7 +63,19 @@ void TextToSpeechView::tap()
     m_micSymbolEffect = SymbolEffectOptions::repeating;
     m_isReading = true;
     showState();
+    // The synthesizer of this tap: a test or a new platform may have put another in place since the last.
+    disconnect(m_finishedSubscription);
+    m_finishedSubscription = connect(&TextToSpeech::shared().synthesizer(),
+                                     &SpeechSynthesizer::didFinishSpeechUtterance,
+                                     this,
+                                     &TextToSpeechView::speechFinished);
     TextToSpeech::shared().speak(m_textToRead);
+}
+
+void TextToSpeechView::speechFinished()
+{
+    if (m_isReading)
+        becomeIdle();
 }
 
 void TextToSpeechView::stopSpeech()
@@ -71,6 +83,11 @@ void TextToSpeechView::stopSpeech()
     SpeechSynthesizer& synthesizer = TextToSpeech::shared().synthesizer();
     if (synthesizer.isSpeaking())
         synthesizer.stopSpeakingAtImmediateBoundary();
+    becomeIdle();
+}
+
+void TextToSpeechView::becomeIdle()
+{
     m_isReading = false;
     m_micSymbolEffect = SymbolEffectOptions::nonRepeating;
     showState();

@@ -13,7 +13,8 @@ class AppState;
 class PromptViewModel;
 
 // The read-aloud button at the right end of its row: a tap speaks the text, a second tap stops it. Speech also
-// stops when the prompt panel is deactivated and when any window of the application loses key status.
+// stops when the prompt panel is deactivated and when any window of the application loses key status. Once
+// the speech has ended by itself the button is idle again, so the next tap speaks.
 class TextToSpeechView : public QWidget
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
 private:
     void tap();
     void stopSpeech();
+    void speechFinished();
+    void becomeIdle();
     void showState();
 
     QString m_textToRead;
@@ -46,4 +49,5 @@ private:
     SymbolEffectOptions m_micSymbolEffect = SymbolEffectOptions::nonRepeating;
     SpeechSymbolButton* m_button;
     bool m_shownReading = false;
+    QMetaObject::Connection m_finishedSubscription;
 };

@@ -4,6 +4,7 @@
 #include "prompt/views/FloatingPanel.h"
 #include "prompt/views/MarkdownRenderer.h"
 #include "prompt/views/MarkdownView.h"
+#include "prompt/views/QuickActionListView.h"
 #include "prompt/views/TextOutputFormat.h"
 #include "support/EventLoopDrain.h"
 #include "support/PixelChecks.h"
@@ -64,11 +65,55 @@ struct Panel
     QRect rectOf(QWidget* widget) const { return QRect(widget->mapTo(panel.get(), QPoint(0, 0)), widget->size()); }
 };
 
+// Pixels of the area that stand out from the colour at its left edge's middle: drawn text and symbols.
+int inkIn(const QImage& image, const QRect& area)
+{
+    const QColor background = image.pixelColor(area.left(), area.center().y());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.lightness() - background.lightness()) > 60)
+                ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 class TestPromptPanelScreenshot : public QObject
 {
     Q_OBJECT
+
+    // The list shown as the panel is shot: 200 high with four whole rows in view, the selected one among
+    // them; each row either wholly in view or wholly out of it; the rows in view drawn.
+    static void checkWholeRows(Panel& p, const QString& name, int selected)
+    {
+        const QImage image = p.shoot(name);
+        QVERIFY(!image.isNull());
+        QuickActionListView* list = p.fixture.view->menuField();
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->height(), PromptView::kListMaximumHeight);
+        const QRect viewport = p.rectOf(list->viewport());
+        QVERIFY(p.rectOf(list).contains(viewport));
+        QList<int> inView;
+        for (int i = 0; i < p.fixture.view->rows().size(); ++i) {
+            QWidget* slot = p.fixture.row(i)->parentWidget();
+            const QRect rect = p.rectOf(slot).intersected(p.rectOf(list->widget()));
+            if (viewport.contains(rect)) {
+                inView.append(i);
+                QVERIFY2(inkIn(image, rect.adjusted(12, 4, -12, -3)) > 40, qPrintable(QString::number(i)));
+            } else {
+                QVERIFY2(!viewport.intersects(rect), qPrintable(QStringLiteral("row %1 is cut").arg(i)));
+            }
+        }
+        QCOMPARE(inView.size(), 4);
+        QVERIFY(inView.contains(selected));
+        const QRect selectedRow = p.rectOf(p.fixture.row(selected));
+        QVERIFY(countNear(image, selectedRow.adjusted(4, 8, -selectedRow.width() / 2, -8), SystemColors::appColor())
+                > selectedRow.width() / 4 * 10);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -103,6 +148,39 @@ private Q_SLOTS:
         QVERIFY(p.fixture.view->backButton()->isVisible());
         QVERIFY(countNear(image, p.rectOf(p.fixture.view->backButton()), SystemColors::color(SystemColor::gray), 30)
                 > 5);
+    }
+
+    // Return on the highlighted "Ask AI" row with nothing typed opens the quick actions; the list keeps
+    // four whole rows in view there, for the answer that follows, and after the panel was closed and shown.
+    void askAIKeepsTheWholeList()
+    {
+        Panel p;
+        PromptViewModel& vm = p.fixture.vm;
+        vm.setFrontmostApplication(QStringLiteral("TextEdit"));
+        vm.setPromptContext(QStringLiteral("Their going to the libary tomorow, weather or not it rains."));
+        vm.setPromptContextMode(PromptViewModel::ContextMode::selectedText);
+        vm.setViewMode(PromptViewModel::ViewMode::full);
+        p.fixture.showLevel(Level::askAIWithTextActions);
+        vm.setFocusedField(FocusedField::menuField);
+        QVERIFY(!p.shoot(QStringLiteral("ask-ai-before")).isNull());
+        QVERIFY(vm.prompt().isEmpty());
+        QCOMPARE(p.fixture.row(0)->item().title, QStringLiteral("Ask AI"));
+
+        QTest::keyClick(p.fixture.view->menuField(), Qt::Key_Return);
+        QTRY_COMPARE(vm.activeMenuHierarchyLevel(), std::optional(Level::askAI));
+        checkWholeRows(p, QStringLiteral("ask-ai-list"), 0);
+
+        // An answer arrives: its actions, "Insert in" and "Copy to clipboard" among them, all in view.
+        vm.setPromptContext(QStringLiteral("They're going to the library tomorrow, whether or not it rains."));
+        vm.setPromptContextMode(PromptViewModel::ContextMode::aiAnswer);
+        vm.setActiveMenuHierarchyLevel(Level::main);
+        checkWholeRows(p, QStringLiteral("ask-ai-answer"), 0);
+
+        p.panel->close();
+        QVERIFY(Barrier::drainEventLoop());
+        vm.setActiveMenuHierarchyLevel(Level::askAIWithTextActions);
+        vm.setSelectedItemId(vm.items().at(6).id);
+        checkWholeRows(p, QStringLiteral("ask-ai-reopened"), 6);
     }
 
     void streamedAnswerWithCode()

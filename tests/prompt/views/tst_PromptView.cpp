@@ -413,9 +413,13 @@ private Q_SLOTS:
         QuickActionListView* list = f.view->menuField();
         f.vm.setSelectedItemId(f.vm.items().at(12).id);
         QuickActionItemRow* row = f.row(12);
-        const QPoint centre = row->mapTo(list->viewport(), row->rect().center());
-        QVERIFY2(qAbs(centre.y() - list->viewport()->height() / 2) <= 2, qPrintable(QString::number(centre.y())));
+        // Four whole rows in view; the selected one as near the middle as whole rows allow.
         QCOMPARE(list->height(), 200);
+        QCOMPARE(list->viewport()->height(), 4 * QuickActionListView::kRowHeight);
+        const QRect slot(row->parentWidget()->mapTo(list->viewport(), QPoint()), row->parentWidget()->size());
+        QVERIFY(list->viewport()->rect().contains(slot));
+        QVERIFY2(qAbs(slot.center().y() - list->viewport()->height() / 2) <= QuickActionListView::kRowHeight / 2 + 1,
+                 qPrintable(QString::number(slot.center().y())));
     }
 
     void escapeCancelsAndIsNotConsumed_data()

@@ -151,21 +151,22 @@ private Q_SLOTS:
         QCOMPARE(log.lines(), QStringList{"TextToSpeechView: deactivated"});
     }
 
-    void readAloudFinishedByItselfStillShowsReading()
+    void readAloudFinishedByItselfReturnsToIdle()
     {
         Shown<TextToSpeechView> shown;
         shown.view->setTextToRead(QStringLiteral("Short."));
         shown.tap();
+        QVERIFY(shown.view->button()->isPulsing());
         shown.speech.synthesizer->finishSpeaking();
-        QCoreApplication::processEvents();
-        QVERIFY(shown.view->isReading());
-
-        // One tap only returns to idle, the next speaks again from the start.
-        shown.tap();
         QVERIFY(!shown.view->isReading());
-        QCOMPARE(shown.speech.synthesizer->stops(), 0);
-        QCOMPARE(shown.speech.synthesizer->utterances().size(), 1);
+        QVERIFY(shown.view->micSymbolEffect() == SymbolEffectOptions::nonRepeating);
+        // Grey again (it pulses once more, fading, as when tapped off).
+        QCOMPARE(shown.view->button()->symbol()->color().rgb(), SystemColors::color(SystemColor::gray).rgb());
+
+        // The next tap speaks again from the start; nothing was stopped.
         shown.tap();
+        QVERIFY(shown.view->isReading());
+        QCOMPARE(shown.speech.synthesizer->stops(), 0);
         QCOMPARE(shown.speech.synthesizer->utterances().size(), 2);
         QCOMPARE(shown.speech.synthesizer->utterances().last().speechString, QStringLiteral("Short."));
     }

@@ -22,6 +22,30 @@ constexpr int kSpeakerRate = SpeakerRecording::kRate;
 // Bounds only: under the sanitizers on a loaded machine, decoding three seconds of speech took 50 s.
 constexpr int kPatience = 120000;
 
+// The read-aloud button alone in a shown window, on espeak-ng, with the panel activated.
+struct ReadAloudOnEspeak
+{
+    // Gone last, after the view.
+    struct Uninstall
+    {
+        ~Uninstall() { Platform::install({}); }
+    } uninstall;
+    AppState appState;
+    QWidget window;
+    TextToSpeechView* view = nullptr;
+
+    explicit ReadAloudOnEspeak(const QString& text)
+    {
+        PlatformServices services;
+        services.speechSynthesizer = std::make_shared<EspeakSpeechSynthesizer>();
+        Platform::install(services);
+        appState.setActivationState(AppState::AppActivationState::activated);
+        view = new TextToSpeechView(&appState, SystemColors::appColor(), &window);
+        view->setTextToRead(text);
+        window.show();
+    }
+};
+
 } // namespace
 
 // Read-aloud and dictation on espeak-ng and PocketSphinx, through a private PulseAudio: a silent speaker whose
@@ -33,17 +57,9 @@ class TestSpeechOnRealEngines : public QObject
 private Q_SLOTS:
     void readingAloudIsHeardAndASecondTapSilencesIt()
     {
-        PlatformServices services;
-        services.speechSynthesizer = std::make_shared<EspeakSpeechSynthesizer>();
-        Platform::install(services);
-        const auto uninstall = qScopeGuard([] { Platform::install({}); });
-        AppState appState;
-        appState.setActivationState(AppState::AppActivationState::activated);
-        QWidget window;
-        auto* view = new TextToSpeechView(&appState, SystemColors::appColor(), &window);
-        view->setTextToRead(QStringLiteral("This answer is read aloud on this machine, word after word, until a "
-                                           "second tap on the button silences it in the middle of a word."));
-        window.show();
+        ReadAloudOnEspeak shown(QStringLiteral("This answer is read aloud on this machine, word after word, until "
+                                               "a second tap on the button silences it in the middle of a word."));
+        TextToSpeechView* view = shown.view;
         SpeakerRecording speaker;
         QVERIFY(speaker.isRecording());
 
@@ -67,6 +83,31 @@ private Q_SLOTS:
         QVERIFY2(soundAfterTap < kSpeakerRate,
                  qPrintable(QStringLiteral("sound went on for %1 ms").arg(soundAfterTap * 1000 / kSpeakerRate)));
         QCOMPARE(log.lines().size(), 1);
+    }
+
+    void readingAloudEndedByItselfLeavesTheButtonIdle()
+    {
+        ReadAloudOnEspeak shown(QStringLiteral("Done."));
+        TextToSpeechView* view = shown.view;
+        SpeakerRecording speaker;
+        QVERIFY(speaker.isRecording());
+
+        QTest::mouseClick(view->button(), Qt::LeftButton);
+        QVERIFY(view->isReading());
+        // The word plays out to its end: the synthesizer has nothing left, and the button follows it.
+        QTRY_VERIFY_WITH_TIMEOUT(speaker.soundingSamples() > 0, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!TextToSpeech::shared().synthesizer().isSpeaking(), kPatience);
+        QVERIFY(!view->isReading());
+        QVERIFY(view->micSymbolEffect() == SymbolEffectOptions::nonRepeating);
+
+        // One tap speaks the word again.
+        const qsizetype before = speaker.soundingSamples();
+        PromptLog log;
+        QTest::mouseClick(view->button(), Qt::LeftButton);
+        QVERIFY(view->isReading());
+        QCOMPARE(log.lines(), QStringList{"🟢 Successfully started speaking"});
+        QTRY_VERIFY_WITH_TIMEOUT(speaker.soundingSamples() > before, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isReading(), kPatience);
     }
 
     void dictationPutsWhatTheMicrophoneHeardIntoThePrompt()

@@ -1,0 +1,54 @@
+#include "autocomplete/views/SuggestionTabGrab.h"
+
+#include "autocomplete/AutocompleteController.h"
+#include "autocomplete/AutocompleteViewModel.h"
+#include "platform/HotkeyFacility.h"
+#include "platform/KeyCodes.h"
+#include "platform/Platform.h"
+
+#include <QEvent>
+#include <QWidget>
+
+SuggestionTabGrab::SuggestionTabGrab(QWidget* view, AutocompleteController* controller)
+    : QObject(view)
+    , m_view(view)
+    , m_controller(controller)
+{
+    view->installEventFilter(this);
+    connect(controller, &AutocompleteController::shownTextChanged, this, &SuggestionTabGrab::update);
+}
+
+SuggestionTabGrab::~SuggestionTabGrab()
+{
+    if (HotkeyFacility* hotkeys = Platform::services().hotkeys.get(); hotkeys && m_grabbed)
+        hotkeys->ungrabKey(KeyCodes::tab);
+}
+
+bool SuggestionTabGrab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        update();
+    return false;
+}
+
+bool SuggestionTabGrab::suggestionShown() const
+{
+    const AutocompleteViewModel* vm = m_controller->vm();
+    return m_view->isVisible() && vm->sendViewState() != ViewState::loading() && !vm->autocompleteResponse().isEmpty();
+}
+
+void SuggestionTabGrab::update()
+{
+    HotkeyFacility* hotkeys = Platform::services().hotkeys.get();
+    if (!hotkeys)
+        return;
+    const bool wanted = suggestionShown();
+    if (wanted == m_grabbed)
+        return;
+    if (wanted)
+        m_grabbed = hotkeys->grabKey(KeyCodes::tab);
+    else
+        hotkeys->ungrabKey(KeyCodes::tab);
+    if (!wanted)
+        m_grabbed = false;
+}

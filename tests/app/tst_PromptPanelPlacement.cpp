@@ -1,0 +1,140 @@
+// Where the prompt panel shows on a real X server with a window manager: on the screen of the user's
+// window, with room below for the panel's full height, also after the user's window has gone and a new
+// one came. Positions are read back from the X server.
+
+#include "app/AppDelegate.h"
+#include "platform/Platform.h"
+#include "platform/linux/X11WindowProperties.h"
+#include "platform/linux/X11Workspace.h"
+#include "prompt/PromptViewModel.h"
+#include "prompt/views/FloatingPanel.h"
+#include "signals/XCEnvironment.h"
+#include "support/EventLoopDrain.h"
+#include "support/MemoryDesktop.h"
+#include "support/XRoundTrip.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+class TestPromptPanelPlacement : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MemoryDesktop> m_desktop;
+    std::unique_ptr<AppDelegate> m_hub;
+
+    // A window of the user's, active.
+    static std::unique_ptr<QWidget> userWindow(const QRect& geometry)
+    {
+        auto window = std::make_unique<QWidget>();
+        window->setWindowTitle(QStringLiteral("Editor"));
+        window->setGeometry(geometry);
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            return {};
+        return window;
+    }
+
+    // Where the X server has the panel.
+    QRect panelOnServer() const
+    {
+        const X11WindowProperties windows(X11WindowProperties::guiConnection());
+        return windows.frame(quint32(m_hub->promptPanel()->winId())).value_or(QRect());
+    }
+
+    bool settle() const { return Barrier::drainEventLoop() && Barrier::xRoundTrip() && Barrier::drainEventLoop(); }
+
+    // Shown as the hotkey shows it, then grown to the full height as the first piece of an answer grows it.
+    void showAndGrow()
+    {
+        m_hub->showPromptPanel();
+        QVERIFY(QTest::qWaitForWindowExposed(m_hub->promptPanel()));
+        QVERIFY(settle());
+        // Small again, also after an answer had made it tall.
+        QCOMPARE(panelOnServer().height(), 120);
+        PromptViewModel* vm = m_hub->promptViewModel();
+        vm->setPromptContext(QStringLiteral("The first piece of an answer"));
+        vm->resizeToFullView(false, PromptViewModel::height(PromptViewModel::ViewMode::full));
+        QVERIFY(settle());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs on the X server of the test desktop");
+        m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
+        PlatformServices services = Platform::services();
+        services.workspace = std::make_shared<X11Workspace>(XCEnvironment::bundleIdentifier());
+        Platform::install(services);
+        m_hub = std::make_unique<AppDelegate>();
+        m_hub->applicationDidFinishLaunching();
+    }
+
+    void cleanup()
+    {
+        m_hub.reset();
+        Platform::install({});
+        m_desktop.reset();
+    }
+
+    void grownPanelStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QRect>("userWindow");
+        QTest::newRow("window at the top") << QRect(60, 40, 500, 300);
+        QTest::newRow("window at the bottom") << QRect(900, 700, 600, 300);
+    }
+
+    void grownPanelStaysOnTheScreen()
+    {
+        QFETCH(QRect, userWindow);
+        const std::unique_ptr<QWidget> editor = TestPromptPanelPlacement::userWindow(userWindow);
+        QVERIFY(editor);
+        const QRect screen = editor->screen()->availableGeometry();
+
+        showAndGrow();
+        if (QTest::currentTestFailed())
+            return;
+        const QRect grown = panelOnServer();
+        QCOMPARE(grown.height(), 650);
+        QVERIFY2(screen.contains(grown),
+                 qPrintable(QStringLiteral("the panel at %1,%2 %3x%4")
+                                .arg(grown.x())
+                                .arg(grown.y())
+                                .arg(grown.width())
+                                .arg(grown.height())));
+        // Centred across, with as much room above as below.
+        QVERIFY(qAbs(grown.center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs((grown.top() - screen.top()) - (screen.bottom() - grown.bottom())) <= 1);
+    }
+
+    void placedAnewAfterTheUserWindowCameBack()
+    {
+        std::unique_ptr<QWidget> editor = userWindow(QRect(100, 100, 500, 300));
+        QVERIFY(editor);
+        showAndGrow();
+        if (QTest::currentTestFailed())
+            return;
+        m_hub->closePromptPanel();
+        QVERIFY(settle());
+
+        // The editor restarts: its window goes, a new one comes elsewhere.
+        editor.reset();
+        QVERIFY(settle());
+        editor = userWindow(QRect(700, 500, 500, 300));
+        QVERIFY(editor);
+        showAndGrow();
+        if (QTest::currentTestFailed())
+            return;
+        const QRect grown = panelOnServer();
+        const QRect screen = editor->screen()->availableGeometry();
+        QVERIFY2(screen.contains(grown) && grown.topLeft() != screen.topLeft(),
+                 qPrintable(QStringLiteral("the panel at %1,%2").arg(grown.x()).arg(grown.y())));
+        QVERIFY(qAbs(grown.center().x() - screen.center().x()) <= 1);
+    }
+};
+
+QTEST_MAIN(TestPromptPanelPlacement)
+#include "tst_PromptPanelPlacement.moc"
