@@ -40,9 +40,18 @@ function(tav_add_test)
         "TSAN_OPTIONS=suppressions=${support}/tsan.supp:second_deadlock_stack=1:history_size=4"
         "QT_QPA_PLATFORM=${platform}"
         "TAV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    # Labelled with the area (the test's folder under tests/), and "desktop" or "keyring" for what it brings
+    # up, so that `ctest -L prompt` or `ctest -LE desktop` picks tests without knowing their names.
+    file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    set(labels ${area})
+    if(T_DESKTOP)
+        list(APPEND labels desktop)
+    elseif(T_KEYRING)
+        list(APPEND labels keyring)
+    endif()
     if(T_WORKERS)
-        set_tests_properties(${T_NAME} PROPERTIES LABELS workers)
+        list(APPEND labels workers)
         add_dependencies(tav_worker_tests ${T_NAME})
     endif()
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS "${labels}")
 endfunction()

@@ -7,6 +7,7 @@
 #include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 #include "platform/Log.h"
+#include "platform/OnGuiThread.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThread>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -42,8 +42,7 @@ QString describe(const std::optional<QString>& identifier)
 // user's window is the one the keys come from already.
 bool frontmostApplicationHoldsKeyboard()
 {
-    const QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() == application->thread())
+    if (!QCoreApplication::instance() || onGuiThread())
         return true;
     auto confirmed = std::make_shared<std::promise<bool>>();
     std::future<bool> answer = confirmed->get_future();

@@ -1,12 +1,12 @@
 #include "GuiThread.h"
 
+#include "platform/OnGuiThread.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutex>
-#include <QThread>
 #include <QWaitCondition>
 #include <memory>
-#include <thread>
 
 namespace GuiThread {
 
@@ -33,22 +33,16 @@ Waiters& waiters()
     return instance;
 }
 
-// Recorded before main() runs, so it stays right while the application object is being destroyed
-// (it clears its instance before it waits for the thread pool).
-const std::thread::id s_mainThread = std::this_thread::get_id();
-
 } // namespace
 
 bool run(const std::function<void()>& work)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    const bool onGuiThread =
-        app ? QThread::currentThread() == app->thread() : std::this_thread::get_id() == s_mainThread;
-    if (onGuiThread) {
+    if (onGuiThread()) {
         work();
         return true;
     }
     // A worker with no application object left: nobody can run GUI work any more.
+    QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return false;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "aiservice/ServiceError.h"
-#include "aiservice/StreamElement.h"
+#include "aiservice/providers/StreamElement.h"
 #include "settings/AIProvider.h"
 
 #include <QObject>

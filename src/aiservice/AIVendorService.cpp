@@ -6,13 +6,11 @@
 #include "aiservice/providers/OpenAIStreamDecoder.h"
 #include "aiservice/providers/ProviderExchange.h"
 #include "aiservice/providers/ProviderRequest.h"
+#include "platform/BackgroundRead.h"
 #include "settings/Default.h"
 
-#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 
 namespace {
 
@@ -137,36 +135,26 @@ std::unique_ptr<AIStream> AIVendorService::keyedStream(AIProvider provider,
 {
     auto stream = std::make_unique<AIStream>(provider);
     AIStream* waiting = stream.get();
-    // The watcher belongs to the stream: a stream dropped meanwhile hears nothing of the key.
-    auto* watcher = new QFutureWatcher<QString>(waiting);
-    auto promise = std::make_shared<QPromise<QString>>();
     auto decoderHolder = std::make_shared<std::unique_ptr<ExchangeDecoder>>(std::move(decoder));
-    connect(watcher,
-            &QFutureWatcher<QString>::finished,
-            waiting,
-            [this, service = QPointer<AIVendorService>(this), waiting, watcher, request, decoderHolder, timeout] {
-                const QString key = watcher->result();
-                watcher->deleteLater();
-                if (!service)
-                    return;
-                if (key.isEmpty()) {
-                    waiting->failBeforeRequest(ServiceError::missingAPIKey());
-                    return;
-                }
-                auto made = request(key);
-                if (auto* error = std::get_if<ServiceError>(&made)) {
-                    waiting->failBeforeRequest(*error);
-                    return;
-                }
-                waiting->attachExchange(new ProviderExchange(
-                    m_network, std::move(std::get<ProviderRequest>(made)), std::move(*decoderHolder), timeout, this));
-            });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, readKey = std::move(readKey)] {
-        promise->addResult(readKey());
-        promise->finish();
-    });
+    // Read for the stream: a stream dropped meanwhile hears nothing of the key.
+    BackgroundRead::run<QString>(
+        waiting,
+        std::move(readKey),
+        [this, service = QPointer<AIVendorService>(this), waiting, request, decoderHolder, timeout](QString key) {
+            if (!service)
+                return;
+            if (key.isEmpty()) {
+                waiting->failBeforeRequest(ServiceError::missingAPIKey());
+                return;
+            }
+            auto made = request(key);
+            if (auto* error = std::get_if<ServiceError>(&made)) {
+                waiting->failBeforeRequest(*error);
+                return;
+            }
+            waiting->attachExchange(new ProviderExchange(
+                m_network, std::move(std::get<ProviderRequest>(made)), std::move(*decoderHolder), timeout, this));
+        });
     return stream;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "aiservice/ProviderError.h"
+#include "aiservice/providers/ProviderError.h"
 
 #include <QMetaType>
 #include <QString>

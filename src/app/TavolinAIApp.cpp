@@ -6,6 +6,7 @@
 #include "app/OnboardingScene.h"
 #include "app/SettingsScene.h"
 #include "app/TrayIconImage.h"
+#include "app/UpdateAlert.h"
 #include "app/UpdaterViewModel.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -17,17 +18,17 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-TavolinAIApp::TavolinAIApp(std::function<void()> checkForUpdates, QObject* parent)
+TavolinAIApp::TavolinAIApp(QObject* parent)
     : QObject(parent)
     , m_appDelegate(std::make_unique<AppDelegate>())
     , m_updaterViewModel(new UpdaterViewModel(this))
-    , m_checkForUpdates(std::move(checkForUpdates))
     , m_onboardingScene(new OnboardingScene(this))
     , m_settingsScene(new SettingsScene(this))
 {
     if (Updater* updater = Platform::services().updater.get()) {
         updater->startUpdater();
         m_updaterViewModel->bind(*updater);
+        new UpdateAlert(*updater, this);
     }
     connect(m_onboardingScene, &OnboardingScene::contentShown, this, [this] {
         setActivationPolicy(ActivationPolicy::regular);
@@ -69,22 +70,15 @@ void TavolinAIApp::applicationWillTerminate()
     m_appDelegate->applicationWillTerminate();
 }
 
-void TavolinAIApp::checkForUpdates()
-{
-    if (m_checkForUpdates) {
-        m_checkForUpdates();
-        return;
-    }
-    if (Updater* updater = Platform::services().updater.get())
-        updater->checkForUpdates();
-}
-
 void TavolinAIApp::showMenuBarExtra()
 {
     MenuBarMenu::Actions actions;
     actions.showPromptPanel = [this] { m_appDelegate->showPromptPanel(); };
     actions.openSettings = [this] { m_settingsScene->open(); };
-    actions.checkForUpdates = [this] { checkForUpdates(); };
+    actions.checkForUpdates = [] {
+        if (Updater* updater = Platform::services().updater.get())
+            updater->checkForUpdates();
+    };
     actions.quit = [] { QCoreApplication::quit(); };
     m_menuBarMenu = std::make_unique<MenuBarMenu>([this] { return appViewModel(); }, m_updaterViewModel, actions);
 

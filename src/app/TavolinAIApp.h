@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <functional>
 #include <memory>
 
 class AppDelegate;
@@ -28,9 +27,8 @@ public:
     };
     Q_ENUM(ActivationPolicy)
 
-    // Builds the hub and starts the updater. checkForUpdates asks the updater interactively (the user
-    // sees the outcome); without one the updater's own check runs.
-    explicit TavolinAIApp(std::function<void()> checkForUpdates = {}, QObject* parent = nullptr);
+    // Builds the hub and starts the updater; the outcome of each update check is shown.
+    explicit TavolinAIApp(QObject* parent = nullptr);
     ~TavolinAIApp() override;
 
     // Once the event loop runs: the hub's setup, then the scenes. On quit: the hub's teardown.
@@ -53,12 +51,10 @@ Q_SIGNALS:
 
 private:
     void showMenuBarExtra();
-    void checkForUpdates();
 
     std::unique_ptr<AppDelegate> m_appDelegate;
     UpdaterViewModel* m_updaterViewModel;
     AppViewModel* m_appViewModel = nullptr;
-    std::function<void()> m_checkForUpdates;
     OnboardingScene* m_onboardingScene;
     SettingsScene* m_settingsScene;
     std::unique_ptr<MenuBarMenu> m_menuBarMenu;

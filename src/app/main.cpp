@@ -32,7 +32,7 @@ namespace {
 
 // The composition root: the only place that picks the Linux backends. The bundle goes in first: the
 // others are made with the identifier it gives.
-PlatformServices linuxServices(std::shared_ptr<FeedUpdater>& feedUpdater)
+PlatformServices linuxServices()
 {
     PlatformServices services;
     services.bundle = std::make_shared<QtResourceBundle>();
@@ -54,8 +54,7 @@ PlatformServices linuxServices(std::shared_ptr<FeedUpdater>& feedUpdater)
     // Neither speech engine loads anything before it is first used.
     services.speechSynthesizer = std::make_shared<EspeakSpeechSynthesizer>();
     services.speechRecognizer = std::make_shared<PocketsphinxSpeechRecognizer>();
-    feedUpdater = std::make_shared<FeedUpdater>(info.value(QStringLiteral("SUFeedURL")).toString(), version);
-    services.updater = feedUpdater;
+    services.updater = std::make_shared<FeedUpdater>(info.value(QStringLiteral("SUFeedURL")).toString(), version);
     return services;
 }
 
@@ -80,8 +79,7 @@ int main(int argc, char* argv[])
     // Selecting text in our windows must leave the user's selection in their application alone.
     PrimarySelectionGuard::install();
 
-    std::shared_ptr<FeedUpdater> feedUpdater;
-    Platform::install(linuxServices(feedUpdater));
+    Platform::install(linuxServices());
 
     SingleInstance instance(
         SingleInstance::defaultServerName(XCEnvironment::bundleIdentifier().value_or(QStringLiteral("tavolinai"))));
@@ -95,11 +93,7 @@ int main(int argc, char* argv[])
 
     int status = 0;
     {
-        TavolinAIApp tavolinAI([feedUpdater] {
-            // Asked for by the user: the outcome is shown, also when there is nothing new.
-            feedUpdater->setInteractive(true);
-            feedUpdater->checkForUpdates();
-        });
+        TavolinAIApp tavolinAI;
         QObject::connect(&instance, &SingleInstance::activationRequested, &tavolinAI, [&tavolinAI] {
             tavolinAI.appDelegate()->showPromptPanel();
         });

@@ -2,7 +2,7 @@
 
 #include "aiservice/AIVendorService.h"
 #include "aiservice/ChatStreamRequest.h"
-#include "aiservice/StreamElement.h"
+#include "aiservice/providers/StreamElement.h"
 #include "settings/AIProvider.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "AccessibilityTrust.h"
 
 #include "platform/Accessibility.h"
+#include "platform/BackgroundRead.h"
 #include "platform/Platform.h"
-#include "ui/BackgroundRead.h"
 
 namespace AccessibilityTrust {
 

@@ -1,6 +1,6 @@
 #include "ui/StoredTextField.h"
 
-#include "ui/BackgroundRead.h"
+#include "platform/BackgroundRead.h"
 
 #include <QLineEdit>
 

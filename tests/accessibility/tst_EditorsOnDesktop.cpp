@@ -20,11 +20,6 @@ namespace {
 
 constexpr int timeout = 60000;
 
-void xdotool(const QStringList& arguments)
-{
-    QVERIFY(DesktopApplications::xdotool(arguments));
-}
-
 QString simplified(const std::optional<QString>& text)
 {
     return text ? text->simplified().toLower() : QStringLiteral("<none>");
@@ -151,7 +146,7 @@ void TestEditorsOnDesktop::editor()
         ActiveApp::shared().frontmostApplicationInfo().localizedName, std::optional(name), timeout);
     QVERIFY(!ActiveApp::shared().frontmostApplicationInfo().windowTitle.value_or(QString()).isEmpty());
 
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
     QTRY_COMPARE_WITH_TIMEOUT(simplified(PendingScripts::selectedText()), QStringLiteral("alpha beta"), timeout);
 
     // Typing at the end of the first line: the caret reports lie inside the field, past its left edge.
@@ -160,7 +155,7 @@ void TestEditorsOnDesktop::editor()
         NotificationName::cursorLocationUpdated(), [&](const QVariantHash& userInfo) { reports.append(userInfo); });
     const std::unique_ptr<AXTextObserver> observer = AXTextObserver::create(pid);
     QVERIFY(observer);
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Home"), QStringLiteral("End")});
+    QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Home"), QStringLiteral("End")}));
     QVERIFY(DesktopApplications::type(QStringLiteral(" gamma")));
     QTRY_VERIFY_WITH_TIMEOUT(simplified(RealDesktop::stringAttribute(field, QStringLiteral("AXValue")))
                                  .startsWith(QStringLiteral("alpha beta gamma")),
@@ -170,7 +165,7 @@ void TestEditorsOnDesktop::editor()
     QVERIFY2(outside.isEmpty(), qPrintable(outside));
 
     // The answer pasted over the selection through the product's own path, read back by the editor's own means.
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
     QTRY_VERIFY_WITH_TIMEOUT(simplified(PendingScripts::selectedText()).startsWith(QStringLiteral("alpha beta gamma")),
                              timeout);
     QVERIFY(RealDesktop::insert(QStringLiteral("inserted answer"), timeout));
@@ -178,7 +173,7 @@ void TestEditorsOnDesktop::editor()
                               QStringLiteral("inserted answer"),
                               timeout);
     if (savesToFile) {
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+        QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
         QTRY_COMPARE_WITH_TIMEOUT(contents(file), QByteArray("inserted answer"), timeout);
     }
 }

@@ -1,5 +1,6 @@
 #include "DesktopApplications.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -61,7 +62,11 @@ void DesktopApplications::stopAll()
 
 bool DesktopApplications::xdotool(const QStringList& arguments)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    // Its own complaint, if any, has gone to the test's output already.
+    const int status = QProcess::execute(QStringLiteral("xdotool"), arguments);
+    if (status != 0)
+        qWarning().noquote() << "xdotool" << arguments.join(QLatin1Char(' ')) << "failed with status" << status;
+    return status == 0;
 }
 
 bool DesktopApplications::type(const QString& text)

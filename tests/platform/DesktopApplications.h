@@ -20,7 +20,7 @@ public:
     void alsoStop(qint32 pid);
     void stopAll();
 
-    // xdotool with these arguments; false when it failed.
+    // xdotool with these arguments; false, and why in the test output, when it failed.
     [[nodiscard]] static bool xdotool(const QStringList& arguments);
     [[nodiscard]] static bool type(const QString& text);
 

@@ -239,7 +239,7 @@ void TestFeedUpdater::checkAgainstARealFeed()
     QCOMPARE(server.requests, 1);
     QCOMPARE(found.size(), available ? 1 : 0);
     if (available)
-        QCOMPARE(found.first().at(1).toUrl(), link);
+        QCOMPARE(found.first().at(2).toUrl(), link);
 }
 
 void TestFeedUpdater::untrustedServerFails()

@@ -17,11 +17,6 @@ namespace {
 
 constexpr int timeout = 60000;
 
-void xdotool(const QStringList& arguments)
-{
-    QVERIFY(DesktopApplications::xdotool(arguments));
-}
-
 } // namespace
 
 class TestRealApplications : public QObject
@@ -159,7 +154,7 @@ void TestRealApplications::editor()
             && string(focused(), QStringLiteral("AXValue")).contains(QStringLiteral("alpha beta"), Qt::CaseInsensitive),
         timeout);
     m_ax.reset();
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
     m_ax = std::make_unique<AtspiAccessibility>();
     X11Workspace workspace(std::nullopt);
     QCOMPARE(workspace.frontmostApplication()->localizedName, std::optional<QString>(name));
@@ -172,7 +167,7 @@ void TestRealApplications::editor()
     QCOMPARE(string(field, QStringLiteral("AXRole")), role);
 
     // The caret after the selection lies inside the field, on the screen (inside the window).
-    xdotool({QStringLiteral("key"), QStringLiteral("End")});
+    QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("End")}));
     const auto selectedRange = [&]() -> std::optional<CFRange> {
         const auto value = read(field, QStringLiteral("AXSelectedTextRange"));
         return value ? value->rangeValue() : std::nullopt;
@@ -246,12 +241,12 @@ void TestRealApplications::renamedWindowClassIsFollowed()
     X11Workspace workspace(std::nullopt);
     QVERIFY(waitForFrontmostName(workspace, QStringLiteral("Zenity")));
 
-    xdotool({QStringLiteral("search"),
-             QStringLiteral("--name"),
-             QStringLiteral("^Rename$"),
-             QStringLiteral("set_window"),
-             QStringLiteral("--class"),
-             QStringLiteral("tav-renamed")});
+    QVERIFY(DesktopApplications::xdotool({QStringLiteral("search"),
+                                          QStringLiteral("--name"),
+                                          QStringLiteral("^Rename$"),
+                                          QStringLiteral("set_window"),
+                                          QStringLiteral("--class"),
+                                          QStringLiteral("tav-renamed")}));
     QVERIFY(waitForFrontmostName(workspace, QStringLiteral("Renamed Tool")));
     QCOMPARE(workspace.frontmostApplication()->bundleIdentifier, std::optional<QString>(QStringLiteral("tav-renamed")));
 }

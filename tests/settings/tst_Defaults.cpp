@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <functional>
+#include <future>
 
 Q_DECLARE_METATYPE(std::function<QVariant()>)
 Q_DECLARE_METATYPE(KeyPath<QString>)
@@ -275,8 +276,6 @@ private Q_SLOTS:
         QVERIFY(autoComplete.wrappedValue());
     }
 
-    void sharedIsOneInstance() { QCOMPARE(&Defaults::shared(), &Defaults::shared()); }
-
     // Quitting waits for the keychain up to the bound: a write that ends meanwhile is stored, one the
     // keychain holds is given up and named in the log (its key, never its text), and no write starts later.
     void quittingBoundsTheWaitForKeychainWrites()
@@ -287,7 +286,7 @@ private Q_SLOTS:
         quitting.waitForPendingKeychainWrites();
         m_keychain->holdWrites();
         quitting.setAnthropicAPIKey(QStringLiteral("sk-ant-held-back"));
-        m_keychain->waitUntilWriteIsHeld();
+        QVERIFY(m_keychain->waitUntilWriteIsHeld());
         quitting.setGeminiAPIKey(QString());
 
         // The hold is never released: only the bound lets this return.
@@ -303,6 +302,18 @@ private Q_SLOTS:
         quitting.waitForPendingKeychainWrites();
         QCOMPARE(m_keychain->operations(), QStringList{QStringLiteral("store openAIAPIKey")});
         QCOMPARE(m_keychain->items().value(QStringLiteral("openAIAPIKey")), QStringLiteral("sk-stored-in-time"));
+    }
+
+    void sharedIsOneInstanceOnEveryThread()
+    {
+        // A key typed on a worker: a read here goes through the same keychain queue and so waits for it.
+        std::future<Defaults*> fromWorker = std::async(std::launch::async, [] {
+            Defaults& defaults = Defaults::shared();
+            defaults.setGeminiAPIKey(QStringLiteral("typed on a worker"));
+            return &defaults;
+        });
+        QCOMPARE(fromWorker.get(), &Defaults::shared());
+        QCOMPARE(Defaults::shared().geminiAPIKey(), QStringLiteral("typed on a worker"));
     }
 };
 

@@ -11,14 +11,52 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Far longer than any call here takes on a loaded machine under the sanitizers; a call still running then
+// waits on a hold and would never return.
+constexpr auto stuckAfter = 30s;
+
+} // namespace
+
 // The ordering of one keychain item: writes never block, a later read sees the write, other items
-// never wait. The in-memory keychain can hold writes back to make "pending" observable.
+// never wait. The in-memory keychain can hold writes back to make "pending" observable. A call that a
+// fault makes wait on a hold fails its test instead of holding it until the test runner gives up.
 class TestKeychainStorage : public QObject
 {
     Q_OBJECT
 
 private:
     std::shared_ptr<MemoryKeychain> m_keychain;
+
+    void releaseHolds()
+    {
+        m_keychain->releaseWrites();
+        m_keychain->releaseReads();
+    }
+
+    // Declared after a test's storages and threads, it releases the holds before they are waited for.
+    auto holdsReleasedOnReturn()
+    {
+        return qScopeGuard([this] { releaseHolds(); });
+    }
+
+    // Waits for a call running on another thread; false when it had not returned within the bound. The holds
+    // are then released so that it can end; one still running after that would keep the test for good, so
+    // the test stops there.
+    template <typename Result>
+    bool settles(const std::future<Result>& call)
+    {
+        if (call.wait_for(stuckAfter) == std::future_status::ready)
+            return true;
+        releaseHolds();
+        if (call.wait_for(stuckAfter) != std::future_status::ready)
+            qFatal("A keychain storage call still runs with every hold released");
+        return false;
+    }
+
+    // Makes the call on a thread of its own, which the hold may keep; false when it was kept.
+    bool returns(const std::function<void()>& call) { return settles(std::async(std::launch::async, call)); }
 
 private Q_SLOTS:
     void init()
@@ -29,11 +67,7 @@ private Q_SLOTS:
         Platform::install(services);
     }
 
-    void cleanup()
-    {
-        m_keychain->releaseWrites();
-        m_keychain->releaseReads();
-    }
+    void cleanup() { releaseHolds(); }
 
     void absentItemReadsAsEmptyText()
     {
@@ -44,13 +78,17 @@ private Q_SLOTS:
     void writeReturnsAtOnceAndAReadAfterItWaitsForIt()
     {
         const KeychainStorage storage(QStringLiteral("openAIAPIKey"));
+        std::future<QString> read;
+        const auto release = holdsReleasedOnReturn();
         m_keychain->holdWrites();
-        storage.setWrappedValue(QStringLiteral("sk-1"));
-        m_keychain->waitUntilWriteIsHeld();
+        QVERIFY2(returns([&storage] { storage.setWrappedValue(QStringLiteral("sk-1")); }),
+                 "the write waited for the keychain");
+        QVERIFY(m_keychain->waitUntilWriteIsHeld());
 
-        std::future<QString> read = std::async(std::launch::async, [&storage] { return storage.wrappedValue(); });
+        read = std::async(std::launch::async, [&storage] { return storage.wrappedValue(); });
         QCOMPARE(read.wait_for(100ms), std::future_status::timeout);
         m_keychain->releaseWrites();
+        QVERIFY2(settles(read), "the read still waited once the write was let through");
         QCOMPARE(read.get(), QStringLiteral("sk-1"));
     }
 
@@ -59,11 +97,13 @@ private Q_SLOTS:
         const KeychainStorage openAI(QStringLiteral("openAIAPIKey"));
         const KeychainStorage gemini(QStringLiteral("geminiAPIKey"));
         m_keychain->store(QStringLiteral("geminiAPIKey"), QStringLiteral("g"));
+        const auto release = holdsReleasedOnReturn();
         m_keychain->holdWrites();
-        openAI.setWrappedValue(QStringLiteral("sk-1"));
-        m_keychain->waitUntilWriteIsHeld();
-        // On the test thread: if it waited on the held write it would never return.
-        const QString read = gemini.wrappedValue();
+        QVERIFY2(returns([&openAI] { openAI.setWrappedValue(QStringLiteral("sk-1")); }),
+                 "the write waited for the keychain");
+        QVERIFY(m_keychain->waitUntilWriteIsHeld());
+        QString read;
+        QVERIFY2(returns([&] { read = gemini.wrappedValue(); }), "a read of another item waited on the held write");
         m_keychain->releaseWrites();
         QCOMPARE(read, QStringLiteral("g"));
     }
@@ -75,10 +115,11 @@ private Q_SLOTS:
         m_keychain->holdReads();
         std::future<QString> first = std::async(std::launch::async, [&storage] { return storage.wrappedValue(); });
         std::future<QString> second = std::async(std::launch::async, [&storage] { return storage.wrappedValue(); });
-        const auto release = qScopeGuard([this] { m_keychain->releaseReads(); });
+        const auto release = holdsReleasedOnReturn();
         // Both are inside the keychain at once, neither waiting for the other.
         QVERIFY(m_keychain->waitUntilReadsAreHeld(2));
         m_keychain->releaseReads();
+        QVERIFY(settles(first) && settles(second));
         QCOMPARE(first.get(), QStringLiteral("sk-1"));
         QCOMPARE(second.get(), QStringLiteral("sk-1"));
     }
@@ -89,13 +130,15 @@ private Q_SLOTS:
         m_keychain->store(QStringLiteral("openAIAPIKey"), QStringLiteral("old"));
         m_keychain->holdReads();
         std::future<QString> earlier = std::async(std::launch::async, [&storage] { return storage.wrappedValue(); });
-        const auto release = qScopeGuard([this] { m_keychain->releaseReads(); });
+        const auto release = holdsReleasedOnReturn();
         QVERIFY(m_keychain->waitUntilReadsAreHeld(1));
         // Returns at once although a read is in flight, and is not stored while that read runs.
-        storage.setWrappedValue(QStringLiteral("new"));
+        QVERIFY2(returns([&storage] { storage.setWrappedValue(QStringLiteral("new")); }),
+                 "the write waited for the read in flight");
         QCOMPARE(earlier.wait_for(50ms), std::future_status::timeout);
         QCOMPARE(m_keychain->items().value(QStringLiteral("openAIAPIKey")), QStringLiteral("old"));
         m_keychain->releaseReads();
+        QVERIFY(settles(earlier));
         QCOMPARE(earlier.get(), QStringLiteral("old"));
         QCOMPARE(storage.wrappedValue(), QStringLiteral("new"));
     }
@@ -103,12 +146,17 @@ private Q_SLOTS:
     void onlyTheNewestPendingWriteIsStored()
     {
         const KeychainStorage storage(QStringLiteral("openAIAPIKey"));
+        const auto release = holdsReleasedOnReturn();
         m_keychain->holdWrites();
-        storage.setWrappedValue(QStringLiteral("s"));
-        m_keychain->waitUntilWriteIsHeld();
+        QVERIFY2(returns([&storage] { storage.setWrappedValue(QStringLiteral("s")); }),
+                 "the write waited for the keychain");
+        QVERIFY(m_keychain->waitUntilWriteIsHeld());
         // Typing while the first store is under way: each keystroke replaces the pending text.
-        for (const QString& text : {QStringLiteral("sk"), QStringLiteral("sk-"), QStringLiteral("sk-9")})
-            storage.setWrappedValue(text);
+        QVERIFY2(returns([&storage] {
+                     for (const QString& text : {QStringLiteral("sk"), QStringLiteral("sk-"), QStringLiteral("sk-9")})
+                         storage.setWrappedValue(text);
+                 }),
+                 "a write waited for the one under way");
         m_keychain->releaseWrites();
         QCOMPARE(storage.wrappedValue(), QStringLiteral("sk-9"));
         QCOMPARE(m_keychain->operations(),
@@ -152,8 +200,11 @@ private Q_SLOTS:
         });
         {
             const KeychainStorage storage(QStringLiteral("anthropicAPIKey"));
-            storage.setWrappedValue(QStringLiteral("last words"));
-            m_keychain->waitUntilWriteIsHeld();
+            const bool returned = returns([&storage] { storage.setWrappedValue(QStringLiteral("last words")); });
+            if (!returned || !m_keychain->waitUntilWriteIsHeld()) {
+                releaseHolds();
+                QFAIL(returned ? "the write never reached the keychain" : "the write waited for the keychain");
+            }
             releaser = std::thread([this, &checkDone] {
                 checkDone.wait_for(1s);
                 m_keychain->releaseWrites();

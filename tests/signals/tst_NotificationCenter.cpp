@@ -2,6 +2,7 @@
 #include "signals/NotificationName.h"
 
 #include <QTest>
+#include <future>
 
 class TestNotificationCenter : public QObject
 {
@@ -139,13 +140,16 @@ private Q_SLOTS:
 
     void defaultCenterIsOneInstance()
     {
-        QCOMPARE(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
+        // Asked for on another thread first: an observer added through that answer hears a post made here.
+        NotificationCenter* const fromWorker =
+            std::async(std::launch::async, [] { return &NotificationCenter::defaultCenter(); }).get();
+        // Compared as addresses: what the worker was given may have gone with its thread.
+        QVERIFY2(fromWorker == &NotificationCenter::defaultCenter(), "another thread is given another centre");
         int calls = 0;
-        const auto s = NotificationCenter::defaultCenter().observe(NotificationName::closePromptWindow(),
-                                                                   [&](const QVariantHash& info) {
-                                                                       QVERIFY(info.isEmpty());
-                                                                       ++calls;
-                                                                   });
+        const auto s = fromWorker->observe(NotificationName::closePromptWindow(), [&](const QVariantHash& info) {
+            QVERIFY(info.isEmpty());
+            ++calls;
+        });
         NotificationCenter::defaultCenter().post(NotificationName::closePromptWindow());
         QCOMPARE(calls, 1);
     }

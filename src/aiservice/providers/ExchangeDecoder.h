@@ -1,7 +1,7 @@
 #pragma once
 
-#include "aiservice/ProviderError.h"
-#include "aiservice/StreamElement.h"
+#include "aiservice/providers/ProviderError.h"
+#include "aiservice/providers/StreamElement.h"
 
 #include <QByteArrayView>
 #include <functional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "aiservice/ProviderError.h"
-#include "aiservice/StreamElement.h"
 #include "aiservice/providers/ExchangeDecoder.h"
+#include "aiservice/providers/ProviderError.h"
 #include "aiservice/providers/ProviderRequest.h"
+#include "aiservice/providers/StreamElement.h"
 
 #include <QNetworkReply>
 #include <QObject>

@@ -2,12 +2,9 @@
 
 #include "platform/Log.h"
 
-#include <QDesktopServices>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPushButton>
 #include <QVersionNumber>
 #include <QXmlStreamReader>
 
@@ -101,36 +98,16 @@ void FeedUpdater::finishCheck(QNetworkReply* reply)
     if (compareVersions(newest->version, m_currentVersion) > 0) {
         // The feed comes from outside: only a web page is ever opened from it.
         const QUrl link = newest->link.scheme() == QStringLiteral("https") ? newest->link : QUrl();
-        Q_EMIT updateAvailable(newest->version, link);
-        present(QStringLiteral("Update available"),
-                QStringLiteral("Version %1 is available; you have %2.").arg(newest->version, m_currentVersion),
-                link);
+        Q_EMIT updateAvailable(newest->version, m_currentVersion, link);
         return;
     }
     Q_EMIT upToDate(m_currentVersion);
-    present(QStringLiteral("You're up to date"),
-            QStringLiteral("Version %1 is the newest version available.").arg(m_currentVersion),
-            {});
 }
 
 void FeedUpdater::fail(const QString& reason)
 {
     Log::warning(lcPlatform(), QStringLiteral("Update check failed: ") + reason);
     Q_EMIT checkFailed(reason);
-    present(QStringLiteral("Update check failed"), reason, {});
-}
-
-void FeedUpdater::present(const QString& title, const QString& text, const QUrl& link)
-{
-    if (!m_interactive)
-        return;
-    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Close);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    if (link.isValid()) {
-        QPushButton* open = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
-        connect(open, &QPushButton::clicked, box, [link] { QDesktopServices::openUrl(link); });
-    }
-    box->open();
 }
 
 std::optional<FeedUpdater::Release> FeedUpdater::newestRelease(const QByteArray& feed)

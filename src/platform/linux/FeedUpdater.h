@@ -13,8 +13,7 @@ class QNetworkReply;
 
 // Update checks against a release feed (an RSS appcast: one <item> per release with its version in
 // <sparkle:shortVersionString> or <sparkle:version>, or on its <enclosure>, and a <link>). Only an https
-// feed is used; nothing downloaded is ever run: a newer release is announced, and, when interactive,
-// the user may open its page in the browser.
+// feed is used; nothing downloaded is ever run: a newer release is announced with the page it links to.
 class FeedUpdater : public Updater
 {
     Q_OBJECT
@@ -34,8 +33,6 @@ public:
     void startUpdater() override;
     void checkForUpdates() override;
 
-    // Shows the outcome of each check in a message box (off by default).
-    void setInteractive(bool interactive) { m_interactive = interactive; }
     // The TLS set-up of the feed requests (extra trusted roots in tests).
     void setSslConfiguration(const QSslConfiguration& configuration) { m_sslConfiguration = configuration; }
 
@@ -44,16 +41,10 @@ public:
     // Negative, zero or positive as a is older, the same as or newer than b ("1.10" > "1.9", "1.0" == "1").
     static int compareVersions(const QString& a, const QString& b);
 
-Q_SIGNALS:
-    void updateAvailable(const QString& version, const QUrl& link);
-    void upToDate(const QString& currentVersion);
-    void checkFailed(const QString& reason);
-
 private:
     void setCanCheck(bool canCheck);
     void finishCheck(QNetworkReply* reply);
     void fail(const QString& reason);
-    void present(const QString& title, const QString& text, const QUrl& link);
 
     const QString m_feedUrl;
     const QString m_currentVersion;
@@ -64,5 +55,4 @@ private:
     std::optional<QSslConfiguration> m_sslConfiguration;
     bool m_started = false;
     bool m_canCheck = false;
-    bool m_interactive = false;
 };

@@ -9,6 +9,7 @@
 #include "XcbOwnership.h"
 #include "platform/KeyCodes.h"
 #include "platform/Log.h"
+#include "platform/OnGuiThread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -82,11 +83,6 @@ bool isTerminalClass(const QString& wmClass)
 bool isCopyOrPaste(const Keystroke& keystroke)
 {
     return (keystroke.modifiers & Keystroke::command) && QStringLiteral("cCvV").contains(keystroke.character);
-}
-
-bool onGuiThread()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 quint8 keycodeFor(const XcbKeyboardMapping::Snapshot& mapping, quint32 keysym, bool* needsShift)
@@ -225,7 +221,7 @@ ScriptResult XTestScripting::run(const QString& source)
         return result;
     }
     // Waiting there would stop the clipboard being served to the application we paste into.
-    if (onGuiThread()) {
+    if (QCoreApplication::instance() && onGuiThread()) {
         result.errorDescription = guiThreadDescription();
         return result;
     }

@@ -47,9 +47,3 @@ bool MemoryHold::waitUntilWaiting(int count, std::chrono::milliseconds timeout) 
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, timeout, [this, count] { return m_waiting >= count; });
 }
-
-void MemoryHold::waitUntilWaiting(int count) const
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this, count] { return m_waiting >= count; });
-}

@@ -20,8 +20,7 @@ public:
     // How many calls wait in pass() now.
     int waiting() const;
     // Blocks until that many calls wait at the same time; false when they do not within the timeout.
-    bool waitUntilWaiting(int count, std::chrono::milliseconds timeout) const;
-    void waitUntilWaiting(int count) const;
+    [[nodiscard]] bool waitUntilWaiting(int count, std::chrono::milliseconds timeout) const;
 
 private:
     mutable std::mutex m_mutex;

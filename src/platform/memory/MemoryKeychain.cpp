@@ -54,9 +54,9 @@ void MemoryKeychain::releaseWrites()
     m_writeHold.release();
 }
 
-void MemoryKeychain::waitUntilWriteIsHeld() const
+bool MemoryKeychain::waitUntilWriteIsHeld(std::chrono::milliseconds timeout) const
 {
-    m_writeHold.waitUntilWaiting(1);
+    return m_writeHold.waitUntilWaiting(1, timeout);
 }
 
 void MemoryKeychain::holdReads()

@@ -21,14 +21,15 @@ public:
     // While held, store and remove block (on the caller's thread) until released or cancelled.
     void holdWrites();
     void releaseWrites();
-    // Blocks until a write is waiting on the hold.
-    void waitUntilWriteIsHeld() const;
+    // Blocks until a write is waiting on the hold; false when none is within the timeout.
+    [[nodiscard]] bool waitUntilWriteIsHeld(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
     // While held, read blocks (on the caller's thread) until released.
     void holdReads();
     void releaseReads();
     // Blocks until that many reads are waiting on the hold at the same time; false when they are not
     // within the timeout.
-    bool waitUntilReadsAreHeld(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    [[nodiscard]] bool waitUntilReadsAreHeld(int count,
+                                             std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     // What reached the store, in order: "store key" / "remove key" (no texts: they are secrets).
     QStringList operations() const;

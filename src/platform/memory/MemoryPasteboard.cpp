@@ -1,7 +1,8 @@
 #include "MemoryPasteboard.h"
 
+#include "platform/OnGuiThread.h"
+
 #include <QCoreApplication>
-#include <QThread>
 
 void MemoryPasteboard::setUserContent(const std::optional<QString>& text)
 {
@@ -112,8 +113,7 @@ void MemoryPasteboard::setContents(const PasteboardContents& contents)
 
 void MemoryPasteboard::noteCall() const
 {
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread())
+    if (QCoreApplication::instance() && !onGuiThread())
         ++m_offGuiThreadCalls;
 }
 

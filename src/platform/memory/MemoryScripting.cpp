@@ -2,6 +2,7 @@
 
 #include "MemoryAccessibility.h"
 #include "MemoryPasteboard.h"
+#include "platform/OnGuiThread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -127,7 +128,7 @@ void MemoryScripting::typeKeystrokes(const QString& source)
         }
     };
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
+    if (!app || onGuiThread())
         type();
     else
         QMetaObject::invokeMethod(app, type, Qt::BlockingQueuedConnection);

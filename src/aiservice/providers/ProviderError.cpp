@@ -1,4 +1,4 @@
-#include "aiservice/ProviderError.h"
+#include "aiservice/providers/ProviderError.h"
 
 namespace {
 

@@ -2,8 +2,10 @@
 
 #include <QFutureWatcher>
 #include <QObject>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
+#include <QThreadPool>
 #include <functional>
+#include <memory>
 
 // Reads that may wait on another process (the keyring, the accessibility bus) run on a worker thread, so
 // the GUI thread never waits for them. The result reaches done on context's thread; when context is gone by
@@ -20,7 +22,13 @@ void run(QObject* context, std::function<Result()> read, std::function<void(Resu
         watcher->deleteLater();
         done(result);
     });
-    watcher->setFuture(QtConcurrent::run(std::move(read)));
+    auto promise = std::make_shared<QPromise<Result>>();
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, read = std::move(read)] {
+        promise->addResult(read());
+        promise->finish();
+    });
 }
 
 } // namespace BackgroundRead
