@@ -2,8 +2,8 @@
 // and an API key from the Secret Service (skipped when none answers). And what typing a key costs the
 // caller per keystroke while the keychain takes as long as a Secret Service store.
 #include "platform/Platform.h"
-#include "platform/linux/JsonFileUserDefaults.h"
-#include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/desktop/JsonFileUserDefaults.h"
+#include "platform/linux/keyring/SecretServiceKeychain.h"
 #include "settings/Defaults.h"
 #include "support/BenchmarkMain.h"
 

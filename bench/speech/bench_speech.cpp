@@ -4,9 +4,9 @@
 // with parec, whose own few milliseconds of latency are included in the times.
 
 #include "platform/SpeechAudioBufferRecognitionRequest.h"
-#include "platform/linux/EspeakSpeechSynthesizer.h"
-#include "platform/linux/PocketsphinxDecoder.h"
-#include "platform/linux/PocketsphinxRecognition.h"
+#include "platform/linux/speech/EspeakSpeechSynthesizer.h"
+#include "platform/linux/speech/PocketsphinxDecoder.h"
+#include "platform/linux/speech/PocketsphinxRecognition.h"
 #include "support/BenchmarkMain.h"
 #include "support/SpeakerRecording.h"
 

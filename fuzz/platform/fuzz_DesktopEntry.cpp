@@ -1,7 +1,7 @@
 // Any desktop entry file an installed program may leave: reading it never crashes, and what it yields is
 // read back unchanged once written out again in the format's own escapes and quoting, so no escape is
 // lost or invented on the way (a name, icon, window class or program the matching relies on).
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/desktop/DesktopEntry.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // Any update feed a server may send: reading it never crashes or hangs, and a release it names has a
 // version that orders consistently against any other (the check announces an update only when newer).
-#include "platform/linux/FeedUpdater.h"
+#include "platform/linux/desktop/FeedUpdater.h"
 
 #include <QByteArray>
 #include <QString>

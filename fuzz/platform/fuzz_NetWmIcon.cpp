@@ -1,6 +1,6 @@
 // Any _NET_WM_ICON value a window may carry: decoding never reads past it, and the icon it gives is one
 // the value really holds, pixel for pixel, behind its own width and height, within the size limit.
-#include "platform/linux/NetWmIcon.h"
+#include "platform/linux/x11/NetWmIcon.h"
 
 #include <QImage>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // is changed, with the file read at start-up or replaced behind the application's back. The change must keep every
 // other value the file held, with its type, and a file that could not be read must be kept aside byte for byte.
 #include "platform/Platform.h"
-#include "platform/linux/JsonFileUserDefaults.h"
+#include "platform/linux/desktop/JsonFileUserDefaults.h"
 #include "settings/Defaults.h"
 #include "signals/GlobalHotkeys.h"
 

@@ -2,9 +2,9 @@
 
 #include "aiservice/AICompletion.h"
 #include "aiservice/AIStream.h"
-#include "aiservice/ChatStreamRequest.h"
 #include "aiservice/ServiceError.h"
 #include "aiservice/SettingsModelItem.h"
+#include "aiservice/providers/ChatStreamRequest.h"
 #include "settings/AIProvider.h"
 
 #include <QList>

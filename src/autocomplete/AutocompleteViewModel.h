@@ -7,7 +7,7 @@
 #include "aiservice/AIVendorService.h"
 #include "platform/AXTypes.h"
 #include "settings/Default.h"
-#include "ui/ViewState.h"
+#include "signals/ViewState.h"
 
 #include <QObject>
 #include <QPointer>

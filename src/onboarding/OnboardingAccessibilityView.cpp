@@ -15,7 +15,7 @@ QString OnboardingAccessibilityView::accessibilitySettingsURL()
     return Workspace::accessibilityPaneUrl();
 }
 
-OnboardingAccessibilityView::OnboardingAccessibilityView(OnboardingView::StepBinding step,
+OnboardingAccessibilityView::OnboardingAccessibilityView(OnboardingStepBinding step,
                                                          QMediaPlayer* player,
                                                          QWidget* parent)
     : OnboardingPage(32, parent)
@@ -33,7 +33,7 @@ OnboardingAccessibilityView::OnboardingAccessibilityView(OnboardingView::StepBin
     column()->addWidget(m_video, 4, Qt::AlignHCenter);
     addSpacer();
     m_skip = addSkipLink();
-    connect(m_skip, &QPushButton::clicked, this, [this] { m_step.set(OnboardingView::Step::hotkeySelection); });
+    connect(m_skip, &QPushButton::clicked, this, [this] { m_step.set(OnboardingStep::hotkeySelection); });
     m_grant = addPrimaryButton(tr("Grant permissions"));
     connect(m_grant, &QPushButton::clicked, this, [] {
         if (Workspace* workspace = Platform::services().workspace.get())
@@ -42,6 +42,6 @@ OnboardingAccessibilityView::OnboardingAccessibilityView(OnboardingView::StepBin
 
     connect(m_vm, &OnboardingAccessibilityViewModel::accessibilityPermissionGrantedChanged, this, [this](bool granted) {
         if (granted)
-            m_step.set(OnboardingView::Step::hotkeySelection);
+            m_step.set(OnboardingStep::hotkeySelection);
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "onboarding/OnboardingPage.h"
-#include "onboarding/OnboardingView.h"
+#include "onboarding/OnboardingStep.h"
 
 class OnboardingAccessibilityViewModel;
 class QMediaPlayer;
@@ -15,7 +15,7 @@ class OnboardingAccessibilityView : public OnboardingPage
     Q_OBJECT
 public:
     // player plays videoName(); the page takes it over.
-    OnboardingAccessibilityView(OnboardingView::StepBinding step, QMediaPlayer* player, QWidget* parent);
+    OnboardingAccessibilityView(OnboardingStepBinding step, QMediaPlayer* player, QWidget* parent);
 
     static QString videoName() { return QStringLiteral("onboarding-accessibility"); }
 
@@ -29,7 +29,7 @@ public:
 
 private:
     OnboardingAccessibilityViewModel* m_vm;
-    const OnboardingView::StepBinding m_step;
+    const OnboardingStepBinding m_step;
     QMediaPlayer* m_player;
     VideoPlayerView* m_video;
     QPushButton* m_skip;

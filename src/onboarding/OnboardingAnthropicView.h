@@ -6,14 +6,14 @@
 class OnboardingAnthropicView : public OnboardingProviderKeyView
 {
 public:
-    OnboardingAnthropicView(OnboardingView::StepBinding step, Default<QString> anthropicAPIKey, QWidget* parent)
+    OnboardingAnthropicView(OnboardingStepBinding step, Default<QString> anthropicAPIKey, QWidget* parent)
         : OnboardingProviderKeyView(
             {QStringLiteral("anthropic2"),
              tr("Anthropic"),
              tr("Enable AI integration with your Anthropic API key."),
              QStringLiteral("ant-Xmp1eK3yN0tR3aLb8Vc2Qw6Ty5Ue3Io9")},
             anthropicAPIKey,
-            [step] { step.set(OnboardingView::Step::gemini); },
+            [step] { step.set(OnboardingStep::gemini); },
             parent)
     { }
 };

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-OnboardingExperimentalFeaturesView::OnboardingExperimentalFeaturesView(OnboardingView::StepBinding step,
+OnboardingExperimentalFeaturesView::OnboardingExperimentalFeaturesView(OnboardingStepBinding step,
                                                                        QMediaPlayer* player,
                                                                        QWidget* parent)
     : OnboardingPage(0, parent)
@@ -23,5 +23,5 @@ OnboardingExperimentalFeaturesView::OnboardingExperimentalFeaturesView(Onboardin
     column()->addWidget(m_video, 4, Qt::AlignHCenter);
     addSpacer();
     m_understood = addPrimaryButton(tr("Understood"));
-    connect(m_understood, &QPushButton::clicked, this, [this] { m_step.set(OnboardingView::Step::accessibility); });
+    connect(m_understood, &QPushButton::clicked, this, [this] { m_step.set(OnboardingStep::accessibility); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "onboarding/OnboardingPage.h"
-#include "onboarding/OnboardingView.h"
+#include "onboarding/OnboardingStep.h"
 
 class QMediaPlayer;
 class VideoPlayerView;
@@ -13,7 +13,7 @@ class OnboardingExperimentalFeaturesView : public OnboardingPage
     Q_OBJECT
 public:
     // player plays videoName(); the page takes it over.
-    OnboardingExperimentalFeaturesView(OnboardingView::StepBinding step, QMediaPlayer* player, QWidget* parent);
+    OnboardingExperimentalFeaturesView(OnboardingStepBinding step, QMediaPlayer* player, QWidget* parent);
 
     static QString videoName() { return QStringLiteral("onboarding-experimental-features"); }
 
@@ -22,7 +22,7 @@ public:
     QPushButton* understoodButton() const { return m_understood; }
 
 private:
-    const OnboardingView::StepBinding m_step;
+    const OnboardingStepBinding m_step;
     QMediaPlayer* m_player;
     VideoPlayerView* m_video;
     QPushButton* m_understood;

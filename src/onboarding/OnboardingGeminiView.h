@@ -6,7 +6,7 @@
 class OnboardingGeminiView : public OnboardingProviderKeyView
 {
 public:
-    OnboardingGeminiView(OnboardingView::StepBinding,
+    OnboardingGeminiView(OnboardingStepBinding,
                          Default<QString> geminiAPIKey,
                          std::function<void()> completeFlow,
                          QWidget* parent)

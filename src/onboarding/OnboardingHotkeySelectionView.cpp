@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-OnboardingHotkeySelectionView::OnboardingHotkeySelectionView(OnboardingView::StepBinding step,
+OnboardingHotkeySelectionView::OnboardingHotkeySelectionView(OnboardingStepBinding step,
                                                              int selectedPresetIndex,
                                                              GlobalHotkeys& hotkeys,
                                                              QWidget* parent)
@@ -59,7 +59,7 @@ void OnboardingHotkeySelectionView::select(int index)
 
 void OnboardingHotkeySelectionView::applySelectedPreset()
 {
-    m_step.set(OnboardingView::Step::openAI);
+    m_step.set(OnboardingStep::openAI);
     const OnboardingHotkeyCombination combination =
         OnboardingHotkeyPreset::presets().at(m_selectedPresetIndex).keyCombination;
     m_hotkeys.setBinding(HotkeyName::showFloatingPromptPanel(), combination.key, combination.modifiers);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "onboarding/OnboardingPage.h"
-#include "onboarding/OnboardingView.h"
+#include "onboarding/OnboardingStep.h"
 
 class GlobalHotkeys;
 class OnboardingHotkeyPresetView;
@@ -12,7 +12,7 @@ class OnboardingHotkeySelectionView : public OnboardingPage
 {
     Q_OBJECT
 public:
-    OnboardingHotkeySelectionView(OnboardingView::StepBinding step,
+    OnboardingHotkeySelectionView(OnboardingStepBinding step,
                                   int selectedPresetIndex,
                                   GlobalHotkeys& hotkeys,
                                   QWidget* parent);
@@ -26,7 +26,7 @@ public:
 private:
     void select(int index);
 
-    const OnboardingView::StepBinding m_step;
+    const OnboardingStepBinding m_step;
     int m_selectedPresetIndex;
     GlobalHotkeys& m_hotkeys;
     QList<OnboardingHotkeyPresetView*> m_rows;

@@ -46,7 +46,7 @@ QString OnboardingIntroductionView::termsOfUseKey()
     return QStringLiteral("TAVTermsOfUseURL");
 }
 
-OnboardingIntroductionView::OnboardingIntroductionView(OnboardingView::StepBinding step, QWidget* parent)
+OnboardingIntroductionView::OnboardingIntroductionView(OnboardingStepBinding step, QWidget* parent)
     : OnboardingPage(0, parent)
     , m_step(std::move(step))
     , m_icon(new QLabel(this))
@@ -71,7 +71,7 @@ OnboardingIntroductionView::OnboardingIntroductionView(OnboardingView::StepBindi
     addSpacer();
 
     m_start = addPrimaryButton(tr("Let's start!"));
-    connect(m_start, &QPushButton::clicked, this, [this] { m_step.set(OnboardingView::Step::experimentalFeatures); });
+    connect(m_start, &QPushButton::clicked, this, [this] { m_step.set(OnboardingStep::experimentalFeatures); });
 
     // The agreement line is shown as it stands, never translated.
     const QString gray = SystemColors::color(SystemColor::gray).name();

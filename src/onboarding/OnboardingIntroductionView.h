@@ -1,7 +1,7 @@
 #pragma once
 
 #include "onboarding/OnboardingPage.h"
-#include "onboarding/OnboardingView.h"
+#include "onboarding/OnboardingStep.h"
 
 class QLabel;
 class ScaledImageView;
@@ -13,7 +13,7 @@ class OnboardingIntroductionView : public OnboardingPage
 {
     Q_OBJECT
 public:
-    OnboardingIntroductionView(OnboardingView::StepBinding step, QWidget* parent);
+    OnboardingIntroductionView(OnboardingStepBinding step, QWidget* parent);
 
     QLabel* appIcon() const { return m_icon; }
     ScaledImageView* illustration() const { return m_illustration; }
@@ -28,7 +28,7 @@ public:
 private:
     void openLink(const QString& key);
 
-    const OnboardingView::StepBinding m_step;
+    const OnboardingStepBinding m_step;
     QLabel* m_icon;
     ScaledImageView* m_illustration;
     QPushButton* m_start;

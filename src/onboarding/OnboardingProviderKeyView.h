@@ -1,7 +1,8 @@
 #pragma once
 
 #include "onboarding/OnboardingPage.h"
-#include "onboarding/OnboardingView.h"
+#include "onboarding/OnboardingStep.h"
+#include "settings/Default.h"
 
 #include <functional>
 

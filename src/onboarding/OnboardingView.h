@@ -1,10 +1,10 @@
 #pragma once
 
+#include "onboarding/OnboardingStep.h"
 #include "settings/Default.h"
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class GlobalHotkeys;
@@ -17,24 +17,11 @@ class OnboardingView : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Step
-    {
-        introduction = 0,
-        experimentalFeatures = 1,
-        accessibility = 2,
-        hotkeySelection = 3,
-        openAI = 4,
-        anthropic = 5,
-        gemini = 6,
-    };
+    using Step = OnboardingStep;
     // Nothing outside 0 to 6.
     static std::optional<Step> stepFromRawValue(int rawValue);
 
-    struct StepBinding
-    {
-        std::function<Step()> get;
-        std::function<void(Step)> set;
-    };
+    using StepBinding = OnboardingStepBinding;
 
     OnboardingView(Default<bool> hasOnboardingFlowCompletedOnce,
                    Step step,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "aiservice/AIVendorService.h"
-#include "aiservice/ChatStreamRequest.h"
+#include "aiservice/providers/ChatStreamRequest.h"
 #include "aiservice/providers/StreamElement.h"
 #include "settings/AIProvider.h"
 

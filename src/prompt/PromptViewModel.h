@@ -22,7 +22,7 @@
 #include "prompt/QuickActionMenu.h"
 #include "settings/Default.h"
 #include "signals/AppState.h"
-#include "ui/ViewState.h"
+#include "signals/ViewState.h"
 
 #include <QImage>
 #include <QList>

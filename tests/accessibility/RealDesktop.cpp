@@ -3,11 +3,11 @@
 #include "accessibility/AXUIElementAttributes.h"
 #include "accessibility/ActiveApp.h"
 #include "platform/Platform.h"
-#include "platform/linux/AtspiAccessibility.h"
-#include "platform/linux/QtPasteboard.h"
-#include "platform/linux/X11WindowProperties.h"
-#include "platform/linux/X11Workspace.h"
-#include "platform/linux/XTestScripting.h"
+#include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/x11/QtPasteboard.h"
+#include "platform/linux/x11/X11WindowProperties.h"
+#include "platform/linux/x11/X11Workspace.h"
+#include "platform/linux/x11/XTestScripting.h"
 #include "platform/memory/MemoryBundle.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DesktopApplications.h"
 #include "platform/AXTypes.h"
+#include "support/DesktopApplications.h"
 
 #include <QString>
 #include <QVariantHash>

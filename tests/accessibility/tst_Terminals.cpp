@@ -8,8 +8,8 @@
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/Scripting.h"
-#include "platform/linux/X11WindowProperties.h"
-#include "platform/linux/XTestScripting.h"
+#include "platform/linux/x11/X11WindowProperties.h"
+#include "platform/linux/x11/XTestScripting.h"
 #include "support/KeystrokeScripts.h"
 #include "support/PendingScripts.h"
 

@@ -4,8 +4,8 @@
 
 #include "app/AppDelegate.h"
 #include "platform/Platform.h"
-#include "platform/linux/X11WindowProperties.h"
-#include "platform/linux/X11Workspace.h"
+#include "platform/linux/x11/X11WindowProperties.h"
+#include "platform/linux/x11/X11Workspace.h"
 #include "prompt/PromptViewModel.h"
 #include "prompt/views/FloatingPanel.h"
 #include "signals/XCEnvironment.h"

@@ -3,8 +3,8 @@
 
 #include "app/TrayIconImage.h"
 #include "platform/Platform.h"
-#include "platform/linux/X11WindowProperties.h"
-#include "platform/linux/X11Workspace.h"
+#include "platform/linux/x11/X11WindowProperties.h"
+#include "platform/linux/x11/X11Workspace.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -5,7 +5,7 @@
 #include "DesktopSession.h"
 #include "FixtureHttpServer.h"
 #include "platform/Platform.h"
-#include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/atspi/AtspiAccessibility.h"
 #include "support/ClipboardOwner.h"
 
 #include <QBuffer>

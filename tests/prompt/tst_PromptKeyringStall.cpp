@@ -1,5 +1,5 @@
 #include "platform/Platform.h"
-#include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/keyring/SecretServiceKeychain.h"
 #include "platform/memory/MemoryUserDefaults.h"
 #include "prompt/PromptViewModel.h"
 #include "settings/Defaults.h"

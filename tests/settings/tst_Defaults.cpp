@@ -1,9 +1,9 @@
-#include "WarningCounter.h"
 #include "platform/Platform.h"
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryUserDefaults.h"
 #include "settings/Default.h"
 #include "settings/Defaults.h"
+#include "support/WarningCounter.h"
 
 #include <QTest>
 #include <functional>

@@ -1,7 +1,7 @@
 // The key fields against the real Secret Service of the private session (gnome-keyring).
 #include "platform/Platform.h"
-#include "platform/linux/JsonFileUserDefaults.h"
-#include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/desktop/JsonFileUserDefaults.h"
+#include "platform/linux/keyring/SecretServiceKeychain.h"
 #include "settings/Defaults.h"
 #include "settingswindow/OpenAISettingsView.h"
 #include "settingswindow/SecureInputView.h"

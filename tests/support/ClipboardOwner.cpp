@@ -1,6 +1,6 @@
 #include "ClipboardOwner.h"
 
-#include "platform/linux/XcbAtom.h"
+#include "platform/linux/x11/XcbAtom.h"
 
 #include <QGuiApplication>
 #include <cstdlib>

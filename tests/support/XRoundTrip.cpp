@@ -1,7 +1,7 @@
 #include "XRoundTrip.h"
 
 #include "EventLoopDrain.h"
-#include "platform/linux/XcbAtom.h"
+#include "platform/linux/x11/XcbAtom.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "aiservice/ChatStreamRequest.h"
+#include "aiservice/providers/ChatStreamRequest.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "settings/AIProvider.h"
 #include "settings/Default.h"
-#include "ui/ViewState.h"
+#include "signals/ViewState.h"
 
 #include <QImage>
 #include <QWidget>

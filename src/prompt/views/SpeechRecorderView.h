@@ -1,8 +1,8 @@
 #pragma once
 
 #include "prompt/views/SpeechSymbolButton.h"
+#include "signals/ViewState.h"
 #include "ui/SystemColors.h"
-#include "ui/ViewState.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,8 +1,0 @@
-#include "XcbOwnership.h"
-
-#include <xcb/xcb.h>
-
-void Xcb::ConnectionDeleter::operator()(xcb_connection_t* connection) const
-{
-    xcb_disconnect(connection);
-}

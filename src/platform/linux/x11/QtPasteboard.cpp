@@ -1,0 +1,246 @@
+#include "platform/linux/x11/QtPasteboard.h"
+
+#include "platform/linux/x11/X11SelectionOwner.h"
+#include "platform/linux/x11/X11SelectionReader.h"
+#include "platform/linux/x11/X11WindowProperties.h"
+#include "platform/linux/x11/XcbAtom.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QThread>
+#include <xcb/xcb.h>
+
+namespace {
+
+// How long a paste target may take to ask for the text once it is set (a busy application under load
+// asks what we hold and only later for the text), and how long it is left after its last request once
+// it has the text (more formats may follow).
+constexpr int textRequestTimeoutMs = 5000;
+constexpr int afterRequestMarginMs = 50;
+// A pasted text is replaced once nothing has been asked for this long (a busy browser's requests of one
+// paste came more than 50 ms apart), and at the latest after the bound (an application that keeps asking).
+constexpr auto restoreAfterQuiet = std::chrono::milliseconds(1000);
+constexpr auto restoreBound = std::chrono::milliseconds(10000);
+// How long the owner of the clipboard may take to hand over everything it holds.
+constexpr int contentsTimeoutMs = 3000;
+
+const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
+const QByteArray secret = QByteArrayLiteral("secret");
+
+QClipboard* clipboard()
+{
+    return QGuiApplication::clipboard();
+}
+
+std::optional<QString> textOf(const PasteboardContents& contents)
+{
+    for (const PasteboardItem& item : contents) {
+        if (item.type == QStringLiteral("UTF8_STRING") || item.type == QStringLiteral("text/plain;charset=utf-8"))
+            return QString::fromUtf8(item.data);
+    }
+    for (const PasteboardItem& item : contents) {
+        if (item.type == QStringLiteral("STRING"))
+            return QString::fromLatin1(item.data);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QtPasteboard::QtPasteboard(QObject* parent)
+    : QObject(parent)
+    , m_restoreTimer(this)
+{
+    m_restoreTimer.setSingleShot(true);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &QtPasteboard::restoreOnceQuiet);
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+        m_clipboardAtom = Xcb::atom(connection, "CLIPBOARD");
+        m_passwordHintAtom = Xcb::atom(connection, passwordHint.toLatin1().constData());
+    }
+}
+
+QtPasteboard::~QtPasteboard() = default;
+
+void QtPasteboard::release()
+{
+    m_restoreTimer.stop();
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pending.reset();
+    }
+    if (m_held.exchange(Held::nothing) != Held::transientByQt && m_owner)
+        m_owner->release(m_clipboardAtom);
+}
+
+std::optional<PasteboardContents> QtPasteboard::pendingContents() const
+{
+    const std::lock_guard<std::mutex> lock(m_pendingMutex);
+    return m_pending;
+}
+
+void QtPasteboard::restoreAfterTransientString(const PasteboardContents& contents)
+{
+    if (m_held != Held::transientByOwner)
+        return setContents(contents);
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pending = contents;
+    }
+    m_restoreDeadline = QDeadlineTimer(restoreBound);
+    restoreOnceQuiet();
+}
+
+void QtPasteboard::restoreOnceQuiet()
+{
+    const std::optional<std::chrono::milliseconds> since = m_owner->sinceLastRequest(m_clipboardAtom);
+    // Another client's by now: what the user put there stays.
+    if (!since)
+        return release();
+    if (*since >= restoreAfterQuiet || m_restoreDeadline.hasExpired())
+        return setContents(pendingContents().value_or(PasteboardContents()));
+    m_restoreTimer.start(restoreAfterQuiet - *since);
+}
+
+PasteboardContents QtPasteboard::contents()
+{
+    if (QThread::currentThread() == thread())
+        return {};
+    if (std::optional<PasteboardContents> pending = pendingContents())
+        return *pending;
+    if (!m_clipboardAtom)
+        return {};
+    std::call_once(m_readerMade, [this] { m_reader = std::make_unique<X11SelectionReader>(); });
+    PasteboardContents contents;
+    for (const X11SelectionReader::Format& format :
+         m_reader->readFormats(m_clipboardAtom, maxContentsBytes, contentsTimeoutMs)) {
+        contents.append({QString::fromLatin1(format.target), QString::fromLatin1(format.type), format.data});
+    }
+    return contents;
+}
+
+void QtPasteboard::setContents(const PasteboardContents& contents)
+{
+    release();
+    if (contents.isEmpty()) {
+        clipboard()->clear(QClipboard::Clipboard);
+        return;
+    }
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection && m_clipboardAtom) {
+        if (!m_owner)
+            m_owner = std::make_unique<X11SelectionOwner>();
+        QList<X11SelectionOwner::Format> formats;
+        for (const PasteboardItem& item : contents) {
+            const quint32 target = Xcb::atom(connection, item.type.toLatin1().constData());
+            const quint32 type =
+                item.dataType.isEmpty() ? target : Xcb::atom(connection, item.dataType.toLatin1().constData());
+            if (target && type)
+                formats.append({target, type, item.data});
+        }
+        if (m_owner->own(m_clipboardAtom, formats)) {
+            m_held = Held::byOwner;
+            return;
+        }
+    }
+    if (const std::optional<QString> text = textOf(contents))
+        clipboard()->setText(*text, QClipboard::Clipboard);
+    else
+        clipboard()->clear(QClipboard::Clipboard);
+}
+
+bool QtPasteboard::holdWithOwner(const QString& string, bool transient)
+{
+    if (!m_clipboardAtom || !m_passwordHintAtom)
+        return false;
+    if (!m_owner)
+        m_owner = std::make_unique<X11SelectionOwner>();
+    QList<X11SelectionOwner::Marker> markers;
+    if (transient)
+        markers.append({m_passwordHintAtom, secret});
+    if (!m_owner->own(m_clipboardAtom, string, markers))
+        return false;
+    m_held = transient ? Held::transientByOwner : Held::byOwner;
+    return true;
+}
+
+void QtPasteboard::clearContents()
+{
+    release();
+    clipboard()->clear(QClipboard::Clipboard);
+}
+
+std::optional<QString> QtPasteboard::string() const
+{
+    // While a pasted text waits to be replaced, the clipboard is what it will be again.
+    if (std::optional<PasteboardContents> pending = pendingContents())
+        return textOf(*pending);
+    const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText())
+        return std::nullopt;
+    return data->text();
+}
+
+void QtPasteboard::setString(const QString& string)
+{
+    release();
+    if (!holdWithOwner(string, false))
+        clipboard()->setText(string, QClipboard::Clipboard);
+}
+
+void QtPasteboard::setTransientString(const QString& string)
+{
+    release();
+    if (holdWithOwner(string, true))
+        return;
+    auto* data = new QMimeData;
+    data->setText(string);
+    data->setData(passwordHint, secret);
+    clipboard()->setMimeData(data, QClipboard::Clipboard);
+    if (m_clipboardAtom)
+        m_held = Held::transientByQt;
+}
+
+void QtPasteboard::waitUntilTransientStringTaken()
+{
+    if (QThread::currentThread() == thread())
+        return;
+    const Held held = m_held;
+    if (held == Held::transientByOwner) {
+        // The text was pasted into the active window: its application's taking it is what counts, or our
+        // own reader's taking it for that application.
+        const X11WindowProperties* windows = X11WindowProperties::ofGuiConnection();
+        const quint32 target = windows ? windows->activeWindow() : 0;
+        const auto byTarget = [this, target](quint32 requestor) {
+            return !target || m_owner->sameClient(requestor, target) || X11SelectionReader::isReaderWindow(requestor);
+        };
+        m_owner->waitUntilTaken(m_clipboardAtom, textRequestTimeoutMs, afterRequestMarginMs, byTarget);
+    } else if (held == Held::transientByQt) {
+        // Given the whole time, as nothing tells when it was taken.
+        std::unique_lock lock(m_abandonMutex);
+        m_abandonChanged.wait_for(
+            lock, std::chrono::milliseconds(textRequestTimeoutMs), [this] { return m_abandoned; });
+    }
+}
+
+bool QtPasteboard::abandonTransientString()
+{
+    {
+        const std::lock_guard lock(m_abandonMutex);
+        m_abandoned = true;
+    }
+    m_abandonChanged.notify_all();
+    const Held held = m_held;
+    if (held == Held::transientByQt) {
+        clearContents();
+        return true;
+    }
+    if (held != Held::transientByOwner)
+        return false;
+    // Asked for by anyone at all: the paste has begun, and the wait is only for the formats that follow.
+    const bool taken = m_owner->waitUntilTaken(m_clipboardAtom, 0);
+    release();
+    return !taken;
+}

@@ -1,0 +1,248 @@
+#include "platform/linux/x11/X11SelectionOwner.h"
+
+#include "platform/linux/x11/XcbAtom.h"
+#include "platform/linux/x11/XcbClient.h"
+#include "platform/linux/x11/XcbHiddenWindow.h"
+
+#include <QScopeGuard>
+#include <algorithm>
+#include <utility>
+#include <xcb/xcb.h>
+
+X11SelectionOwner::X11SelectionOwner()
+{
+    Xcb::Connection connection(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(connection.get()))
+        return;
+    xcb_connection_t* c = connection.get();
+    m_window = Xcb::createHiddenWindow(c, XCB_EVENT_MASK_NO_EVENT);
+    if (!m_window)
+        return;
+    m_utf8Atom = Xcb::atom(c, "UTF8_STRING");
+    m_textAtom = Xcb::atom(c, "TEXT");
+    m_targetsAtom = Xcb::atom(c, "TARGETS");
+    m_stopAtom = Xcb::atom(c, "_TAV_SELECTION_OWNER_STOP");
+    if (!m_utf8Atom || !m_textAtom || !m_targetsAtom || !m_stopAtom)
+        return;
+    // A text larger than one request would need the incremental protocol; such a text is refused.
+    const quint32 requestBytes = xcb_get_maximum_request_length(c) * 4;
+    m_largestProperty = requestBytes > 1024 ? requestBytes - 1024 : 0;
+    m_connection = std::move(connection);
+    m_thread = std::thread([this] { serve(); });
+}
+
+X11SelectionOwner::~X11SelectionOwner()
+{
+    if (!m_thread.joinable())
+        return;
+    // Sent to our own window: the serving thread wakes, sees it and ends.
+    xcb_client_message_event_t stop{};
+    stop.response_type = XCB_CLIENT_MESSAGE;
+    stop.format = 32;
+    stop.window = m_window;
+    stop.type = m_stopAtom;
+    xcb_send_event(m_connection.get(), 0, m_window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&stop));
+    xcb_flush(m_connection.get());
+    m_thread.join();
+}
+
+bool X11SelectionOwner::own(quint32 selection, const QString& text, const QList<Marker>& markers)
+{
+    if (!m_connection)
+        return false;
+    const QByteArray utf8 = text.toUtf8();
+    if (quint32(utf8.size()) > m_largestProperty)
+        return false;
+    Held held{{{m_utf8Atom, m_utf8Atom, utf8},
+               {m_textAtom, m_utf8Atom, utf8},
+               {XCB_ATOM_STRING, XCB_ATOM_STRING, text.toLatin1()}},
+              3,
+              {},
+              {}};
+    for (const Marker& marker : markers)
+        held.formats.append({marker.target, marker.target, marker.data});
+    return hold(selection, std::move(held));
+}
+
+bool X11SelectionOwner::own(quint32 selection, const QList<Format>& formats)
+{
+    if (!m_connection)
+        return false;
+    Held held;
+    for (const Format& format : formats) {
+        if (quint32(format.data.size()) <= m_largestProperty && format.target != m_targetsAtom)
+            held.formats.append(format);
+    }
+    held.contentFormats = held.formats.size();
+    return hold(selection, std::move(held));
+}
+
+bool X11SelectionOwner::hold(quint32 selection, Held held)
+{
+    held.lastRequest = std::chrono::steady_clock::now();
+    // The formats and the ownership change together: a loss noticed meanwhile is weighed against both.
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_held.insert(selection, std::move(held));
+    xcb_set_selection_owner(m_connection.get(), m_window, selection, XCB_CURRENT_TIME);
+    if (stillOurs(selection))
+        return true;
+    m_held.remove(selection);
+    return false;
+}
+
+void X11SelectionOwner::release(quint32 selection)
+{
+    if (!m_connection)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_held.remove(selection))
+            return;
+        if (stillOurs(selection)) {
+            xcb_set_selection_owner(m_connection.get(), XCB_NONE, selection, XCB_CURRENT_TIME);
+            xcb_flush(m_connection.get());
+        }
+    }
+    m_changed.notify_all();
+}
+
+bool X11SelectionOwner::waitUntilTaken(quint32 selection, int timeoutMs, int quietMs, const Taker& counts)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        const auto held = m_held.constFind(selection);
+        return held == m_held.constEnd() || takenBy(*held, counts);
+    });
+    // Applications may ask for more formats right after the text: each request starts the quiet time again.
+    const auto quiet = std::chrono::milliseconds(quietMs);
+    while (true) {
+        const auto held = m_held.constFind(selection);
+        if (held == m_held.constEnd() || !takenBy(*held, counts))
+            return false;
+        const auto until = held->lastRequest + quiet;
+        if (std::chrono::steady_clock::now() >= until)
+            return true;
+        m_changed.wait_until(lock, until);
+    }
+}
+
+std::optional<std::chrono::milliseconds> X11SelectionOwner::sinceLastRequest(quint32 selection)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto held = m_held.constFind(selection);
+    if (held == m_held.constEnd())
+        return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - held->lastRequest);
+}
+
+bool X11SelectionOwner::takenBy(const Held& held, const Taker& counts)
+{
+    return counts ? std::any_of(held.takers.cbegin(), held.takers.cend(), counts) : !held.takers.isEmpty();
+}
+
+bool X11SelectionOwner::sameClient(quint32 requestor, quint32 window) const
+{
+    return m_connection && Xcb::sameClient(m_connection.get(), requestor, window);
+}
+
+bool X11SelectionOwner::stillOurs(quint32 selection)
+{
+    xcb_connection_t* c = m_connection.get();
+    const auto owner = Xcb::own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return owner && owner->owner == m_window;
+}
+
+void X11SelectionOwner::serve()
+{
+    xcb_connection_t* c = m_connection.get();
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const auto release = qScopeGuard([event] { std::free(event); });
+        switch (event->response_type & 0x7f) {
+        case XCB_SELECTION_REQUEST: {
+            const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+            answer({request->owner,
+                    request->requestor,
+                    request->selection,
+                    request->target,
+                    request->property,
+                    request->time});
+            break;
+        }
+        case XCB_SELECTION_CLEAR: {
+            const quint32 selection = reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection;
+            {
+                // A late notice of an ownership we have since taken again is not a loss.
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                if (stillOurs(selection))
+                    break;
+                m_held.remove(selection);
+            }
+            m_changed.notify_all();
+            break;
+        }
+        case XCB_CLIENT_MESSAGE:
+            if (reinterpret_cast<const xcb_client_message_event_t*>(event)->type == m_stopAtom)
+                return;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void X11SelectionOwner::answer(const Request& request)
+{
+    xcb_connection_t* c = m_connection.get();
+    // Clients of before ICCCM 2 name no property: the target stands for it.
+    const quint32 property = request.property != XCB_NONE ? request.property : request.target;
+    bool answered = false;
+    bool tookText = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto held = m_held.find(request.selection);
+        if (held != m_held.end() && request.owner == m_window) {
+            const auto format = std::find_if(held->formats.cbegin(), held->formats.cend(), [&](const Format& f) {
+                return f.target == request.target;
+            });
+            if (request.target == m_targetsAtom) {
+                QList<quint32> targets{m_targetsAtom};
+                for (const Format& f : std::as_const(held->formats))
+                    targets.append(f.target);
+                xcb_change_property(c,
+                                    XCB_PROP_MODE_REPLACE,
+                                    request.requestor,
+                                    property,
+                                    XCB_ATOM_ATOM,
+                                    32,
+                                    quint32(targets.size()),
+                                    targets.constData());
+                answered = true;
+            } else if (format != held->formats.cend()) {
+                xcb_change_property(c,
+                                    XCB_PROP_MODE_REPLACE,
+                                    request.requestor,
+                                    property,
+                                    format->type,
+                                    8,
+                                    quint32(format->data.size()),
+                                    format->data.constData());
+                answered = true;
+                tookText = format - held->formats.cbegin() < held->contentFormats;
+            }
+            if (tookText && !held->takers.contains(request.requestor))
+                held->takers.append(request.requestor);
+            held->lastRequest = std::chrono::steady_clock::now();
+        }
+    }
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = answered ? property : XCB_NONE;
+    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(c);
+    if (answered)
+        m_changed.notify_all();
+}

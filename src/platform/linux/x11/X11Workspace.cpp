@@ -1,0 +1,328 @@
+#include "platform/linux/x11/X11Workspace.h"
+
+#include "platform/linux/atspi/AccessibilityBus.h"
+#include "platform/linux/x11/OwnWindows.h"
+#include "platform/linux/x11/XcbAtom.h"
+#include "platform/linux/x11/XcbOwnership.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QTimer>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace {
+
+using Xcb::own;
+
+// The desktop's own accessibility settings, when one of them is installed (fixed programs and arguments).
+void openAccessibilitySettings()
+{
+    const std::pair<const char*, QStringList> candidates[] = {
+        {"gnome-control-center", {QStringLiteral("universal-access")}},
+        {"systemsettings", {QStringLiteral("kcm_access")}},
+        {"xfce4-accessibility-settings", {}},
+        {"mate-at-properties", {}},
+    };
+    for (const auto& [program, arguments] : candidates) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
+        if (!path.isEmpty() && QProcess::startDetached(path, arguments))
+            return;
+    }
+}
+
+} // namespace
+
+X11Workspace::X11Workspace(std::optional<QString> ownBundleIdentifier, QObject* parent)
+    : Workspace(parent)
+    , m_connection(X11WindowProperties::guiConnection())
+    , m_windows(m_connection)
+    , m_ownBundleIdentifier(std::move(ownBundleIdentifier))
+    , m_icons(m_entries, m_windows)
+{
+    if (!m_connection)
+        return;
+    // Add property changes to the mask Qt already selected on the root, not in place of it.
+    const xcb_window_t root = m_windows.root();
+    auto attributes =
+        own(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, root), nullptr));
+    const quint32 mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_connection);
+    if (const auto current = frontmostApplication())
+        m_lastActivePid = current->processIdentifier;
+
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11Workspace::~X11Workspace()
+{
+    if (m_connection && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+QString X11Workspace::accessibilitySettingsUrl()
+{
+    return accessibilityPaneUrl();
+}
+
+std::optional<RunningApplication> X11Workspace::applicationOf(quint32 window) const
+{
+    if (!window)
+        return std::nullopt;
+    RunningApplication application;
+    application.processIdentifier = m_windows.pid(window);
+    if (application.processIdentifier <= 0)
+        return std::nullopt;
+
+    if (application.processIdentifier == static_cast<qint32>(QCoreApplication::applicationPid())) {
+        application.bundleIdentifier = m_ownBundleIdentifier;
+        const QString name = QGuiApplication::applicationDisplayName();
+        if (!name.isEmpty())
+            application.localizedName = name;
+        return application;
+    }
+
+    // Some applications rename their window's class once it is up (LibreOffice: "soffice", then
+    // "libreoffice-writer"): a change of it makes the window's application be worked out again. Asked
+    // before the class is read, so no change can fall between the two. Never for our own windows: the
+    // event mask of those is Qt's.
+    const quint32 propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &propertyChanges);
+    const auto [instance, wmClass] = m_windows.windowClass(window);
+    if (const auto entry = m_entries.find(instance, wmClass, application.processIdentifier)) {
+        application.localizedName = entry->name;
+        application.bundleIdentifier = entry->id;
+    } else if (!wmClass.isEmpty() || !instance.isEmpty()) {
+        const QString name = wmClass.isEmpty() ? instance : wmClass;
+        application.localizedName = name;
+        application.bundleIdentifier = name;
+    }
+    return application;
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() const
+{
+    if (!m_connection)
+        return std::nullopt;
+    // One of our panels in front leaves the application the user was in frontmost, as a panel that
+    // does not activate its application would; so does the window manager's interim "no window"
+    // between two windows (and no window at all: an application stays frontmost without one).
+    const quint32 window = m_windows.activeWindow();
+    // Asked on every caret report: a window's application is worked out once, not per keystroke.
+    if (!window || OwnWindows::isPanel(window) || window == m_lastFrontmostWindow)
+        return m_lastFrontmost;
+    remember(window, applicationOf(window));
+    return m_lastFrontmost;
+}
+
+std::optional<QRect> X11Workspace::frontmostWindowFrame() const
+{
+    const std::optional<RunningApplication> frontmost = frontmostApplication();
+    if (!frontmost)
+        return std::nullopt;
+    return m_windows.frame(m_windows.frontWindowOf(frontmost->processIdentifier));
+}
+
+void X11Workspace::remember(quint32 window, std::optional<RunningApplication> application) const
+{
+    m_lastFrontmostWindow = window;
+    m_lastFrontmost = std::move(application);
+}
+
+std::optional<QString> X11Workspace::urlForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const
+{
+    if (const auto entry = m_entries.byId(bundleIdentifier))
+        return entry->path;
+    // An application known only by its window class: its program file, while one of its windows is open.
+    const QList<quint32> windows = m_windows.clientWindows();
+    for (const quint32 window : windows) {
+        const auto [instance, wmClass] = m_windows.windowClass(window);
+        if (wmClass != bundleIdentifier && instance != bundleIdentifier)
+            continue;
+        const QString program = m_windows.program(window);
+        if (!program.isEmpty())
+            return program;
+    }
+    return std::nullopt;
+}
+
+bool X11Workspace::fileExistsAtPath(const QString& path) const
+{
+    return QFileInfo::exists(path);
+}
+
+std::optional<QString> X11Workspace::pathForImageResource(const QString&, const QString&) const
+{
+    // Desktop entries carry no image resources of their own; the icon comes from iconForFile.
+    return std::nullopt;
+}
+
+QImage X11Workspace::imageWithContentsOfFile(const QString& path) const
+{
+    return QImage(path);
+}
+
+QImage X11Workspace::iconForFile(const QString& path) const
+{
+    return m_icons.iconForFile(path);
+}
+
+quint32 X11Workspace::managerOf(const QByteArray& selectionPrefix) const
+{
+    if (!m_connection)
+        return 0;
+    int screen = 0;
+    if (const char* display = ::getenv("DISPLAY")) {
+        const QByteArray name(display);
+        const int dot = name.lastIndexOf('.');
+        if (dot > name.lastIndexOf(':'))
+            screen = name.mid(dot + 1).toInt();
+    }
+    const QByteArray atomName = selectionPrefix + QByteArray::number(screen);
+    const quint32 atom = Xcb::atom(m_connection, atomName.constData());
+    if (atom == XCB_ATOM_NONE)
+        return 0;
+    const auto owner =
+        own(xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom), nullptr));
+    return owner ? owner->owner : 0;
+}
+
+bool X11Workspace::isCompositing() const
+{
+    // A compositing manager owns the selection _NET_WM_CM_S<screen> (EWMH).
+    return managerOf("_NET_WM_CM_S") != XCB_WINDOW_NONE;
+}
+
+std::optional<QColor> X11Workspace::trayForegroundColor() const
+{
+    // The system tray protocol: the tray's manager window may carry _NET_SYSTEM_TRAY_COLORS, twelve
+    // 16-bit channels of which the first three are the foreground.
+    const quint32 tray = managerOf("_NET_SYSTEM_TRAY_S");
+    const quint32 colorsAtom = tray ? Xcb::atom(m_connection, "_NET_SYSTEM_TRAY_COLORS") : XCB_ATOM_NONE;
+    if (colorsAtom == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto reply = own(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, tray, colorsAtom, XCB_ATOM_CARDINAL, 0, 12), nullptr));
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32
+        || xcb_get_property_value_length(reply.get()) < 3 * 4)
+        return std::nullopt;
+    const auto* channels = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    return QColor::fromRgba64(quint16(channels[0]), quint16(channels[1]), quint16(channels[2]));
+}
+
+bool X11Workspace::openURL(const QUrl& url)
+{
+    if (url == QUrl(accessibilitySettingsUrl())) {
+        // The bus launcher is another process that may be slow or hung: never wait for it here.
+        QThreadPool::globalInstance()->start([] {
+            if (!AccessibilityBus::isEnabled().value_or(false))
+                AccessibilityBus::setEnabled(true);
+        });
+        openAccessibilitySettings();
+        return true;
+    }
+    // Web pages and mail only: nothing that could start a program or open a local file.
+    const QString scheme = url.scheme();
+    if (scheme != QStringLiteral("https") && scheme != QStringLiteral("http") && scheme != QStringLiteral("mailto"))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+bool X11Workspace::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (property->window == m_windows.root() && property->atom == m_windows.activeWindowAtom())
+        QMetaObject::invokeMethod(this, &X11Workspace::activeWindowChanged, Qt::QueuedConnection);
+    else if (property->atom == XCB_ATOM_WM_CLASS && property->window == m_lastFrontmostWindow)
+        QMetaObject::invokeMethod(
+            this, [this, window = property->window] { classChanged(window); }, Qt::QueuedConnection);
+    return false;
+}
+
+void X11Workspace::activeWindowChanged()
+{
+    if (m_focusReturnWindow && m_windows.activeWindow() == m_focusReturnWindow)
+        settleFocusReturns(true);
+    announceActivation();
+}
+
+void X11Workspace::returnFocusToFrontmostApplication(std::function<void(bool confirmed)> done)
+{
+    const quint32 active = m_windows.activeWindow();
+    const bool ourPanelInFront = !active || OwnWindows::isPanel(active);
+    if (!m_connection || !m_lastFrontmostWindow || !ourPanelInFront || active == m_lastFrontmostWindow) {
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(true); }, Qt::QueuedConnection);
+        return;
+    }
+    m_focusReturns.push_back(std::move(done));
+    if (m_focusReturnWindow == m_lastFrontmostWindow)
+        return; // asked for already; the confirmation answers every waiter
+    m_focusReturnWindow = m_lastFrontmostWindow;
+
+    // EWMH: a request from a pager (source 2), which window managers honour without focus-stealing checks.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = m_focusReturnWindow;
+    message.type = m_windows.activeWindowAtom();
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection,
+                   0,
+                   m_windows.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection);
+
+    if (!m_focusReturnTimeout) {
+        m_focusReturnTimeout = new QTimer(this);
+        m_focusReturnTimeout->setSingleShot(true);
+        m_focusReturnTimeout->setInterval(1000);
+        connect(m_focusReturnTimeout, &QTimer::timeout, this, [this] { settleFocusReturns(false); });
+    }
+    m_focusReturnTimeout->start();
+}
+
+void X11Workspace::settleFocusReturns(bool confirmed)
+{
+    m_focusReturnWindow = 0;
+    if (m_focusReturnTimeout)
+        m_focusReturnTimeout->stop();
+    // A waiter may ask again from its callback: answer the ones of this round only.
+    std::vector<std::function<void(bool)>> waiting;
+    waiting.swap(m_focusReturns);
+    for (const auto& done : waiting)
+        done(confirmed);
+}
+
+void X11Workspace::classChanged(quint32 window)
+{
+    if (window == m_lastFrontmostWindow)
+        remember(window, applicationOf(window));
+}
+
+void X11Workspace::announceActivation()
+{
+    // The window manager passes through "no window" between two windows: not an activation.
+    const quint32 window = m_windows.activeWindow();
+    if (!window || OwnWindows::isPanel(window))
+        return;
+    const std::optional<RunningApplication> application = applicationOf(window);
+    remember(window, application);
+    if (!application || application->processIdentifier == m_lastActivePid)
+        return;
+    m_lastActivePid = application->processIdentifier;
+    Q_EMIT didActivateApplication(*application);
+}

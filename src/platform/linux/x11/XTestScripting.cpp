@@ -1,0 +1,414 @@
+#include "platform/linux/x11/XTestScripting.h"
+
+#include "platform/KeyCodes.h"
+#include "platform/Log.h"
+#include "platform/OnGuiThread.h"
+#include "platform/linux/x11/SystemEventsScript.h"
+#include "platform/linux/x11/X11KeyCodes.h"
+#include "platform/linux/x11/X11WindowProperties.h"
+#include "platform/linux/x11/XcbAtom.h"
+#include "platform/linux/x11/XcbClient.h"
+#include "platform/linux/x11/XcbKeyboardMapping.h"
+#include "platform/linux/x11/XcbOwnership.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+#include <QThread>
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+using Xcb::own;
+
+constexpr int modifierReleaseTimeoutMs = 1500;
+constexpr int pollMs = 10;
+constexpr quint32 keysymShift = 0xffe1;
+constexpr quint32 keysymControl = 0xffe3;
+constexpr quint32 keysymAlt = 0xffe9;
+constexpr quint32 keysymSuper = 0xffeb;
+constexpr quint32 keysymInsert = 0xff63;
+// How long a terminal may take to hand over its highlighted text, or our clipboard its text, and to ask
+// for the text we put on PRIMARY once Shift+Insert has been typed.
+constexpr int selectionTimeoutMs = 1000;
+constexpr int pasteRequestTimeoutMs = 1500;
+
+using Keystroke = SystemEventsScript::Keystroke;
+
+// Terminals whose keyboard paste takes PRIMARY only (Shift+Insert); they have no clipboard key by default.
+bool pastesPrimaryOnly(const QString& wmClass)
+{
+    static const QStringList classes = {
+        QStringLiteral("xterm"),
+        QStringLiteral("uxterm"),
+        QStringLiteral("rxvt"),
+        QStringLiteral("urxvt"),
+        QStringLiteral("rxvt-unicode"),
+    };
+    return classes.contains(wmClass, Qt::CaseInsensitive);
+}
+
+// Terminals known by their window class, for those without a desktop entry that says so.
+bool isTerminalClass(const QString& wmClass)
+{
+    static const QStringList classes = {
+        QStringLiteral("gnome-terminal"),
+        QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("xfce4-terminal"),
+        QStringLiteral("konsole"),
+        QStringLiteral("terminator"),
+        QStringLiteral("tilix"),
+        QStringLiteral("alacritty"),
+        QStringLiteral("kitty"),
+        QStringLiteral("st"),
+        QStringLiteral("st-256color"),
+        QStringLiteral("lxterminal"),
+        QStringLiteral("mate-terminal"),
+        QStringLiteral("qterminal"),
+        QStringLiteral("sakura"),
+        QStringLiteral("terminology"),
+        QStringLiteral("wezterm"),
+        QStringLiteral("foot"),
+        QStringLiteral("x-terminal-emulator"),
+        QStringLiteral("kgx"),
+        QStringLiteral("org.gnome.console"),
+    };
+    return pastesPrimaryOnly(wmClass) || classes.contains(wmClass, Qt::CaseInsensitive);
+}
+
+bool isCopyOrPaste(const Keystroke& keystroke)
+{
+    return (keystroke.modifiers & Keystroke::command) && QStringLiteral("cCvV").contains(keystroke.character);
+}
+
+quint8 keycodeFor(const XcbKeyboardMapping::Snapshot& mapping, quint32 keysym, bool* needsShift)
+{
+    const std::optional<XcbKeyboardMapping::Place> place = mapping.find(keysym);
+    if (!place)
+        return 0;
+    if (needsShift)
+        *needsShift = place->shifted;
+    return place->keycode;
+}
+
+} // namespace
+
+XTestScripting::XTestScripting()
+{
+    Xcb::Connection connection(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(connection.get()))
+        return;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
+    if (!xtest || !xtest->present)
+        return;
+    m_clipboardAtom = Xcb::atom(connection.get(), "CLIPBOARD");
+    m_connection = std::move(connection);
+}
+
+XTestScripting::~XTestScripting() = default;
+
+QString XTestScripting::unsupportedScriptDescription()
+{
+    return QStringLiteral(
+        "{\n    NSAppleScriptErrorBriefMessage = \"Only System Events delays and keystrokes can run.\";\n"
+        "    NSAppleScriptErrorMessage = \"Only System Events delays and keystrokes can run.\";\n"
+        "    NSAppleScriptErrorNumber = -1708;\n}");
+}
+
+QString XTestScripting::terminalDescription()
+{
+    return QStringLiteral(
+        "{\n    NSAppleScriptErrorMessage = \"A terminal has the keyboard: Ctrl+C would interrupt its "
+        "program and Ctrl+V insert the next key literally, so nothing was typed.\";\n"
+        "    NSAppleScriptErrorNumber = -1719;\n}");
+}
+
+QString XTestScripting::terminalPasteDescription()
+{
+    return QStringLiteral("{\n    NSAppleScriptErrorMessage = \"The terminal could not be given the text to paste, so "
+                          "nothing was inserted.\";\n"
+                          "    NSAppleScriptErrorNumber = -1719;\n}");
+}
+
+std::optional<XTestScripting::Terminal> XTestScripting::terminalWithKeyboard()
+{
+    const X11WindowProperties windows(m_connection.get());
+    const quint32 window = windows.activeWindow();
+    if (!window)
+        return std::nullopt;
+    const auto [instance, wmClass] = windows.windowClass(window);
+    const Terminal terminal{window, pastesPrimaryOnly(instance) || pastesPrimaryOnly(wmClass)};
+    if (isTerminalClass(instance) || isTerminalClass(wmClass))
+        return terminal;
+    const auto entry = m_entries.find(instance, wmClass, windows.pid(window));
+    if (entry && entry->categories.contains(QStringLiteral("TerminalEmulator")))
+        return terminal;
+    return std::nullopt;
+}
+
+void XTestScripting::copyTerminalSelection(const Terminal& terminal)
+{
+    // A terminal owns PRIMARY while it has text highlighted; owned by anyone else, nothing is highlighted
+    // in the terminal and the copy finds the clipboard as empty as after copying no selection.
+    xcb_connection_t* c = m_connection.get();
+    const auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, XCB_ATOM_PRIMARY), nullptr));
+    if (!owner || owner->owner == XCB_NONE || !Xcb::sameClient(c, owner->owner, terminal.window))
+        return;
+    const std::optional<QString> text = m_selectionReader.read(XCB_ATOM_PRIMARY, selectionTimeoutMs);
+    // Where a copy keystroke would have put it.
+    if (text && !text->isEmpty())
+        m_selectionOwner.own(m_clipboardAtom, *text);
+}
+
+std::optional<QString> XTestScripting::pasteIntoTerminal(const Terminal& terminal)
+{
+    if (!terminal.pastesPrimaryOnly) {
+        if (!type(QLatin1Char('v'), Keystroke::command | Keystroke::shift))
+            return QStringLiteral("the keyboard has no V key");
+        return std::nullopt;
+    }
+    const std::optional<QString> text = m_selectionReader.read(m_clipboardAtom, selectionTimeoutMs);
+    if (!text)
+        return QStringLiteral("the clipboard gave no text");
+    if (text->isEmpty())
+        return std::nullopt;
+    if (!m_selectionOwner.own(XCB_ATOM_PRIMARY, *text))
+        return QStringLiteral("PRIMARY could not be taken");
+    const auto release = qScopeGuard([this] { m_selectionOwner.release(XCB_ATOM_PRIMARY); });
+    if (!typeKeysym(keysymInsert, Keystroke::shift))
+        return QStringLiteral("the keyboard has no Insert key");
+    const auto byTerminal = [this, &terminal](quint32 requestor) {
+        return m_selectionOwner.sameClient(requestor, terminal.window);
+    };
+    if (!m_selectionOwner.waitUntilTaken(XCB_ATOM_PRIMARY, pasteRequestTimeoutMs, 0, byTerminal))
+        return QStringLiteral("the terminal did not ask for the text");
+    return std::nullopt;
+}
+
+QString XTestScripting::abandonedDescription()
+{
+    return QStringLiteral("{\n    NSAppleScriptErrorMessage = \"TavolinAI is quitting: the script was stopped.\";\n"
+                          "    NSAppleScriptErrorNumber = -128;\n}");
+}
+
+void XTestScripting::abandonRuns()
+{
+    {
+        const std::lock_guard lock(m_abandonMutex);
+        m_abandoned = true;
+    }
+    m_abandonChanged.notify_all();
+    // A terminal waiting for the text put on PRIMARY for it would find only part of it later.
+    m_selectionOwner.release(XCB_ATOM_PRIMARY);
+}
+
+QString XTestScripting::guiThreadDescription()
+{
+    return QStringLiteral("{\n    NSAppleScriptErrorMessage = \"Scripts do not run on the GUI thread.\";\n"
+                          "    NSAppleScriptErrorNumber = -1750;\n}");
+}
+
+ScriptResult XTestScripting::run(const QString& source)
+{
+    ScriptResult result;
+    const auto steps = SystemEventsScript::parse(source);
+    if (!steps) {
+        result.errorDescription = unsupportedScriptDescription();
+        return result;
+    }
+    // Waiting there would stop the clipboard being served to the application we paste into.
+    if (QCoreApplication::instance() && onGuiThread()) {
+        result.errorDescription = guiThreadDescription();
+        return result;
+    }
+    const std::lock_guard<QMutex> lock(m_mutex);
+    if (!m_connection) {
+        result.errorDescription =
+            QStringLiteral("{\n    NSAppleScriptErrorMessage = \"System Events isn't running.\";\n"
+                           "    NSAppleScriptErrorNumber = -600;\n}");
+        return result;
+    }
+    const auto keystrokeOf = [](const SystemEventsScript::Step& step) { return std::get_if<Keystroke>(&step); };
+    const bool copiesOrPastes = std::any_of(steps->cbegin(), steps->cend(), [&](const auto& step) {
+        return keystrokeOf(step) && isCopyOrPaste(*keystrokeOf(step));
+    });
+    const std::optional<Terminal> terminal = copiesOrPastes ? terminalWithKeyboard() : std::nullopt;
+    const Keystroke copy{QLatin1Char('c'), Keystroke::command};
+    const Keystroke paste{QLatin1Char('v'), Keystroke::command};
+    if (terminal && std::any_of(steps->cbegin(), steps->cend(), [&](const auto& step) {
+            const Keystroke* keystroke = keystrokeOf(step);
+            return keystroke && isCopyOrPaste(*keystroke) && *keystroke != copy && *keystroke != paste;
+        })) {
+        result.errorDescription = terminalDescription();
+        return result;
+    }
+    const auto abandoned = [&result](const QString& before) {
+        Log::line(lcAccessibility(), QStringLiteral("🔴 Quitting: the script was stopped before ") + before);
+        result.errorDescription = abandonedDescription();
+        return result;
+    };
+    for (const SystemEventsScript::Step& step : *steps) {
+        if (const auto* delay = std::get_if<SystemEventsScript::Delay>(&step)) {
+            if (!wait(int(delay->seconds * 1000)))
+                return abandoned(QStringLiteral("its end"));
+            continue;
+        }
+        const auto& keystroke = std::get<Keystroke>(step);
+        const QString keystrokeName = QStringLiteral("the keystroke \"%1\"").arg(keystroke.character);
+        if (!wait(0))
+            return abandoned(keystrokeName);
+        waitForModifierRelease();
+        // Nothing typed after the application has begun to quit.
+        if (!wait(0))
+            return abandoned(keystrokeName);
+        if (terminal && keystroke == copy) {
+            copyTerminalSelection(*terminal);
+            continue;
+        }
+        if (terminal && keystroke == paste) {
+            if (const std::optional<QString> failure = pasteIntoTerminal(*terminal)) {
+                Log::line(lcAccessibility(), QStringLiteral("🔴 Terminal paste: nothing inserted, ") + *failure);
+                result.errorDescription = terminalPasteDescription();
+                return result;
+            }
+            continue;
+        }
+        if (!type(keystroke.character, keystroke.modifiers)) {
+            result.errorDescription =
+                QStringLiteral("{\n    NSAppleScriptErrorMessage = \"The key \\\"%1\\\" is not on this keyboard.\";\n"
+                               "    NSAppleScriptErrorNumber = -1708;\n}")
+                    .arg(keystroke.character);
+            return result;
+        }
+    }
+    // The keystroke scripts give no value.
+    return result;
+}
+
+bool XTestScripting::wait(int milliseconds)
+{
+    std::unique_lock lock(m_abandonMutex);
+    m_abandonChanged.wait_for(
+        lock, std::chrono::milliseconds(std::max(milliseconds, 0)), [this] { return m_abandoned; });
+    return !m_abandoned;
+}
+
+void XTestScripting::waitForModifierRelease()
+{
+    auto mapping =
+        own(xcb_get_modifier_mapping_reply(m_connection.get(), xcb_get_modifier_mapping(m_connection.get()), nullptr));
+    if (!mapping)
+        return;
+    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
+    const int count = xcb_get_modifier_mapping_keycodes_length(mapping.get());
+    // Any key still down counts: one that a grab takes from the application (the Tab accepting a
+    // suggestion) would take our keys with it while held.
+    bool anyDown = false;
+    const auto held = [&]() {
+        QList<quint8> down;
+        anyDown = false;
+        auto keymap = own(xcb_query_keymap_reply(m_connection.get(), xcb_query_keymap(m_connection.get()), nullptr));
+        if (!keymap)
+            return down;
+        anyDown = std::any_of(std::begin(keymap->keys), std::end(keymap->keys), [](quint8 bits) { return bits != 0; });
+        for (int i = 0; i < count; ++i) {
+            const quint8 code = keycodes[i];
+            if (code && (keymap->keys[code / 8] & (1 << (code % 8))) && !down.contains(code))
+                down.append(code);
+        }
+        return down;
+    };
+    const QDeadlineTimer deadline(modifierReleaseTimeoutMs);
+    QList<quint8> down = held();
+    while (anyDown && !deadline.hasExpired()) {
+        if (!wait(pollMs))
+            return;
+        down = held();
+    }
+    // Still held after all that time: let the application see them released, or it gets our key modified.
+    for (const quint8 code : down)
+        fakeKey(code, false);
+    if (!down.isEmpty())
+        sync();
+}
+
+bool XTestScripting::type(QChar character, int modifiers)
+{
+    // The key and its modifiers are looked up in one fetch of the mapping, not one per key.
+    const XcbKeyboardMapping::Snapshot mapping(m_connection.get());
+    // Printable ASCII keysyms equal their characters. A letter with Command is the letter's key, whatever case.
+    quint32 keysym = character.unicode();
+    bool needsShift = false;
+    quint8 keycode = keycodeFor(mapping, keysym, &needsShift);
+    if (!keycode && character.isLetter()) {
+        keysym = character.toLower().unicode();
+        keycode = keycodeFor(mapping, keysym, nullptr);
+        needsShift = character.isUpper();
+    }
+    if (!keycode && modifiers) {
+        // A layout without this character (Cyrillic, Greek ...): the key at its place on a US keyboard,
+        // which is where applications look for their shortcuts in such layouts too.
+        const std::optional<int> virtualKey = KeyCodes::carbonKeyCode(character.toUpper().unicode());
+        const std::optional<int> physical = virtualKey ? X11KeyCodes::x11KeyCode(*virtualKey) : std::nullopt;
+        if (physical) {
+            keycode = quint8(*physical);
+            needsShift = false;
+        }
+    }
+    if (!keycode)
+        return false;
+    press(mapping, keycode, modifiers | (needsShift ? Keystroke::shift : 0));
+    return true;
+}
+
+bool XTestScripting::typeKeysym(quint32 keysym, int modifiers)
+{
+    const XcbKeyboardMapping::Snapshot mapping(m_connection.get());
+    bool needsShift = false;
+    const quint8 keycode = keycodeFor(mapping, keysym, &needsShift);
+    if (!keycode)
+        return false;
+    press(mapping, keycode, modifiers | (needsShift ? Keystroke::shift : 0));
+    return true;
+}
+
+void XTestScripting::press(const XcbKeyboardMapping::Snapshot& mapping, quint8 keycode, int modifiers)
+{
+    QList<quint8> modifierKeys;
+    const auto add = [&](quint32 sym) {
+        if (const quint8 code = keycodeFor(mapping, sym, nullptr))
+            modifierKeys.append(code);
+    };
+    if (modifiers & Keystroke::command)
+        add(keysymControl);
+    if (modifiers & Keystroke::option)
+        add(keysymAlt);
+    if (modifiers & Keystroke::control)
+        add(keysymSuper);
+    if (modifiers & Keystroke::shift)
+        add(keysymShift);
+    for (const quint8 code : modifierKeys)
+        fakeKey(code, true);
+    fakeKey(keycode, true);
+    fakeKey(keycode, false);
+    for (auto it = modifierKeys.crbegin(); it != modifierKeys.crend(); ++it)
+        fakeKey(*it, false);
+    sync();
+}
+
+void XTestScripting::fakeKey(quint8 keycode, bool press)
+{
+    xcb_test_fake_input(
+        m_connection.get(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+void XTestScripting::sync()
+{
+    // A round trip: the server has handled every key by the time the reply comes.
+    auto reply = own(xcb_get_input_focus_reply(m_connection.get(), xcb_get_input_focus(m_connection.get()), nullptr));
+    (void)reply;
+}
