@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
@@ -143,6 +144,38 @@ private:
             }
         }
         process.reset();
+    }
+
+    // Settings as on a first start: the onboarding comes up.
+    static void firstStart()
+    {
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/TavolinAI/settings.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
+        settings.insert(QStringLiteral("hasOnboardingFlowCompletedOnce"), false);
+        QVERIFY(file.resize(0));
+        file.write(QJsonDocument(settings).toJson());
+    }
+
+    // The process that owns the Secret Service name on the session bus.
+    static qint64 keyringPid()
+    {
+        const QString reply = run(QStringLiteral("gdbus"),
+                                  {QStringLiteral("call"),
+                                   QStringLiteral("--session"),
+                                   QStringLiteral("--dest"),
+                                   QStringLiteral("org.freedesktop.DBus"),
+                                   QStringLiteral("--object-path"),
+                                   QStringLiteral("/org/freedesktop/DBus"),
+                                   QStringLiteral("--method"),
+                                   QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+                                   QStringLiteral("org.freedesktop.secrets")});
+        // "(uint32 1234,)"
+        static const QRegularExpression number(QStringLiteral("uint32 (\\d+)"));
+        const QRegularExpressionMatch match = number.match(reply);
+        return match.hasMatch() ? match.captured(1).toLongLong() : 0;
     }
 
     static QByteArray readPrimary()
@@ -413,6 +446,52 @@ private Q_SLOTS:
         QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QString()).endsWith('Z'); }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence + QLatin1Char('Z')));
+    }
+
+    // Quitting while the keyring does not answer the store of a key being typed: the wait for it is bounded,
+    // and the log names the key that was not saved, never what was typed.
+    void quitWhileTheKeyringHoldsAKeyEdit()
+    {
+        writeSettings(false, false);
+        if (QTest::currentTestFailed())
+            return;
+        firstStart();
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        // Return through the first pages up to the first key's field, once it has its stored value and the
+        // keyboard.
+        bool onKeyPage = false;
+        for (int attempt = 0; attempt < 12 && !onKeyPage; ++attempt) {
+            key(QStringLiteral("Return"));
+            onKeyPage = waitFor([this] { return focusedRole(appPid()) == QStringLiteral("AXTextField"); }, 3000);
+        }
+        QVERIFY2(onKeyPage, qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+
+        const qint64 keyring = keyringPid();
+        QVERIFY(keyring > 0);
+        QCOMPARE(::kill(pid_t(keyring), SIGSTOP), 0);
+        const auto resumeKeyring = qScopeGuard([keyring] { ::kill(pid_t(keyring), SIGCONT); });
+        const QString typed = QStringLiteral("sk-typed-while-the-keyring-sleeps");
+        type(typed);
+        // Shown in the field: every keystroke has been handled, so the store is under way.
+        QVERIFY2(waitFor([this, &typed] { return containsText(texts(appPid()), typed); }), "the key was not typed");
+
+        QElapsedTimer quitting;
+        quitting.start();
+        QCOMPARE(::kill(pid_t(appPid()), SIGTERM), 0);
+        QVERIFY(m_app->waitForFinished(20000));
+        const qint64 quitMs = quitting.elapsed();
+        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app->exitCode(), 0);
+        // D-Bus alone would wait 25 s for the keyring; the bound is 1.5 s, and the teardown under the
+        // sanitizers' slow unwinder on a loaded machine took up to a further 1.5 s.
+        QVERIFY2(quitMs < 4000, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
+        QVERIFY2(m_appOutput.contains(QStringLiteral("the change to openAIAPIKey was not saved")),
+                 qPrintable(m_appOutput));
+        QVERIFY(!m_appOutput.contains(typed));
+        QVERIFY(!m_appOutput.contains(QStringLiteral("Sanitizer")));
+        QVERIFY(!m_appOutput.contains(QStringLiteral("runtime error")));
     }
 
     void providerFailureShowsTheErrorAndInsertsNothing()
