@@ -311,6 +311,20 @@ private:
         key(QStringLiteral("Return"));
     }
 
+    // SIGTERM to the application: it ends normally, with 0 and no sanitizer report; how long that took.
+    void terminateApp(qint64* quitMs)
+    {
+        QElapsedTimer quitting;
+        quitting.start();
+        QCOMPARE(::kill(pid_t(appPid()), SIGTERM), 0);
+        QVERIFY(m_app->waitForFinished(20000));
+        *quitMs = quitting.elapsed();
+        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app->exitCode(), 0);
+        QVERIFY(!m_appOutput.contains(QStringLiteral("Sanitizer")));
+        QVERIFY(!m_appOutput.contains(QStringLiteral("runtime error")));
+    }
+
     // The answer's actions shown, and the keys going to their list, not to the prompt field.
     void waitForAnswerActions()
     {
@@ -424,19 +438,14 @@ private Q_SLOTS:
         }
         QVERIFY2(chosen, "the answer was never pasted");
 
-        QElapsedTimer quitting;
-        quitting.start();
-        QCOMPARE(::kill(pid_t(appPid()), SIGTERM), 0);
-        QVERIFY(m_app->waitForFinished(20000));
-        const qint64 quitMs = quitting.elapsed();
-        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_app->exitCode(), 0);
+        qint64 quitMs = 0;
+        terminateApp(&quitMs);
+        if (QTest::currentTestFailed())
+            return;
         // The paste's own bound is 5 s: well within that, also under the sanitizers on a loaded machine.
         QVERIFY2(quitMs < 2500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
         QVERIFY2(m_appOutput.contains(QStringLiteral("🔴 Quitting: a paste its application had not taken was given up")),
                  qPrintable(m_appOutput));
-        QVERIFY(!m_appOutput.contains(QStringLiteral("Sanitizer")));
-        QVERIFY(!m_appOutput.contains(QStringLiteral("runtime error")));
 
         // Once it runs again the editor handles the paste key it was sent: the sentinel typed after it shows
         // that it has, and nothing came before the sentinel.
@@ -477,21 +486,16 @@ private Q_SLOTS:
         // Shown in the field: every keystroke has been handled, so the store is under way.
         QVERIFY2(waitFor([this, &typed] { return containsText(texts(appPid()), typed); }), "the key was not typed");
 
-        QElapsedTimer quitting;
-        quitting.start();
-        QCOMPARE(::kill(pid_t(appPid()), SIGTERM), 0);
-        QVERIFY(m_app->waitForFinished(20000));
-        const qint64 quitMs = quitting.elapsed();
-        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_app->exitCode(), 0);
+        qint64 quitMs = 0;
+        terminateApp(&quitMs);
+        if (QTest::currentTestFailed())
+            return;
         // D-Bus alone would wait 25 s for the keyring; the bound is 1.5 s, and the teardown under the
         // sanitizers' slow unwinder on a loaded machine took up to a further 1.5 s.
         QVERIFY2(quitMs < 4000, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
         QVERIFY2(m_appOutput.contains(QStringLiteral("the change to openAIAPIKey was not saved")),
                  qPrintable(m_appOutput));
         QVERIFY(!m_appOutput.contains(typed));
-        QVERIFY(!m_appOutput.contains(QStringLiteral("Sanitizer")));
-        QVERIFY(!m_appOutput.contains(QStringLiteral("runtime error")));
     }
 
     void providerFailureShowsTheErrorAndInsertsNothing()
