@@ -545,8 +545,23 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const QString suggestion = QStringLiteral("ld, how are you?");
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 24; ++i)
             m_server->enqueue(ollamaAnswer({suggestion}, 5));
+        // Keys typed before the application follows the editor ask for nothing: a key that asks for a
+        // suggestion shows that it does, and is taken back.
+        int probes = 0;
+        bool following = false;
+        while (!following && probes < 10) {
+            type(QStringLiteral("x"));
+            ++probes;
+            following = waitFor([this] { return !m_server->requests().isEmpty(); }, 2000);
+        }
+        QVERIFY2(following, "no suggestion was asked for a typed key");
+        key(QStringLiteral("Escape"));
+        for (int i = 0; i < probes; ++i)
+            key(QStringLiteral("BackSpace"));
+        QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QStringLiteral("?")).isEmpty(); }),
+                 qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         type(QStringLiteral("Hello wor"));
         // The suggestion for the whole text typed: any shown before was for less, and its request is over.
         QVERIFY2(waitFor([this] {
