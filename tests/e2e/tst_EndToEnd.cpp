@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "support/ClipboardOwner.h"
+#include "support/ClipboardWatch.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -248,20 +249,23 @@ private:
     }
 
     // After an insertion the clipboard holds again what it held before, once the editor has stopped asking
-    // for the pasted text. Each read is one more request to the owner: they are spaced out more widely than
-    // the quiet it waits for, so that they do not hold the restoring off.
+    // for the pasted text. Each read is one more request to the owner, so it is read again only once the
+    // clipboard has changed hands since.
     static bool clipboardIsBack(const Clipboard& clipboard)
     {
         if (clipboard.target.isEmpty())
             return waitFor([] { return Barrier::clipboardOwner() == 0; });
+        ClipboardWatch watch;
         QByteArray read;
         for (int attempt = 0; attempt < 20; ++attempt) {
+            const int seen = watch.changes();
             read = readClipboard(clipboard.target);
             if (read == clipboard.data) {
                 // The user's content, not a pasted text marked for clipboard managers.
                 return !readClipboard(QStringLiteral("TARGETS")).contains("x-kde-passwordManagerHint");
             }
-            QTest::qWait(1500);
+            if (!waitFor([&watch, seen] { return watch.changes() > seen; }))
+                break;
         }
         qWarning() << "the clipboard holds" << read.left(80);
         return false;
