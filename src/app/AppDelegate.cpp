@@ -4,6 +4,7 @@
 #include "accessibility/AXUIElementAttributes.h"
 #include "aiservice/AIVendorService.h"
 #include "app/UserInfoValue.h"
+#include "app/UserScreen.h"
 #include "autocomplete/AutocompleteViewModel.h"
 #include "platform/AXNames.h"
 #include "platform/Accessibility.h"
@@ -20,9 +21,7 @@
 #include "signals/XCEnvironment.h"
 #include "ui/SystemColors.h"
 
-#include <QGuiApplication>
 #include <QLayout>
-#include <QScreen>
 
 namespace {
 
@@ -183,39 +182,22 @@ void AppDelegate::noteFocusedElement()
         accessibility->copyAttributeValue(AX::systemWide(), AXNames::focusedUIElementAttribute());
 }
 
-QRect AppDelegate::promptPanelScreenArea() const
-{
-    // The screen the user works on: the one that holds the frontmost application's window.
-    QScreen* screen = nullptr;
-    if (Workspace* workspace = Platform::services().workspace.get()) {
-        if (const std::optional<QRect> frame = workspace->frontmostWindowFrame())
-            screen = QGuiApplication::screenAt(frame->center());
-    }
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
 void AppDelegate::placePromptPanel()
 {
-    const QRect available = promptPanelScreenArea();
+    const QRect available = UserScreen::availableArea();
     if (available.isEmpty())
         return;
     // Centred as the full panel would be: it grows downwards from its top edge and then still fits.
     const int fullHeight = qRound(PromptViewModel::height(PromptViewModel::ViewMode::full));
-    const int width = m_promptPanel->width();
-    m_promptPanel->move(available.x() + (available.width() - width) / 2,
-                        available.y() + qMax(0, (available.height() - fullHeight) / 2));
+    m_promptPanel->move(UserScreen::centredTopLeft(QSize(m_promptPanel->width(), fullHeight), available));
 }
 
 void AppDelegate::centerPromptPanel()
 {
-    const QRect available = promptPanelScreenArea();
+    const QRect available = UserScreen::availableArea();
     if (available.isEmpty())
         return;
-    const QSize size = m_promptPanel->size();
-    m_promptPanel->move(available.x() + (available.width() - size.width()) / 2,
-                        available.y() + (available.height() - size.height()) / 2);
+    m_promptPanel->move(UserScreen::centredTopLeft(m_promptPanel->size(), available));
 }
 
 void AppDelegate::togglePromptPanel()

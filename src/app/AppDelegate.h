@@ -88,7 +88,6 @@ private:
     // Where the panel shows: on the user's screen, centred, with room below for the full height.
     void placePromptPanel();
     void centerPromptPanel();
-    QRect promptPanelScreenArea() const;
     void noteFocusedElement();
     // A new text observer for the frontmost application, unless that is this one.
     void observeFrontmostApplication();

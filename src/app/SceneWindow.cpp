@@ -1,5 +1,6 @@
 #include "app/SceneWindow.h"
 
+#include "app/UserScreen.h"
 #include "platform/FreedMemory.h"
 
 #include <QApplication>
@@ -28,9 +29,21 @@ void SceneWindow::present()
         m_content = m_makeContent();
         layout()->addWidget(m_content);
     }
+    if (!isVisible())
+        placeOnUserScreen();
     show();
     raise();
     activateWindow();
+}
+
+void SceneWindow::placeOnUserScreen()
+{
+    // Left to the window manager, the window was put wherever its size at mapping fitted beside the
+    // user's windows, and could reach past the screen's edge once its content had its size.
+    layout()->activate();
+    const QRect area = UserScreen::availableArea();
+    if (!area.isEmpty())
+        move(UserScreen::centredTopLeft(frameGeometry().size(), area));
 }
 
 void SceneWindow::showEvent(QShowEvent* event)

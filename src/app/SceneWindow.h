@@ -34,6 +34,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Centred on the user's screen, at the size of its content.
+    void placeOnUserScreen();
+
     const MakeContent m_makeContent;
     QPointer<QWidget> m_content;
     bool m_closedByKeys = false;

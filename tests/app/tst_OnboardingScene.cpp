@@ -7,6 +7,7 @@
 #include "onboarding/OnboardingProviderKeyView.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/VideoPlayerView.h"
+#include "platform/linux/x11/X11WindowProperties.h"
 #include "settings/Defaults.h"
 #include "signals/GlobalHotkeys.h"
 #include "support/EventLoopDrain.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QVideoSink>
 #include <QtTest>
@@ -87,6 +89,34 @@ private Q_SLOTS:
     {
         m_scene.reset();
         QVERIFY(Barrier::drainEventLoop());
+    }
+
+    // The window opens centred on the screen, wholly on it, even where a window of the user's already is
+    // (the window manager would have put it beside that one, partly past the screen's edge).
+    void opensCentredOnTheScreen()
+    {
+        QWidget editor;
+        editor.setWindowTitle(QStringLiteral("Editor"));
+        editor.resize(640, 380);
+        editor.move(QGuiApplication::primaryScreen()->availableGeometry().center() - QPoint(320, 190));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(present(Step::introduction));
+        QVERIFY(Barrier::drainEventLoop() && Barrier::xRoundTrip());
+        const X11WindowProperties windows(X11WindowProperties::guiConnection());
+        const std::optional<QRect> frame = windows.frame(quint32(m_scene->window()->winId()));
+        QVERIFY(frame);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(*frame),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(frame->x())
+                                .arg(frame->y())
+                                .arg(frame->width())
+                                .arg(frame->height())));
+        // Within the window manager's title bar and borders of the centre.
+        const QPoint offCentre = frame->center() - screen.center();
+        QVERIFY2(qAbs(offCentre.x()) <= 20 && qAbs(offCentre.y()) <= 40,
+                 qPrintable(QStringLiteral("%1 px across, %2 px down").arg(offCentre.x()).arg(offCentre.y())));
     }
 
     void closedEarlyLetsGoOfTheFlow_data()
