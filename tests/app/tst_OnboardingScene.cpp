@@ -9,6 +9,7 @@
 #include "onboarding/VideoPlayerView.h"
 #include "settings/Defaults.h"
 #include "signals/GlobalHotkeys.h"
+#include "support/DesktopDriver.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
 #include "support/TestEnvironment.h"
@@ -32,7 +33,7 @@ namespace {
 // Keys typed by the user through the X server, handled by us once this returns.
 bool xdotool(const QStringList& arguments)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0 && Barrier::xRoundTrip();
+    return DesktopDriver::xdotool(arguments) && Barrier::xRoundTrip();
 }
 
 // A key page takes typing once its stored key is shown.

@@ -7,7 +7,6 @@
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
-#include <QTest>
 
 namespace DesktopSession {
 
@@ -33,40 +32,6 @@ bool succeeds(const QString& program, const QStringList& arguments, int timeoutM
         return false;
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QString xdotool(const QStringList& arguments)
-{
-    return run(QStringLiteral("xdotool"), arguments);
-}
-
-void key(const QString& keys)
-{
-    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
-}
-
-void type(const QString& text)
-{
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
-}
-
-quint32 activeWindow()
-{
-    return xdotool({QStringLiteral("getactivewindow")}).toUInt();
-}
-
-qint64 activeWindowPid()
-{
-    const quint32 window = activeWindow();
-    if (!window)
-        return 0;
-    return xdotool({QStringLiteral("getwindowpid"), QString::number(window)}).toLongLong();
-}
-
-QStringList windowsOf(qint64 pid)
-{
-    return xdotool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 namespace {
@@ -157,25 +122,6 @@ std::optional<QRect> frameOfText(qint32 pid, const QString& text)
     return frameOf(Platform::accessibility().createApplication(pid), text, 0);
 }
 
-void drag(const QPoint& from, const QPoint& to)
-{
-    const auto at = [](const QPoint& point) {
-        return QStringList{QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
-    };
-    xdotool(at(from));
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    // Through the middle, as a hand moves: a selection grows with the moves in between.
-    xdotool(at((from + to) / 2));
-    xdotool(at(to));
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-}
-
-void click(const QPoint& at)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
-
 std::optional<QString> textAreaValue(qint32 pid)
 {
     const std::optional<AXUIElement> area = findTextArea(Platform::accessibility().createApplication(pid), 0);
@@ -198,11 +144,6 @@ QStringList texts(qint32 pid)
     const AXUIElement application = Platform::accessibility().createApplication(pid);
     collect(application, found, 0);
     return found;
-}
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 } // namespace DesktopSession

@@ -1,5 +1,5 @@
 // The built application as a user meets it: a fresh home with onboarding done and Ollama at the
-// loopback fixture server, mousepad as the editor, keys pressed with xdotool, the editor's text read back
+// loopback fixture server, mousepad as the editor, keys pressed with xdotool and XTest, the editor's text read back
 // through AT-SPI.
 
 #include "DesktopSession.h"
@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "support/ClipboardOwner.h"
+#include "support/DesktopDriver.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<QProcess> m_editor;
     std::unique_ptr<QProcess> m_app;
     QString m_appOutput;
+    DesktopDriver m_desktop;
 
     qint32 appPid() const { return qint32(m_app->processId()); }
     qint32 editorPid() const { return qint32(m_editor->processId()); }
@@ -109,9 +111,11 @@ private:
         m_editor->setProcessEnvironment(environment);
         m_editor->start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), path});
         QVERIFY(m_editor->waitForStarted());
-        QVERIFY2(waitFor([this] { return activeWindowPid() == m_editor->processId(); }), "mousepad never came up");
-        QVERIFY2(waitFor([this, &text] { return textAreaValue(editorPid()).value_or(QString()) == text; }),
-                 qPrintable(QStringLiteral("mousepad shows: ") + texts(editorPid()).join(QStringLiteral(" | "))));
+        QVERIFY2(DesktopDriver::waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
+                 "mousepad never came up");
+        QVERIFY2(
+            DesktopDriver::waitFor([this, &text] { return textAreaValue(editorPid()).value_or(QString()) == text; }),
+            qPrintable(QStringLiteral("mousepad shows: ") + texts(editorPid()).join(QStringLiteral(" | "))));
     }
 
     // The application, ready once its tray icon is there (after the hotkey and the monitors).
@@ -128,7 +132,8 @@ private:
         });
         m_app->start(QStringLiteral(TAV_APP_BINARY), {});
         QVERIFY(m_app->waitForStarted());
-        QVERIFY2(waitFor([this] { return !windowsOf(m_app->processId()).isEmpty(); }), "no tray icon appeared");
+        QVERIFY2(DesktopDriver::waitFor([this] { return !DesktopDriver::windowsOf(m_app->processId()).isEmpty(); }),
+                 "no tray icon appeared");
     }
 
     void stop(std::unique_ptr<QProcess>& process)
@@ -153,7 +158,7 @@ private:
         return xclip.waitForFinished(10000) ? xclip.readAllStandardOutput() : QByteArray();
     }
 
-    bool panelIsFrontmost() const { return activeWindowPid() == m_app->processId(); }
+    bool panelIsFrontmost() const { return m_desktop.activeWindowPid() == m_app->processId(); }
 
     // What another client holds on the clipboard before the application is used: a text, an image, or
     // nothing. The target the test reads it back with, and the data.
@@ -197,7 +202,8 @@ private:
                                  clipboard.target,
                                  QStringLiteral("-i"),
                                  path});
-        if (!waitFor([before] { return Barrier::clipboardOwner() != 0 && Barrier::clipboardOwner() != before; }))
+        if (!DesktopDriver::waitFor(
+                [before] { return Barrier::clipboardOwner() != 0 && Barrier::clipboardOwner() != before; }))
             QTest::qFail("xclip did not take the clipboard", __FILE__, __LINE__);
         return clipboard;
     }
@@ -220,7 +226,7 @@ private:
     static bool clipboardIsBack(const Clipboard& clipboard)
     {
         if (clipboard.target.isEmpty())
-            return waitFor([] { return Barrier::clipboardOwner() == 0; });
+            return DesktopDriver::waitFor([] { return Barrier::clipboardOwner() == 0; });
         QByteArray read;
         for (int attempt = 0; attempt < 20; ++attempt) {
             read = readClipboard(clipboard.target);
@@ -245,8 +251,9 @@ private:
     // Hotkey up: the panel of the application takes the keyboard over the editor.
     void openPanel()
     {
-        key(QStringLiteral("ctrl+alt+Return"));
-        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
+        DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(DesktopDriver::waitFor([this] { return panelIsFrontmost(); }),
+                 "the prompt panel did not take the keyboard");
     }
 
     // Mousepad with the sentence selected and the panel opened over it, showing its quick actions; the
@@ -258,12 +265,13 @@ private:
         startApp();
         if (QTest::currentTestFailed())
             return;
-        key(QStringLiteral("ctrl+a"));
+        DesktopDriver::keys(QStringLiteral("ctrl+a"));
         m_server->enqueue(std::move(reply));
         openPanel();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
+        QVERIFY2(DesktopDriver::waitFor(
+                     [this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
                  qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
     }
 
@@ -274,16 +282,16 @@ private:
         if (QTest::currentTestFailed())
             return;
         // Below the entry that asks about the selection.
-        key(QStringLiteral("Down"));
-        key(QStringLiteral("Return"));
+        DesktopDriver::keys(QStringLiteral("Down"));
+        DesktopDriver::keys(QStringLiteral("Return"));
     }
 
     // The answer's actions shown, and the keys going to their list, not to the prompt field.
     void waitForAnswerActions()
     {
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
+        QVERIFY2(DesktopDriver::waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
                  "the answer actions are not shown");
-        QVERIFY2(waitFor([this] {
+        QVERIFY2(DesktopDriver::waitFor([this] {
                      const QString role = focusedRole(appPid());
                      return !role.isEmpty() && role != QStringLiteral("AXTextField");
                  }),
@@ -293,7 +301,8 @@ private:
     // Once the answer is shown, its insert entry chosen with the keyboard; the editor then holds it.
     void insertShownAnswer()
     {
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kAnswer); }), "the answer is not shown");
+        QVERIFY2(DesktopDriver::waitFor([this] { return containsText(texts(appPid()), kAnswer); }),
+                 "the answer is not shown");
         waitForAnswerActions();
         if (QTest::currentTestFailed())
             return;
@@ -301,14 +310,14 @@ private:
         // too early change nothing (the panel stays), and are pressed again.
         bool chosen = false;
         for (int attempt = 0; attempt < 10 && !chosen; ++attempt) {
-            key(QStringLiteral("Down"));
-            key(QStringLiteral("Down"));
-            key(QStringLiteral("Return"));
-            chosen = waitFor([this] { return !panelIsFrontmost(); }, 2000);
+            DesktopDriver::keys(QStringLiteral("Down"));
+            DesktopDriver::keys(QStringLiteral("Down"));
+            DesktopDriver::keys(QStringLiteral("Return"));
+            chosen = DesktopDriver::waitFor([this] { return !panelIsFrontmost(); }, 2000);
         }
         QVERIFY2(chosen, "the insert entry was never chosen");
 
-        QVERIFY2(waitFor([this] { return textAreaValue(editorPid()) == kAnswer; }),
+        QVERIFY2(DesktopDriver::waitFor([this] { return textAreaValue(editorPid()) == kAnswer; }),
                  qPrintable(QStringLiteral("the editor holds: ") + textAreaValue(editorPid()).value_or("<nothing>")
                             + QStringLiteral("; the panel shows: ") + texts(appPid()).join(QStringLiteral(" | "))
                             + QStringLiteral("; focus: ") + focusedRole(appPid())));
@@ -365,7 +374,7 @@ private Q_SLOTS:
         insertShownAnswer();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(activeWindowPid() == m_editor->processId());
+        QVERIFY(m_desktop.activeWindowPid() == m_editor->processId());
         QVERIFY(clipboardIsBack(before));
     }
 
@@ -384,10 +393,10 @@ private Q_SLOTS:
         const QString pasted = QStringLiteral("AppleScript: PASTE result");
         bool chosen = false;
         for (int attempt = 0; attempt < 10 && !chosen; ++attempt) {
-            key(QStringLiteral("Down"));
-            key(QStringLiteral("Down"));
-            key(QStringLiteral("Return"));
-            chosen = waitFor([this, &pasted] { return m_appOutput.contains(pasted); }, 3000);
+            DesktopDriver::keys(QStringLiteral("Down"));
+            DesktopDriver::keys(QStringLiteral("Down"));
+            DesktopDriver::keys(QStringLiteral("Return"));
+            chosen = DesktopDriver::waitFor([this, &pasted] { return m_appOutput.contains(pasted); }, 3000);
         }
         QVERIFY2(chosen, "the answer was never pasted");
 
@@ -408,10 +417,11 @@ private Q_SLOTS:
         // Once it runs again the editor handles the paste key it was sent: the sentinel typed after it shows
         // that it has, and nothing came before the sentinel.
         ::kill(pid_t(editorPid()), SIGCONT);
-        key(QStringLiteral("End"));
-        type(QStringLiteral("Z"));
-        QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QString()).endsWith('Z'); }),
-                 qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
+        DesktopDriver::keys(QStringLiteral("End"));
+        DesktopDriver::type(QStringLiteral("Z"));
+        QVERIFY2(
+            DesktopDriver::waitFor([this] { return textAreaValue(editorPid()).value_or(QString()).endsWith('Z'); }),
+            qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence + QLatin1Char('Z')));
     }
 
@@ -422,14 +432,16 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(m_server->waitForRequests(int(before) + 1, 20000));
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Unreachable")); }),
-                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        QVERIFY2(
+            DesktopDriver::waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Unreachable")); }),
+            qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
         QVERIFY(panelIsFrontmost());
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
 
         // The hotkey again, while the panel has the keyboard, closes it.
-        key(QStringLiteral("ctrl+alt+Return"));
-        QVERIFY2(waitFor([this] { return activeWindowPid() == m_editor->processId(); }), "the panel did not close");
+        DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(DesktopDriver::waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
+                 "the panel did not close");
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
     }
 
@@ -446,7 +458,8 @@ private Q_SLOTS:
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the first copy did not show its panel");
+        QVERIFY2(DesktopDriver::waitFor([this] { return panelIsFrontmost(); }),
+                 "the first copy did not show its panel");
         QCOMPARE(m_app->state(), QProcess::Running);
     }
 
@@ -464,9 +477,9 @@ private Q_SLOTS:
         const QString suggestion = QStringLiteral("ld, how are you?");
         for (int i = 0; i < 12; ++i)
             m_server->enqueue(ollamaAnswer({suggestion}, 5));
-        type(QStringLiteral("Hello wor"));
+        DesktopDriver::type(QStringLiteral("Hello wor"));
         // The suggestion for the whole text typed: any shown before was for less, and its request is over.
-        QVERIFY2(waitFor([this] {
+        QVERIFY2(DesktopDriver::waitFor([this] {
                      return !m_server->requests().isEmpty()
                          && m_server->requests()
                                 .constLast()
@@ -480,36 +493,38 @@ private Q_SLOTS:
                          == QStringLiteral("Hello wor");
                  }),
                  "no suggestion was asked for the text typed");
-        QVERIFY2(waitFor([this, &suggestion] { return containsText(texts(appPid()), suggestion); }),
+        QVERIFY2(DesktopDriver::waitFor([this, &suggestion] { return containsText(texts(appPid()), suggestion); }),
                  "no suggestion is shown");
         // The overlay stands over the editor, near its caret.
-        QVERIFY(!xdotool({"search", "--onlyvisible", "--pid", QString::number(appPid())}).isEmpty());
-        QVERIFY(activeWindowPid() == m_editor->processId());
+        QVERIFY(
+            !DesktopDriver::xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(appPid())}).isEmpty());
+        QVERIFY(m_desktop.activeWindowPid() == m_editor->processId());
 
         // The Tab that accepts the suggestion is not typed into the editor.
-        key(QStringLiteral("Tab"));
+        DesktopDriver::keys(QStringLiteral("Tab"));
         const QString accepted = QStringLiteral("Hello wor") + suggestion;
-        QVERIFY2(waitFor([this, &suggestion] {
+        QVERIFY2(DesktopDriver::waitFor([this, &suggestion] {
                      return textAreaValue(editorPid()).value_or(QString()).contains(suggestion);
                  }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(accepted));
-        key(QStringLiteral("ctrl+s"));
+        DesktopDriver::keys(QStringLiteral("ctrl+s"));
         const QString path = m_files.filePath(QStringLiteral("%1.txt").arg(QTest::currentTestFunction()));
         const auto savedText = [&path] {
             QFile saved(path);
             return saved.open(QIODevice::ReadOnly) ? QString::fromUtf8(saved.readAll()) : QString();
         };
-        QVERIFY2(waitFor([&] { return savedText().startsWith(accepted); }), qPrintable(savedText()));
+        QVERIFY2(DesktopDriver::waitFor([&] { return savedText().startsWith(accepted); }), qPrintable(savedText()));
         QVERIFY(!savedText().contains(QLatin1Char('\t')));
         QVERIFY(clipboardIsBack(before));
 
         // No suggestion on show (dismissed, and the overlay gone): the Tab is the editor's.
-        key(QStringLiteral("Escape"));
-        QVERIFY2(waitFor([this, &suggestion] { return !containsText(texts(appPid()), suggestion); }),
+        DesktopDriver::keys(QStringLiteral("Escape"));
+        QVERIFY2(DesktopDriver::waitFor([this, &suggestion] { return !containsText(texts(appPid()), suggestion); }),
                  "the suggestion did not go");
-        key(QStringLiteral("Tab"));
-        QVERIFY2(waitFor([this, &accepted] { return textAreaValue(editorPid()) == accepted + QLatin1Char('\t'); }),
+        DesktopDriver::keys(QStringLiteral("Tab"));
+        QVERIFY2(DesktopDriver::waitFor(
+                     [this, &accepted] { return textAreaValue(editorPid()) == accepted + QLatin1Char('\t'); }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
     }
 
@@ -521,20 +536,21 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         std::optional<QRect> context;
-        QVERIFY2(waitFor([this, &context] {
+        QVERIFY2(DesktopDriver::waitFor([this, &context] {
                      return (context = boundsOfText(appPid(), QStringLiteral("sentence has"))).has_value();
                  }),
                  "the panel does not show the selected text");
         // Over two of its words: a selection of the panel's own, unlike the editor's.
-        drag(QPoint(context->left() + 1, context->center().y()), QPoint(context->right() - 1, context->center().y()));
+        m_desktop.drag(QPoint(context->left() + 1, context->center().y()),
+                       QPoint(context->right() - 1, context->center().y()));
 
         // Chosen with the mouse too; the panel has handled the drag before this click.
         std::optional<QRect> action;
-        QVERIFY(waitFor([this, &action] {
+        QVERIFY(DesktopDriver::waitFor([this, &action] {
             return (action = frameOfText(appPid(), QStringLiteral("Fix spelling and grammar"))).has_value();
         }));
         const qsizetype asked = m_server->requests().size();
-        click(action->center());
+        m_desktop.click(action->center());
         QVERIFY2(m_server->waitForRequests(int(asked) + 1, 20000), qPrintable(texts(appPid()).join(" | ")));
         // The editor still holds the selection it had.
         QCOMPARE(QString::fromUtf8(readPrimary()), kSentence);
@@ -547,8 +563,8 @@ private Q_SLOTS:
     static QRect activeWindowGeometry()
     {
         QHash<QString, int> values;
-        const QStringList lines =
-            xdotool({"getactivewindow", "getwindowgeometry", "--shell"}).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = DesktopDriver::xdotoolOutput({"getactivewindow", "getwindowgeometry", "--shell"})
+                                      .split('\n', Qt::SkipEmptyParts);
         for (const QString& line : lines) {
             const QStringList pair = line.split('=');
             if (pair.size() == 2)
@@ -568,8 +584,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const QRect first = activeWindowGeometry();
-        key(QStringLiteral("ctrl+alt+Return"));
-        QVERIFY2(waitFor([this] { return activeWindowPid() == m_editor->processId(); }), "the panel did not close");
+        DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(DesktopDriver::waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
+                 "the panel did not close");
 
         stop(m_editor);
         startEditor(QString());
@@ -592,11 +609,12 @@ private Q_SLOTS:
         startApp();
         if (QTest::currentTestFailed())
             return;
-        type(QStringLiteral("Hi"));
-        key(QStringLiteral("Return"));
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral(" to generate")); }),
-                 "no reminder is shown");
-        QVERIFY(activeWindowPid() == m_editor->processId());
+        DesktopDriver::type(QStringLiteral("Hi"));
+        DesktopDriver::keys(QStringLiteral("Return"));
+        QVERIFY2(
+            DesktopDriver::waitFor([this] { return containsText(texts(appPid()), QStringLiteral(" to generate")); }),
+            "no reminder is shown");
+        QVERIFY(m_desktop.activeWindowPid() == m_editor->processId());
     }
 };
 
