@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/OverlayController.h"
 #include "platform/AXTypes.h"
 #include "platform/EventMonitors.h"
-#include "settings/Default.h"
 #include "signals/NotificationSubscription.h"
 
 #include <QMetaObject>
@@ -24,20 +24,17 @@ struct RunningApplication;
 
 // The hub: owns the panel state, both view models and the provider service they share, the three panels
 // and their controllers; binds the hotkey to the prompt panel; follows the global input, the caret
-// reports and the switches between applications, placing and hiding the two overlays. Main thread only.
+// reports and the switches between applications, and hands what concerns the two overlays to their
+// controller. Main thread only.
 class AppDelegate : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Overlay
-    {
-        shortcutReminder,
-        autocomplete,
-    };
+    using Overlay = OverlayController::Overlay;
 
-    static constexpr int kHideAutocompleteAfterTabMs = 300;
-    static constexpr int kHideShortcutReminderMs = 1500;
+    static constexpr int kHideAutocompleteAfterTabMs = OverlayController::kHideAutocompleteAfterTabMs;
+    static constexpr int kHideShortcutReminderMs = OverlayController::kHideShortcutReminderMs;
 
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -66,14 +63,20 @@ public:
     FloatingPanel* promptPanel() const { return m_promptPanel.get(); }
     ShortcutReminderWindowController* shortcutReminderWindowController() const
     {
-        return m_shortcutReminderWindowController.get();
+        return m_overlays->shortcutReminderWindowController();
     }
-    AutocompleteWindowController* autocompleteWindowController() const { return m_autocompleteWindowController.get(); }
+    AutocompleteWindowController* autocompleteWindowController() const
+    {
+        return m_overlays->autocompleteWindowController();
+    }
     const AXTextObserver* axTextObserver() const { return m_axTextObserver.get(); }
-    bool isShortcutReminderPanelOpen() const { return m_isShortcutReminderPanelOpen; }
-    bool isAutocompletePanelOpen() const { return m_isAutocompletePanelOpen; }
-    std::optional<QPointF> lastKnownCursorLocInFocusedElement() const { return m_lastKnownCursorLocInFocusedElement; }
-    std::optional<AXUIElement> lastProcessedFocusedElement() const { return m_lastProcessedFocusedElement; }
+    bool isShortcutReminderPanelOpen() const { return m_overlays->isShortcutReminderPanelOpen(); }
+    bool isAutocompletePanelOpen() const { return m_overlays->isAutocompletePanelOpen(); }
+    std::optional<QPointF> lastKnownCursorLocInFocusedElement() const
+    {
+        return m_overlays->lastKnownCursorLocInFocusedElement();
+    }
+    std::optional<AXUIElement> lastProcessedFocusedElement() const { return m_overlays->lastProcessedFocusedElement(); }
 
 private:
     void setup();
@@ -82,10 +85,6 @@ private:
                         quint64 mask,
                         void (AppDelegate::*handler)(const MonitoredEvent&));
     void removeMonitor(std::optional<EventMonitors::MonitorToken>& slot);
-    void orderOut(Overlay overlay);
-    // Hides the autocomplete overlay and drops its suggestion: one the user can no longer see is never
-    // pasted by a later Tab.
-    void dismissAutocomplete();
     // Where the panel shows: on the user's screen, centred, with room below for the full height.
     void placePromptPanel();
     void centerPromptPanel();
@@ -97,24 +96,17 @@ private:
     AppState* const m_appState;
     std::unique_ptr<PromptViewModel> m_promptViewModel;
     std::unique_ptr<AutocompleteViewModel> m_autocompleteViewModel;
-    const Default<bool> m_autoCompleteEnabled{DefaultsKeyPath::autoCompleteEnabled};
-    const Default<bool> m_shortcutReminderEnabled{DefaultsKeyPath::shortcutReminderEnabled};
     std::optional<EventMonitors::MonitorToken> m_globalKeyEventMonitor;
     std::optional<EventMonitors::MonitorToken> m_globalMouseEventMonitor;
     std::optional<EventMonitors::MonitorToken> m_globalScrollWheelMonitor;
     std::optional<EventMonitors::MonitorToken> m_globalKeyUpEventMonitor;
-    std::unique_ptr<ShortcutReminderWindowController> m_shortcutReminderWindowController;
-    std::unique_ptr<AutocompleteWindowController> m_autocompleteWindowController;
+    std::unique_ptr<OverlayController> m_overlays;
     std::unique_ptr<FloatingPanel> m_promptPanel;
     std::unique_ptr<AXTextObserver> m_axTextObserver;
     QMetaObject::Connection m_activateApplicationChangedNotificationObserver;
     NotificationSubscription m_axTextCursorLocationObserver;
     NotificationSubscription m_resizePromptWindowObserver;
     NotificationSubscription m_closePromptWindowObserver;
-    bool m_isShortcutReminderPanelOpen = false;
-    bool m_isAutocompletePanelOpen = false;
-    std::optional<QPointF> m_lastKnownCursorLocInFocusedElement;
-    std::optional<AXUIElement> m_lastProcessedFocusedElement;
     bool m_setUp = false;
     bool m_tornDown = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "support/ClipboardOwner.h"
+#include "support/ClipboardWatch.h"
 #include "support/DesktopDriver.h"
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
@@ -150,6 +152,38 @@ private:
         process.reset();
     }
 
+    // Settings as on a first start: the onboarding comes up.
+    static void firstStart()
+    {
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/TavolinAI/settings.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
+        settings.insert(QStringLiteral("hasOnboardingFlowCompletedOnce"), false);
+        QVERIFY(file.resize(0));
+        file.write(QJsonDocument(settings).toJson());
+    }
+
+    // The process that owns the Secret Service name on the session bus.
+    static qint64 keyringPid()
+    {
+        const QString reply = run(QStringLiteral("gdbus"),
+                                  {QStringLiteral("call"),
+                                   QStringLiteral("--session"),
+                                   QStringLiteral("--dest"),
+                                   QStringLiteral("org.freedesktop.DBus"),
+                                   QStringLiteral("--object-path"),
+                                   QStringLiteral("/org/freedesktop/DBus"),
+                                   QStringLiteral("--method"),
+                                   QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+                                   QStringLiteral("org.freedesktop.secrets")});
+        // "(uint32 1234,)"
+        static const QRegularExpression number(QStringLiteral("uint32 (\\d+)"));
+        const QRegularExpressionMatch match = number.match(reply);
+        return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+    }
+
     static QByteArray readPrimary()
     {
         QProcess xclip;
@@ -221,20 +255,23 @@ private:
     }
 
     // After an insertion the clipboard holds again what it held before, once the editor has stopped asking
-    // for the pasted text. Each read is one more request to the owner: they are spaced out more widely than
-    // the quiet it waits for, so that they do not hold the restoring off.
+    // for the pasted text. Each read is one more request to the owner, so it is read again only once the
+    // clipboard has changed hands since.
     static bool clipboardIsBack(const Clipboard& clipboard)
     {
         if (clipboard.target.isEmpty())
             return DesktopDriver::waitFor([] { return Barrier::clipboardOwner() == 0; });
+        ClipboardWatch watch;
         QByteArray read;
         for (int attempt = 0; attempt < 20; ++attempt) {
+            const int seen = watch.changes();
             read = readClipboard(clipboard.target);
             if (read == clipboard.data) {
                 // The user's content, not a pasted text marked for clipboard managers.
                 return !readClipboard(QStringLiteral("TARGETS")).contains("x-kde-passwordManagerHint");
             }
-            QTest::qWait(1500);
+            if (!DesktopDriver::waitFor([&watch, seen] { return watch.changes() > seen; }))
+                break;
         }
         qWarning() << "the clipboard holds" << read.left(80);
         return false;
@@ -284,6 +321,20 @@ private:
         // Below the entry that asks about the selection.
         DesktopDriver::keys(QStringLiteral("Down"));
         DesktopDriver::keys(QStringLiteral("Return"));
+    }
+
+    // SIGTERM to the application: it ends normally, with 0 and no sanitizer report; how long that took.
+    void terminateApp(qint64* quitMs)
+    {
+        QElapsedTimer quitting;
+        quitting.start();
+        QCOMPARE(::kill(pid_t(appPid()), SIGTERM), 0);
+        QVERIFY(m_app->waitForFinished(20000));
+        *quitMs = quitting.elapsed();
+        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app->exitCode(), 0);
+        QVERIFY(!m_appOutput.contains(QStringLiteral("Sanitizer")));
+        QVERIFY(!m_appOutput.contains(QStringLiteral("runtime error")));
     }
 
     // The answer's actions shown, and the keys going to their list, not to the prompt field.
@@ -400,19 +451,14 @@ private Q_SLOTS:
         }
         QVERIFY2(chosen, "the answer was never pasted");
 
-        QElapsedTimer quitting;
-        quitting.start();
-        QCOMPARE(::kill(pid_t(appPid()), SIGTERM), 0);
-        QVERIFY(m_app->waitForFinished(20000));
-        const qint64 quitMs = quitting.elapsed();
-        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_app->exitCode(), 0);
+        qint64 quitMs = 0;
+        terminateApp(&quitMs);
+        if (QTest::currentTestFailed())
+            return;
         // The paste's own bound is 5 s: well within that, also under the sanitizers on a loaded machine.
         QVERIFY2(quitMs < 2500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
         QVERIFY2(m_appOutput.contains(QStringLiteral("🔴 Quitting: a paste its application had not taken was given up")),
                  qPrintable(m_appOutput));
-        QVERIFY(!m_appOutput.contains(QStringLiteral("Sanitizer")));
-        QVERIFY(!m_appOutput.contains(QStringLiteral("runtime error")));
 
         // Once it runs again the editor handles the paste key it was sent: the sentinel typed after it shows
         // that it has, and nothing came before the sentinel.
@@ -423,6 +469,47 @@ private Q_SLOTS:
             DesktopDriver::waitFor([this] { return textAreaValue(editorPid()).value_or(QString()).endsWith('Z'); }),
             qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence + QLatin1Char('Z')));
+    }
+
+    // Quitting while the keyring does not answer the store of a key being typed: the wait for it is bounded,
+    // and the log names the key that was not saved, never what was typed.
+    void quitWhileTheKeyringHoldsAKeyEdit()
+    {
+        writeSettings(false, false);
+        if (QTest::currentTestFailed())
+            return;
+        firstStart();
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        // Return through the first pages up to the first key's field, once it has its stored value and the
+        // keyboard.
+        bool onKeyPage = false;
+        for (int attempt = 0; attempt < 12 && !onKeyPage; ++attempt) {
+            DesktopDriver::keys(QStringLiteral("Return"));
+            onKeyPage = DesktopDriver::waitFor([this] { return focusedRole(appPid()) == QStringLiteral("AXTextField"); }, 3000);
+        }
+        QVERIFY2(onKeyPage, qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+
+        const qint64 keyring = keyringPid();
+        QVERIFY(keyring > 0);
+        QCOMPARE(::kill(pid_t(keyring), SIGSTOP), 0);
+        const auto resumeKeyring = qScopeGuard([keyring] { ::kill(pid_t(keyring), SIGCONT); });
+        const QString typed = QStringLiteral("sk-typed-while-the-keyring-sleeps");
+        DesktopDriver::type(typed);
+        // Shown in the field: every keystroke has been handled, so the store is under way.
+        QVERIFY2(DesktopDriver::waitFor([this, &typed] { return containsText(texts(appPid()), typed); }), "the key was not typed");
+
+        qint64 quitMs = 0;
+        terminateApp(&quitMs);
+        if (QTest::currentTestFailed())
+            return;
+        // D-Bus alone would wait 25 s for the keyring; the bound is 1.5 s, and the teardown under the
+        // sanitizers' slow unwinder on a loaded machine took up to a further 1.5 s.
+        QVERIFY2(quitMs < 4000, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
+        QVERIFY2(m_appOutput.contains(QStringLiteral("the change to openAIAPIKey was not saved")),
+                 qPrintable(m_appOutput));
+        QVERIFY(!m_appOutput.contains(typed));
     }
 
     void providerFailureShowsTheErrorAndInsertsNothing()
@@ -475,8 +562,23 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const QString suggestion = QStringLiteral("ld, how are you?");
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 24; ++i)
             m_server->enqueue(ollamaAnswer({suggestion}, 5));
+        // Keys typed before the application follows the editor ask for nothing: a key that asks for a
+        // suggestion shows that it does, and is taken back.
+        int probes = 0;
+        bool following = false;
+        while (!following && probes < 10) {
+            DesktopDriver::type(QStringLiteral("x"));
+            ++probes;
+            following = DesktopDriver::waitFor([this] { return !m_server->requests().isEmpty(); }, 2000);
+        }
+        QVERIFY2(following, "no suggestion was asked for a typed key");
+        DesktopDriver::keys(QStringLiteral("Escape"));
+        for (int i = 0; i < probes; ++i)
+            DesktopDriver::keys(QStringLiteral("BackSpace"));
+        QVERIFY2(DesktopDriver::waitFor([this] { return textAreaValue(editorPid()).value_or(QStringLiteral("?")).isEmpty(); }),
+                 qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         DesktopDriver::type(QStringLiteral("Hello wor"));
         // The suggestion for the whole text typed: any shown before was for less, and its request is over.
         QVERIFY2(DesktopDriver::waitFor([this] {

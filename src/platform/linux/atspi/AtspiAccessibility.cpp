@@ -1,11 +1,11 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 
 #include "platform/AXNames.h"
-#include "platform/Log.h"
 #include "platform/linux/atspi/AccessibilityBus.h"
 #include "platform/linux/atspi/AtspiCalls.h"
 #include "platform/linux/atspi/AtspiElement.h"
 #include "platform/linux/atspi/AtspiEventHub.h"
+#include "platform/linux/atspi/AtspiFocusedFieldSearch.h"
 #include "platform/linux/atspi/AtspiObserver.h"
 #include "platform/linux/atspi/AtspiRoles.h"
 #include "platform/linux/atspi/AtspiTextAttributes.h"
@@ -15,13 +15,10 @@
 #include "platform/linux/x11/X11WindowProperties.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QThreadPool>
 #include <QWindow>
 #include <atspi/atspi.h>
-#include <functional>
 #include <optional>
 
 namespace {
@@ -29,106 +26,7 @@ namespace {
 // A hung application must not freeze the GUI thread for long; a starting one may take a while.
 constexpr int callTimeoutMs = 1500;
 constexpr int startupTimeoutMs = 15000;
-// The fallback search for the focused element looks at no more objects than this, for no longer than
-// this: an application building its accessible objects (LibreOffice on first look) answers slowly.
-constexpr int searchBudget = 3000;
-constexpr auto searchTimeBudget = std::chrono::milliseconds(1000);
 constexpr int maximumChildren = 2000;
-
-qint32 ownPid()
-{
-    return static_cast<qint32>(QCoreApplication::applicationPid());
-}
-
-qint32 parentPid(qint32 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    // "pid (command) state ppid ...": the command may hold blanks and parentheses, so read after its last ')'.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
-    return fields.size() > 1 ? fields.at(1).toInt() : 0;
-}
-
-bool isAncestor(qint32 ancestor, qint32 pid)
-{
-    for (int depth = 0; depth < 32 && pid > 1; ++depth) {
-        pid = parentPid(pid);
-        if (pid == ancestor)
-            return true;
-    }
-    return false;
-}
-
-// The process of the application in front, as the window manager sees it; our own windows (the prompt
-// panel) pass over to the one behind them. 0 when it cannot be told.
-qint32 frontmostPid()
-{
-    const X11WindowProperties* windows = X11WindowProperties::ofGuiConnection();
-    return windows ? windows->frontPidExcept(ownPid()) : 0;
-}
-
-// A process of the frontmost application: that process, or one it started or that started it (the
-// browser process of a browser's window, its helpers).
-bool belongsTo(qint32 pid, qint32 frontmost)
-{
-    return frontmost == 0 || pid == frontmost || isAncestor(frontmost, pid) || isAncestor(pid, frontmost);
-}
-
-// The better of two focused objects: one with a text interface over one without, then the deeper.
-struct FocusedCandidate
-{
-    GObjectPtr<AtspiAccessible> object;
-    bool hasText = false;
-    int depth = -1;
-
-    bool isBetterThan(const FocusedCandidate& other) const
-    {
-        if (hasText != other.hasText)
-            return hasText;
-        return depth > other.depth;
-    }
-};
-
-// The best focused object under the window, found by the application itself in one request where its
-// toolkit answers such requests (the ATK-based ones: GTK 3, LibreOffice, Chromium); an empty candidate
-// when nothing there is focused, none when the toolkit cannot be asked so.
-std::optional<FocusedCandidate> focusedByCollection(AtspiAccessible* window)
-{
-    GObjectPtr<AtspiCollection> collection(atspi_accessible_get_collection_iface(window));
-    if (!collection)
-        return std::nullopt;
-    GObjectPtr<AtspiStateSet> states(atspi_state_set_new(nullptr));
-    atspi_state_set_add(states.get(), ATSPI_STATE_FOCUSED);
-    GObjectPtr<AtspiMatchRule> rule(atspi_match_rule_new(states.get(),
-                                                         ATSPI_Collection_MATCH_ALL,
-                                                         nullptr,
-                                                         ATSPI_Collection_MATCH_ALL,
-                                                         nullptr,
-                                                         ATSPI_Collection_MATCH_ALL,
-                                                         nullptr,
-                                                         ATSPI_Collection_MATCH_ALL,
-                                                         FALSE));
-    GErrorSlot error;
-    GArray* matches = atspi_collection_get_matches(
-        collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 0, TRUE, error.out());
-    if (!matches)
-        return std::nullopt;
-    FocusedCandidate best;
-    for (guint i = 0; i < matches->len; ++i) {
-        GObjectPtr<AtspiAccessible> match(g_array_index(matches, AtspiAccessible*, i));
-        if (!match)
-            continue;
-        GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(match.get()));
-        // In tree order: a focused object comes after its focused ancestors, so the index stands for depth.
-        FocusedCandidate candidate{std::move(match), bool(text), int(i)};
-        if (candidate.isBetterThan(best))
-            best = std::move(candidate);
-    }
-    g_array_free(matches, TRUE);
-    return best;
-}
 
 } // namespace
 
@@ -239,9 +137,10 @@ AXUIElement AtspiAccessibility::focusedElement()
         return {};
     // A browser keeps its web field focused while its window is in the background: only the frontmost
     // application's element counts.
-    const qint32 frontmost = frontmostPid();
+    const qint32 frontmost = AtspiFocusedFieldSearch::frontmostPid();
     const AXUIElement tracked = m_hub->lastFocused();
-    if (const auto* ref = tracked.ref<AtspiElement>(); ref && belongsTo(ref->pid(), frontmost)) {
+    if (const auto* ref = tracked.ref<AtspiElement>();
+        ref && AtspiFocusedFieldSearch::belongsTo(ref->pid(), frontmost)) {
         GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(ref->object()));
         const bool alive = states && !atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT);
         if (alive && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
@@ -252,80 +151,11 @@ AXUIElement AtspiAccessibility::focusedElement()
         if (alive && (QGuiApplication::focusWindow() || ownPanelTakesKeyboard()))
             return tracked;
     }
-    return searchFocusedElement(frontmost);
-}
-
-AXUIElement AtspiAccessibility::searchFocusedElement(qint32 frontmost)
-{
-    // No focus event seen yet (we started after the user focused the field), or it went stale: look for
-    // the focused object in the active windows of the frontmost application. Toolkits mark the
-    // ancestors of the focused widget focused too (Qt 5, LibreOffice): the deepest focused object wins,
-    // one with a text interface first. GTK 4 leaves SHOWING off on its containers, so a visible
-    // container is searched too.
-    GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop)
-        return {};
-    int budget = searchBudget;
-    const QDeadlineTimer deadline(searchTimeBudget);
-    const auto outOfTime = [&deadline, &budget] {
-        if (!deadline.hasExpired())
-            return false;
-        budget = 0;
-        return true;
-    };
-    FocusedCandidate best;
-    std::function<void(AtspiAccessible*, int)> search = [&](AtspiAccessible* object, int depth) {
-        if (--budget < 0 || outOfTime())
-            return;
-        if (hasState(object, ATSPI_STATE_FOCUSED)) {
-            GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
-            FocusedCandidate candidate{
-                GObjectPtr<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(object))), bool(text), depth};
-            if (candidate.isBetterThan(best))
-                best = std::move(candidate);
-        }
-        GErrorSlot error;
-        const int count = std::min(atspi_accessible_get_child_count(object, error.out()), maximumChildren);
-        for (int i = 0; i < count && budget > 0; ++i) {
-            GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(object, i, nullptr));
-            if (child && (hasState(child.get(), ATSPI_STATE_SHOWING) || hasState(child.get(), ATSPI_STATE_VISIBLE)))
-                search(child.get(), depth + 1);
-        }
-    };
-    GErrorSlot error;
-    const int apps = atspi_accessible_get_child_count(desktop.get(), error.out());
-    for (int a = 0; a < apps; ++a) {
-        GObjectPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), a, nullptr));
-        if (!app)
-            continue;
-        const qint32 pid = m_hub->pidOf(app.get());
-        if (pid == 0 || pid == ownPid() || !belongsTo(pid, frontmost))
-            continue;
-        const int windows = std::min(atspi_accessible_get_child_count(app.get(), nullptr), maximumChildren);
-        for (int w = 0; w < windows; ++w) {
-            GObjectPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, nullptr));
-            if (!window || !hasState(window.get(), ATSPI_STATE_ACTIVE))
-                continue;
-            // Asking the application is one request; searching its tree is several per object.
-            if (std::optional<FocusedCandidate> found = focusedByCollection(window.get()))
-                best = std::move(*found);
-            else
-                search(window.get(), 0);
-            // What an unfinished search found may be an ancestor of the focused element, not the element.
-            if (outOfTime()) {
-                Log::line(lcAccessibility(),
-                          QStringLiteral("🔴 Focused element: the search gave up after %1 ms; no answer")
-                              .arg(searchTimeBudget.count()));
-                return {};
-            }
-            if (best.object) {
-                const AXUIElement element = AtspiElement::accessible(best.object.get(), pid);
-                m_hub->rememberFocused(element);
-                return element;
-            }
-        }
-    }
-    return {};
+    // Gone stale, or no focus event seen yet (we started after the user focused the field).
+    const AXUIElement found = AtspiFocusedFieldSearch(*m_hub).find(frontmost);
+    if (found)
+        m_hub->rememberFocused(found);
+    return found;
 }
 
 AtspiAccessible* AtspiAccessibility::applicationObject(qint32 pid)

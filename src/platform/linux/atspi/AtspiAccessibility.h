@@ -42,7 +42,6 @@ private:
     AXAttributeResult readX11Window(qint32 pid);
     AXAttributeResult readX11WindowAttribute(quint32 window, const QString& attribute);
     AXUIElement focusedElement();
-    AXUIElement searchFocusedElement(qint32 frontmost);
     AtspiAccessible* applicationObject(qint32 pid);
 
     bool m_available = false;

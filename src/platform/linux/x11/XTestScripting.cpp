@@ -6,14 +6,11 @@
 #include "platform/linux/x11/SystemEventsScript.h"
 #include "platform/linux/x11/X11KeyCodes.h"
 #include "platform/linux/x11/X11WindowProperties.h"
-#include "platform/linux/x11/XcbAtom.h"
-#include "platform/linux/x11/XcbClient.h"
 #include "platform/linux/x11/XcbKeyboardMapping.h"
 #include "platform/linux/x11/XcbOwnership.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <cstdlib>
@@ -31,54 +28,7 @@ constexpr quint32 keysymShift = 0xffe1;
 constexpr quint32 keysymControl = 0xffe3;
 constexpr quint32 keysymAlt = 0xffe9;
 constexpr quint32 keysymSuper = 0xffeb;
-constexpr quint32 keysymInsert = 0xff63;
-// How long a terminal may take to hand over its highlighted text, or our clipboard its text, and to ask
-// for the text we put on PRIMARY once Shift+Insert has been typed.
-constexpr int selectionTimeoutMs = 1000;
-constexpr int pasteRequestTimeoutMs = 1500;
-
 using Keystroke = SystemEventsScript::Keystroke;
-
-// Terminals whose keyboard paste takes PRIMARY only (Shift+Insert); they have no clipboard key by default.
-bool pastesPrimaryOnly(const QString& wmClass)
-{
-    static const QStringList classes = {
-        QStringLiteral("xterm"),
-        QStringLiteral("uxterm"),
-        QStringLiteral("rxvt"),
-        QStringLiteral("urxvt"),
-        QStringLiteral("rxvt-unicode"),
-    };
-    return classes.contains(wmClass, Qt::CaseInsensitive);
-}
-
-// Terminals known by their window class, for those without a desktop entry that says so.
-bool isTerminalClass(const QString& wmClass)
-{
-    static const QStringList classes = {
-        QStringLiteral("gnome-terminal"),
-        QStringLiteral("gnome-terminal-server"),
-        QStringLiteral("xfce4-terminal"),
-        QStringLiteral("konsole"),
-        QStringLiteral("terminator"),
-        QStringLiteral("tilix"),
-        QStringLiteral("alacritty"),
-        QStringLiteral("kitty"),
-        QStringLiteral("st"),
-        QStringLiteral("st-256color"),
-        QStringLiteral("lxterminal"),
-        QStringLiteral("mate-terminal"),
-        QStringLiteral("qterminal"),
-        QStringLiteral("sakura"),
-        QStringLiteral("terminology"),
-        QStringLiteral("wezterm"),
-        QStringLiteral("foot"),
-        QStringLiteral("x-terminal-emulator"),
-        QStringLiteral("kgx"),
-        QStringLiteral("org.gnome.console"),
-    };
-    return pastesPrimaryOnly(wmClass) || classes.contains(wmClass, Qt::CaseInsensitive);
-}
 
 bool isCopyOrPaste(const Keystroke& keystroke)
 {
@@ -105,7 +55,7 @@ XTestScripting::XTestScripting()
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
     if (!xtest || !xtest->present)
         return;
-    m_clipboardAtom = Xcb::atom(connection.get(), "CLIPBOARD");
+    m_terminalPaste.setConnection(connection.get());
     m_connection = std::move(connection);
 }
 
@@ -134,61 +84,6 @@ QString XTestScripting::terminalPasteDescription()
                           "    NSAppleScriptErrorNumber = -1719;\n}");
 }
 
-std::optional<XTestScripting::Terminal> XTestScripting::terminalWithKeyboard()
-{
-    const X11WindowProperties windows(m_connection.get());
-    const quint32 window = windows.activeWindow();
-    if (!window)
-        return std::nullopt;
-    const auto [instance, wmClass] = windows.windowClass(window);
-    const Terminal terminal{window, pastesPrimaryOnly(instance) || pastesPrimaryOnly(wmClass)};
-    if (isTerminalClass(instance) || isTerminalClass(wmClass))
-        return terminal;
-    const auto entry = m_entries.find(instance, wmClass, windows.pid(window));
-    if (entry && entry->categories.contains(QStringLiteral("TerminalEmulator")))
-        return terminal;
-    return std::nullopt;
-}
-
-void XTestScripting::copyTerminalSelection(const Terminal& terminal)
-{
-    // A terminal owns PRIMARY while it has text highlighted; owned by anyone else, nothing is highlighted
-    // in the terminal and the copy finds the clipboard as empty as after copying no selection.
-    xcb_connection_t* c = m_connection.get();
-    const auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, XCB_ATOM_PRIMARY), nullptr));
-    if (!owner || owner->owner == XCB_NONE || !Xcb::sameClient(c, owner->owner, terminal.window))
-        return;
-    const std::optional<QString> text = m_selectionReader.read(XCB_ATOM_PRIMARY, selectionTimeoutMs);
-    // Where a copy keystroke would have put it.
-    if (text && !text->isEmpty())
-        m_selectionOwner.own(m_clipboardAtom, *text);
-}
-
-std::optional<QString> XTestScripting::pasteIntoTerminal(const Terminal& terminal)
-{
-    if (!terminal.pastesPrimaryOnly) {
-        if (!type(QLatin1Char('v'), Keystroke::command | Keystroke::shift))
-            return QStringLiteral("the keyboard has no V key");
-        return std::nullopt;
-    }
-    const std::optional<QString> text = m_selectionReader.read(m_clipboardAtom, selectionTimeoutMs);
-    if (!text)
-        return QStringLiteral("the clipboard gave no text");
-    if (text->isEmpty())
-        return std::nullopt;
-    if (!m_selectionOwner.own(XCB_ATOM_PRIMARY, *text))
-        return QStringLiteral("PRIMARY could not be taken");
-    const auto release = qScopeGuard([this] { m_selectionOwner.release(XCB_ATOM_PRIMARY); });
-    if (!typeKeysym(keysymInsert, Keystroke::shift))
-        return QStringLiteral("the keyboard has no Insert key");
-    const auto byTerminal = [this, &terminal](quint32 requestor) {
-        return m_selectionOwner.sameClient(requestor, terminal.window);
-    };
-    if (!m_selectionOwner.waitUntilTaken(XCB_ATOM_PRIMARY, pasteRequestTimeoutMs, 0, byTerminal))
-        return QStringLiteral("the terminal did not ask for the text");
-    return std::nullopt;
-}
-
 QString XTestScripting::abandonedDescription()
 {
     return QStringLiteral("{\n    NSAppleScriptErrorMessage = \"TavolinAI is quitting: the script was stopped.\";\n"
@@ -202,8 +97,7 @@ void XTestScripting::abandonRuns()
         m_abandoned = true;
     }
     m_abandonChanged.notify_all();
-    // A terminal waiting for the text put on PRIMARY for it would find only part of it later.
-    m_selectionOwner.release(XCB_ATOM_PRIMARY);
+    m_terminalPaste.abandon();
 }
 
 QString XTestScripting::guiThreadDescription()
@@ -236,7 +130,8 @@ ScriptResult XTestScripting::run(const QString& source)
     const bool copiesOrPastes = std::any_of(steps->cbegin(), steps->cend(), [&](const auto& step) {
         return keystrokeOf(step) && isCopyOrPaste(*keystrokeOf(step));
     });
-    const std::optional<Terminal> terminal = copiesOrPastes ? terminalWithKeyboard() : std::nullopt;
+    const std::optional<TerminalPaste::Terminal> terminal =
+        copiesOrPastes ? m_terminalPaste.terminalWithKeyboard() : std::nullopt;
     const Keystroke copy{QLatin1Char('c'), Keystroke::command};
     const Keystroke paste{QLatin1Char('v'), Keystroke::command};
     if (terminal && std::any_of(steps->cbegin(), steps->cend(), [&](const auto& step) {
@@ -266,11 +161,13 @@ ScriptResult XTestScripting::run(const QString& source)
         if (!wait(0))
             return abandoned(keystrokeName);
         if (terminal && keystroke == copy) {
-            copyTerminalSelection(*terminal);
+            m_terminalPaste.copySelection(*terminal);
             continue;
         }
         if (terminal && keystroke == paste) {
-            if (const std::optional<QString> failure = pasteIntoTerminal(*terminal)) {
+            const auto typeCharacter = [this](QChar character, int modifiers) { return type(character, modifiers); };
+            const auto typeKey = [this](quint32 keysym, int modifiers) { return typeKeysym(keysym, modifiers); };
+            if (const std::optional<QString> failure = m_terminalPaste.paste(*terminal, typeCharacter, typeKey)) {
                 Log::line(lcAccessibility(), QStringLiteral("🔴 Terminal paste: nothing inserted, ") + *failure);
                 result.errorDescription = terminalPasteDescription();
                 return result;

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "platform/Scripting.h"
-#include "platform/linux/desktop/DesktopEntries.h"
-#include "platform/linux/x11/X11SelectionOwner.h"
-#include "platform/linux/x11/X11SelectionReader.h"
+#include "platform/linux/x11/TerminalPaste.h"
 #include "platform/linux/x11/XcbKeyboardMapping.h"
 #include "platform/linux/x11/XcbOwnership.h"
 
@@ -16,11 +14,8 @@
 // connection of its own: Command = Ctrl, Option = Alt, Control = Super. Before each keystroke it waits
 // for the user to let go of the keys still held (a hotkey's modifiers, the Tab that accepted a suggestion),
 // then releases any modifier still down, so the application receives exactly the keys of the script. Any other script
-// is refused with an error and runs nothing, and so is any run on the GUI thread. A terminal never receives Ctrl+C or
-// Ctrl+V (its program would be interrupted, or the next key inserted literally): there the copy keystroke types nothing
-// and puts the text the terminal holds highlighted (its PRIMARY selection) on the clipboard; the paste keystroke
-// becomes the terminal's own paste (Ctrl+Shift+V, or for the xterm family the clipboard's text on PRIMARY and
-// Shift+Insert). Any other Ctrl+C or Ctrl+V for a terminal fails before typing anything.
+// is refused with an error and runs nothing, and so is any run on the GUI thread. In a terminal the copy and paste
+// keystrokes are left to TerminalPaste; any other Ctrl+C or Ctrl+V for a terminal fails before typing anything.
 class XTestScripting : public Scripting
 {
 public:
@@ -44,13 +39,6 @@ public:
     static QString abandonedDescription();
 
 private:
-    struct Terminal
-    {
-        quint32 window = 0;
-        // The xterm family pastes only PRIMARY from the keyboard (Shift+Insert).
-        bool pastesPrimaryOnly = false;
-    };
-
     // False when the run was abandoned meanwhile.
     bool wait(int milliseconds);
     void waitForModifierRelease();
@@ -59,17 +47,9 @@ private:
     void press(const XcbKeyboardMapping::Snapshot& mapping, quint8 keycode, int modifiers);
     void fakeKey(quint8 keycode, bool press);
     void sync();
-    std::optional<Terminal> terminalWithKeyboard();
-    void copyTerminalSelection(const Terminal& terminal);
-    // The error description when nothing could be pasted.
-    std::optional<QString> pasteIntoTerminal(const Terminal& terminal);
-
     Xcb::Connection m_connection;
     QMutex m_mutex;
-    DesktopEntries m_entries;
-    X11SelectionReader m_selectionReader;
-    X11SelectionOwner m_selectionOwner;
-    quint32 m_clipboardAtom = 0;
+    TerminalPaste m_terminalPaste;
     // Apart from m_mutex, which a run holds throughout.
     std::mutex m_abandonMutex;
     std::condition_variable m_abandonChanged;

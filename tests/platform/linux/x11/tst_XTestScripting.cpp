@@ -3,6 +3,7 @@
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XTestScripting.h"
 #include "support/ClipboardOwner.h"
+#include "support/ClipboardWatch.h"
 #include "support/DesktopDriver.h"
 #include "support/KeystrokeScripts.h"
 
@@ -315,15 +316,19 @@ void TestXTestScripting::theClipboardComesBackAfterAPaste()
     m_pasteboard->setTransientString(QStringLiteral("pasted ✓"));
     QVERIFY(!runOnWorker(pasteScript, true).errorDescription);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("pasted ✓"), timeout);
+    ClipboardWatch watch;
     m_pasteboard->restoreAfterTransientString(contents);
     if (kept.isEmpty()) {
         QTRY_COMPARE_WITH_TIMEOUT(Barrier::clipboardOwner(), 0u, timeout);
         return;
     }
-    // Each read is one more request, which holds the restoring off for a quiet while: spaced out more.
+    // Each read is one more request, which holds the restoring off for a quiet while: read again only once
+    // the clipboard has changed hands since.
+    int seen = watch.changes();
     QByteArray targets = readClipboardElsewhere({QStringLiteral("-t"), QStringLiteral("TARGETS")});
     for (int attempt = 0; attempt < 20 && targets.contains("x-kde-passwordManagerHint"); ++attempt) {
-        QTest::qWait(1500);
+        QVERIFY(QTest::qWaitFor([&watch, seen] { return watch.changes() > seen; }, timeout));
+        seen = watch.changes();
         targets = readClipboardElsewhere({QStringLiteral("-t"), QStringLiteral("TARGETS")});
     }
     for (const PasteboardItem& item : kept) {

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/AXTypes.h"
+#include "platform/EventMonitors.h"
+#include "settings/Default.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QVariantHash>
+#include <memory>
+#include <optional>
+
+class AutocompleteViewModel;
+class AutocompleteWindowController;
+class ShortcutReminderWindowController;
+
+// The two overlays over the user's field, the shortcut reminder and the autocomplete suggestion: shown
+// at the caret the text observer reports, hidden by the keys, clicks and scrolls that leave it behind
+// and by timers after Return and Tab. Main thread only.
+class OverlayController : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Overlay
+    {
+        shortcutReminder,
+        autocomplete,
+    };
+
+    static constexpr int kHideAutocompleteAfterTabMs = 300;
+    static constexpr int kHideShortcutReminderMs = 1500;
+
+    explicit OverlayController(AutocompleteViewModel* autocompleteViewModel, QObject* parent = nullptr);
+    ~OverlayController() override;
+
+    // The overlays' windows; none before this.
+    void createWindows();
+
+    void handleKeyDown(const MonitoredEvent& event);
+    void handleKeyUp(const MonitoredEvent& event);
+    void handleMouseDown(const MonitoredEvent& event);
+    void handleCursorLocationUpdated(const QVariantHash& userInfo);
+    void orderOut(Overlay overlay);
+    // Hides the autocomplete overlay and drops its suggestion: one the user can no longer see is never
+    // pasted by a later Tab.
+    void dismissAutocomplete();
+
+    ShortcutReminderWindowController* shortcutReminderWindowController() const
+    {
+        return m_shortcutReminderWindowController.get();
+    }
+    AutocompleteWindowController* autocompleteWindowController() const { return m_autocompleteWindowController.get(); }
+    bool isShortcutReminderPanelOpen() const { return m_isShortcutReminderPanelOpen; }
+    bool isAutocompletePanelOpen() const { return m_isAutocompletePanelOpen; }
+    std::optional<QPointF> lastKnownCursorLocInFocusedElement() const { return m_lastKnownCursorLocInFocusedElement; }
+    std::optional<AXUIElement> lastProcessedFocusedElement() const { return m_lastProcessedFocusedElement; }
+
+private:
+    AutocompleteViewModel* const m_autocompleteViewModel;
+    const Default<bool> m_autoCompleteEnabled{DefaultsKeyPath::autoCompleteEnabled};
+    const Default<bool> m_shortcutReminderEnabled{DefaultsKeyPath::shortcutReminderEnabled};
+    std::unique_ptr<ShortcutReminderWindowController> m_shortcutReminderWindowController;
+    std::unique_ptr<AutocompleteWindowController> m_autocompleteWindowController;
+    bool m_isShortcutReminderPanelOpen = false;
+    bool m_isAutocompletePanelOpen = false;
+    std::optional<QPointF> m_lastKnownCursorLocInFocusedElement;
+    std::optional<AXUIElement> m_lastProcessedFocusedElement;
+};
