@@ -2,7 +2,7 @@
 // loopback fixture server, mousepad as the editor, keys pressed with xdotool and XTest, the editor's text read back
 // through AT-SPI.
 
-#include "DesktopSession.h"
+#include "DesktopReader.h"
 #include "FixtureHttpServer.h"
 #include "platform/Platform.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
@@ -27,7 +27,7 @@
 #include <QtTest>
 #include <signal.h>
 
-using namespace DesktopSession;
+using namespace DesktopReader;
 using Reply = FixtureHttpServer::Reply;
 
 namespace {
@@ -113,11 +113,10 @@ private:
         m_editor->setProcessEnvironment(environment);
         m_editor->start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), path});
         QVERIFY(m_editor->waitForStarted());
-        QVERIFY2(DesktopDriver::waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
+        QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
                  "mousepad never came up");
-        QVERIFY2(
-            DesktopDriver::waitFor([this, &text] { return textAreaValue(editorPid()).value_or(QString()) == text; }),
-            qPrintable(QStringLiteral("mousepad shows: ") + texts(editorPid()).join(QStringLiteral(" | "))));
+        QVERIFY2(waitFor([this, &text] { return textAreaValue(editorPid()).value_or(QString()) == text; }),
+                 qPrintable(QStringLiteral("mousepad shows: ") + texts(editorPid()).join(QStringLiteral(" | "))));
     }
 
     // The application, ready once its tray icon is there (after the hotkey and the monitors).
@@ -134,7 +133,7 @@ private:
         });
         m_app->start(QStringLiteral(TAV_APP_BINARY), {});
         QVERIFY(m_app->waitForStarted());
-        QVERIFY2(DesktopDriver::waitFor([this] { return !DesktopDriver::windowsOf(m_app->processId()).isEmpty(); }),
+        QVERIFY2(waitFor([this] { return !DesktopDriver::windowsOf(m_app->processId()).isEmpty(); }),
                  "no tray icon appeared");
     }
 
@@ -236,8 +235,7 @@ private:
                                  clipboard.target,
                                  QStringLiteral("-i"),
                                  path});
-        if (!DesktopDriver::waitFor(
-                [before] { return Barrier::clipboardOwner() != 0 && Barrier::clipboardOwner() != before; }))
+        if (!waitFor([before] { return Barrier::clipboardOwner() != 0 && Barrier::clipboardOwner() != before; }))
             QTest::qFail("xclip did not take the clipboard", __FILE__, __LINE__);
         return clipboard;
     }
@@ -260,7 +258,7 @@ private:
     static bool clipboardIsBack(const Clipboard& clipboard)
     {
         if (clipboard.target.isEmpty())
-            return DesktopDriver::waitFor([] { return Barrier::clipboardOwner() == 0; });
+            return waitFor([] { return Barrier::clipboardOwner() == 0; });
         ClipboardWatch watch;
         QByteArray read;
         for (int attempt = 0; attempt < 20; ++attempt) {
@@ -270,7 +268,7 @@ private:
                 // The user's content, not a pasted text marked for clipboard managers.
                 return !readClipboard(QStringLiteral("TARGETS")).contains("x-kde-passwordManagerHint");
             }
-            if (!DesktopDriver::waitFor([&watch, seen] { return watch.changes() > seen; }))
+            if (!waitFor([&watch, seen] { return watch.changes() > seen; }))
                 break;
         }
         qWarning() << "the clipboard holds" << read.left(80);
@@ -289,8 +287,7 @@ private:
     void openPanel()
     {
         DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
-        QVERIFY2(DesktopDriver::waitFor([this] { return panelIsFrontmost(); }),
-                 "the prompt panel did not take the keyboard");
+        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
     }
 
     // Mousepad with the sentence selected and the panel opened over it, showing its quick actions; the
@@ -307,8 +304,7 @@ private:
         openPanel();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(DesktopDriver::waitFor(
-                     [this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
                  qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
     }
 
@@ -340,9 +336,9 @@ private:
     // The answer's actions shown, and the keys going to their list, not to the prompt field.
     void waitForAnswerActions()
     {
-        QVERIFY2(DesktopDriver::waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
                  "the answer actions are not shown");
-        QVERIFY2(DesktopDriver::waitFor([this] {
+        QVERIFY2(waitFor([this] {
                      const QString role = focusedRole(appPid());
                      return !role.isEmpty() && role != QStringLiteral("AXTextField");
                  }),
@@ -352,8 +348,7 @@ private:
     // Once the answer is shown, its insert entry chosen with the keyboard; the editor then holds it.
     void insertShownAnswer()
     {
-        QVERIFY2(DesktopDriver::waitFor([this] { return containsText(texts(appPid()), kAnswer); }),
-                 "the answer is not shown");
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kAnswer); }), "the answer is not shown");
         waitForAnswerActions();
         if (QTest::currentTestFailed())
             return;
@@ -364,11 +359,11 @@ private:
             DesktopDriver::keys(QStringLiteral("Down"));
             DesktopDriver::keys(QStringLiteral("Down"));
             DesktopDriver::keys(QStringLiteral("Return"));
-            chosen = DesktopDriver::waitFor([this] { return !panelIsFrontmost(); }, 2000);
+            chosen = waitFor([this] { return !panelIsFrontmost(); }, 2000);
         }
         QVERIFY2(chosen, "the insert entry was never chosen");
 
-        QVERIFY2(DesktopDriver::waitFor([this] { return textAreaValue(editorPid()) == kAnswer; }),
+        QVERIFY2(waitFor([this] { return textAreaValue(editorPid()) == kAnswer; }),
                  qPrintable(QStringLiteral("the editor holds: ") + textAreaValue(editorPid()).value_or("<nothing>")
                             + QStringLiteral("; the panel shows: ") + texts(appPid()).join(QStringLiteral(" | "))
                             + QStringLiteral("; focus: ") + focusedRole(appPid())));
@@ -447,7 +442,7 @@ private Q_SLOTS:
             DesktopDriver::keys(QStringLiteral("Down"));
             DesktopDriver::keys(QStringLiteral("Down"));
             DesktopDriver::keys(QStringLiteral("Return"));
-            chosen = DesktopDriver::waitFor([this, &pasted] { return m_appOutput.contains(pasted); }, 3000);
+            chosen = waitFor([this, &pasted] { return m_appOutput.contains(pasted); }, 3000);
         }
         QVERIFY2(chosen, "the answer was never pasted");
 
@@ -465,9 +460,8 @@ private Q_SLOTS:
         ::kill(pid_t(editorPid()), SIGCONT);
         DesktopDriver::keys(QStringLiteral("End"));
         DesktopDriver::type(QStringLiteral("Z"));
-        QVERIFY2(
-            DesktopDriver::waitFor([this] { return textAreaValue(editorPid()).value_or(QString()).endsWith('Z'); }),
-            qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
+        QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QString()).endsWith('Z'); }),
+                 qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence + QLatin1Char('Z')));
     }
 
@@ -487,7 +481,7 @@ private Q_SLOTS:
         bool onKeyPage = false;
         for (int attempt = 0; attempt < 12 && !onKeyPage; ++attempt) {
             DesktopDriver::keys(QStringLiteral("Return"));
-            onKeyPage = DesktopDriver::waitFor([this] { return focusedRole(appPid()) == QStringLiteral("AXTextField"); }, 3000);
+            onKeyPage = waitFor([this] { return focusedRole(appPid()) == QStringLiteral("AXTextField"); }, 3000);
         }
         QVERIFY2(onKeyPage, qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
 
@@ -498,7 +492,7 @@ private Q_SLOTS:
         const QString typed = QStringLiteral("sk-typed-while-the-keyring-sleeps");
         DesktopDriver::type(typed);
         // Shown in the field: every keystroke has been handled, so the store is under way.
-        QVERIFY2(DesktopDriver::waitFor([this, &typed] { return containsText(texts(appPid()), typed); }), "the key was not typed");
+        QVERIFY2(waitFor([this, &typed] { return containsText(texts(appPid()), typed); }), "the key was not typed");
 
         qint64 quitMs = 0;
         terminateApp(&quitMs);
@@ -519,15 +513,14 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(m_server->waitForRequests(int(before) + 1, 20000));
-        QVERIFY2(
-            DesktopDriver::waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Unreachable")); }),
-            qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Unreachable")); }),
+                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
         QVERIFY(panelIsFrontmost());
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
 
         // The hotkey again, while the panel has the keyboard, closes it.
         DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
-        QVERIFY2(DesktopDriver::waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
+        QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
                  "the panel did not close");
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
     }
@@ -545,8 +538,7 @@ private Q_SLOTS:
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QVERIFY2(DesktopDriver::waitFor([this] { return panelIsFrontmost(); }),
-                 "the first copy did not show its panel");
+        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the first copy did not show its panel");
         QCOMPARE(m_app->state(), QProcess::Running);
     }
 
@@ -571,17 +563,17 @@ private Q_SLOTS:
         while (!following && probes < 10) {
             DesktopDriver::type(QStringLiteral("x"));
             ++probes;
-            following = DesktopDriver::waitFor([this] { return !m_server->requests().isEmpty(); }, 2000);
+            following = waitFor([this] { return !m_server->requests().isEmpty(); }, 2000);
         }
         QVERIFY2(following, "no suggestion was asked for a typed key");
         DesktopDriver::keys(QStringLiteral("Escape"));
         for (int i = 0; i < probes; ++i)
             DesktopDriver::keys(QStringLiteral("BackSpace"));
-        QVERIFY2(DesktopDriver::waitFor([this] { return textAreaValue(editorPid()).value_or(QStringLiteral("?")).isEmpty(); }),
+        QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QStringLiteral("?")).isEmpty(); }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         DesktopDriver::type(QStringLiteral("Hello wor"));
         // The suggestion for the whole text typed: any shown before was for less, and its request is over.
-        QVERIFY2(DesktopDriver::waitFor([this] {
+        QVERIFY2(waitFor([this] {
                      return !m_server->requests().isEmpty()
                          && m_server->requests()
                                 .constLast()
@@ -595,7 +587,7 @@ private Q_SLOTS:
                          == QStringLiteral("Hello wor");
                  }),
                  "no suggestion was asked for the text typed");
-        QVERIFY2(DesktopDriver::waitFor([this, &suggestion] { return containsText(texts(appPid()), suggestion); }),
+        QVERIFY2(waitFor([this, &suggestion] { return containsText(texts(appPid()), suggestion); }),
                  "no suggestion is shown");
         // The overlay stands over the editor, near its caret.
         QVERIFY(
@@ -605,7 +597,7 @@ private Q_SLOTS:
         // The Tab that accepts the suggestion is not typed into the editor.
         DesktopDriver::keys(QStringLiteral("Tab"));
         const QString accepted = QStringLiteral("Hello wor") + suggestion;
-        QVERIFY2(DesktopDriver::waitFor([this, &suggestion] {
+        QVERIFY2(waitFor([this, &suggestion] {
                      return textAreaValue(editorPid()).value_or(QString()).contains(suggestion);
                  }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
@@ -616,17 +608,16 @@ private Q_SLOTS:
             QFile saved(path);
             return saved.open(QIODevice::ReadOnly) ? QString::fromUtf8(saved.readAll()) : QString();
         };
-        QVERIFY2(DesktopDriver::waitFor([&] { return savedText().startsWith(accepted); }), qPrintable(savedText()));
+        QVERIFY2(waitFor([&] { return savedText().startsWith(accepted); }), qPrintable(savedText()));
         QVERIFY(!savedText().contains(QLatin1Char('\t')));
         QVERIFY(clipboardIsBack(before));
 
         // No suggestion on show (dismissed, and the overlay gone): the Tab is the editor's.
         DesktopDriver::keys(QStringLiteral("Escape"));
-        QVERIFY2(DesktopDriver::waitFor([this, &suggestion] { return !containsText(texts(appPid()), suggestion); }),
+        QVERIFY2(waitFor([this, &suggestion] { return !containsText(texts(appPid()), suggestion); }),
                  "the suggestion did not go");
         DesktopDriver::keys(QStringLiteral("Tab"));
-        QVERIFY2(DesktopDriver::waitFor(
-                     [this, &accepted] { return textAreaValue(editorPid()) == accepted + QLatin1Char('\t'); }),
+        QVERIFY2(waitFor([this, &accepted] { return textAreaValue(editorPid()) == accepted + QLatin1Char('\t'); }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
     }
 
@@ -638,7 +629,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         std::optional<QRect> context;
-        QVERIFY2(DesktopDriver::waitFor([this, &context] {
+        QVERIFY2(waitFor([this, &context] {
                      return (context = boundsOfText(appPid(), QStringLiteral("sentence has"))).has_value();
                  }),
                  "the panel does not show the selected text");
@@ -648,7 +639,7 @@ private Q_SLOTS:
 
         // Chosen with the mouse too; the panel has handled the drag before this click.
         std::optional<QRect> action;
-        QVERIFY(DesktopDriver::waitFor([this, &action] {
+        QVERIFY(waitFor([this, &action] {
             return (action = frameOfText(appPid(), QStringLiteral("Fix spelling and grammar"))).has_value();
         }));
         const qsizetype asked = m_server->requests().size();
@@ -687,7 +678,7 @@ private Q_SLOTS:
             return;
         const QRect first = activeWindowGeometry();
         DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
-        QVERIFY2(DesktopDriver::waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
+        QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
                  "the panel did not close");
 
         stop(m_editor);
@@ -713,9 +704,8 @@ private Q_SLOTS:
             return;
         DesktopDriver::type(QStringLiteral("Hi"));
         DesktopDriver::keys(QStringLiteral("Return"));
-        QVERIFY2(
-            DesktopDriver::waitFor([this] { return containsText(texts(appPid()), QStringLiteral(" to generate")); }),
-            "no reminder is shown");
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral(" to generate")); }),
+                 "no reminder is shown");
         QVERIFY(m_desktop.activeWindowPid() == m_editor->processId());
     }
 };

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QProcess>
-#include <QTest>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -53,23 +52,40 @@ void DesktopDriver::movePointer(int x, int y)
 
 namespace {
 constexpr int xdotoolTimeoutMs = 30000;
-bool refused = false;
-int recordRefusal(Display*, XErrorEvent*)
+bool failed = false;
+int recordFailure(Display*, XErrorEvent*)
 {
-    refused = true;
+    failed = true;
     return 0;
+}
+
+// Runs the requests with their X errors recorded instead of ending the process (Xlib's default): a grab
+// can be refused, and a window can go away between two requests. False when one of them failed.
+template <typename Requests>
+bool tolerant(Display* display, const Requests& requests)
+{
+    XSync(display, False);
+    failed = false;
+    const auto previous = XSetErrorHandler(recordFailure);
+    requests();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !failed;
 }
 } // namespace
 
+bool DesktopDriver::resize(unsigned long window, int width, int height)
+{
+    return tolerant(m_display, [this, window, width, height] {
+        XResizeWindow(m_display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    });
+}
+
 bool DesktopDriver::grabKey(int x11KeyCode, unsigned modifiers)
 {
-    sync();
-    refused = false;
-    const auto previous = XSetErrorHandler(recordRefusal);
-    XGrabKey(m_display, x11KeyCode, modifiers, DefaultRootWindow(m_display), True, GrabModeAsync, GrabModeAsync);
-    sync();
-    XSetErrorHandler(previous);
-    return !refused;
+    return tolerant(m_display, [this, x11KeyCode, modifiers] {
+        XGrabKey(m_display, x11KeyCode, modifiers, DefaultRootWindow(m_display), True, GrabModeAsync, GrabModeAsync);
+    });
 }
 
 unsigned long DesktopDriver::inputFocus() const
@@ -107,11 +123,13 @@ unsigned long DesktopDriver::windowProperty(unsigned long window, const char* na
     unsigned long left = 0;
     unsigned char* data = nullptr;
     const Atom property = XInternAtom(m_display, name, False);
-    if (XGetWindowProperty(m_display, window, property, 0, 1, False, type, &actualType, &format, &count, &left, &data)
-        != Success)
-        return 0;
+    int status = BadImplementation;
+    const bool read = tolerant(m_display, [&] {
+        status = XGetWindowProperty(
+            m_display, window, property, 0, 1, False, type, &actualType, &format, &count, &left, &data);
+    });
     const std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
-    if (!data || count < 1 || format != 32)
+    if (!read || status != Success || !data || count < 1 || format != 32)
         return 0;
     return *reinterpret_cast<const unsigned long*>(data);
 }
@@ -177,9 +195,4 @@ QStringList DesktopDriver::windowsOf(qint64 pid)
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-bool DesktopDriver::waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    return QTest::qWaitFor(condition, timeoutMs);
 }

@@ -3,7 +3,6 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <initializer_list>
 
 // The user's keyboard and mouse on the test desktop. Keys and the pointer go through XTest on a
@@ -33,6 +32,8 @@ public:
     // A passive grab on the root window held by this connection, as another application would hold it;
     // false when the server refused it.
     bool grabKey(int x11KeyCode, unsigned modifiers);
+    // The window made that size, as a user drags its corner; false when it is gone.
+    bool resize(unsigned long window, int width, int height);
     // The window holding the keyboard focus now, as the server sees it.
     unsigned long inputFocus() const;
     // The window the window manager calls active and the process that owns it; 0 when none.
@@ -50,9 +51,6 @@ public:
     static bool type(const QString& text);
     // The windows of a process that X lists (top-level, with _NET_WM_PID).
     static QStringList windowsOf(qint64 pid);
-
-    // Waits for the condition, keeping the event loop turning; false when it did not hold within timeoutMs.
-    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 private:
     unsigned long windowProperty(unsigned long window, const char* name, unsigned long type) const;

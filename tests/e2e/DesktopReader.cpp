@@ -1,4 +1,4 @@
-#include "DesktopSession.h"
+#include "DesktopReader.h"
 
 #include "accessibility/AXTextObserver.h"
 #include "accessibility/AXUIElementAttributes.h"
@@ -6,9 +6,10 @@
 #include "platform/Accessibility.h"
 #include "platform/Platform.h"
 
-#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
 
-namespace DesktopSession {
+namespace DesktopReader {
 
 QString run(const QString& program, const QStringList& arguments, int timeoutMs)
 {
@@ -20,18 +21,6 @@ QString run(const QString& program, const QStringList& arguments, int timeoutMs)
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-bool succeeds(const QString& program, const QStringList& arguments, int timeoutMs)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 namespace {
@@ -146,4 +135,9 @@ QStringList texts(qint32 pid)
     return found;
 }
 
-} // namespace DesktopSession
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+} // namespace DesktopReader
