@@ -3,7 +3,7 @@
 // both read the same time after the application is ready. Runs inside tests/support/headless-desktop.sh
 // --tray (the accessibility bus is on there, so the flow passes over the Accessibility page).
 
-#include "DesktopSession.h"
+#include "RunningApp.h"
 #include "support/BenchmarkMain.h"
 
 #include <QCoreApplication>
@@ -32,7 +32,7 @@ void memoryAfterOnboarding(benchmark::State& state)
     for (auto _ : state) {
         qint64 without = -1;
         {
-            Session plain;
+            RunningApp plain;
             if (!plain.start()) {
                 state.SkipWithError("the desktop, mousepad or the application did not come up");
                 return;
@@ -40,8 +40,8 @@ void memoryAfterOnboarding(benchmark::State& state)
             QThread::sleep(settleSeconds);
             without = rssKiB(plain.appPid());
         }
-        Session session;
-        if (!session.start({}, false) || !session.x().waitForActivePid(session.appPid())) {
+        RunningApp session;
+        if (!session.start({}, false) || !session.waitForActivePid(session.appPid())) {
             state.SkipWithError("the onboarding window did not come up in front");
             return;
         }
@@ -49,13 +49,10 @@ void memoryAfterOnboarding(benchmark::State& state)
         for (const unsigned long seconds : pageSeconds) {
             QThread::sleep(seconds);
             during = std::max(during, rssKiB(session.appPid()));
-            session.x().chord({returnKey});
+            session.driver().chord({returnKey});
         }
         // The window goes once the last page has stored the completion.
-        const auto gone = [&session](const xcb_generic_event_t& = {}) {
-            return session.x().activePid() != session.appPid();
-        };
-        if (!gone() && !session.x().waitForEvent(gone, std::chrono::seconds(20))) {
+        if (!session.waitForActivePidOtherThan(session.appPid(), std::chrono::seconds(20))) {
             state.SkipWithError("the onboarding window did not go away");
             return;
         }

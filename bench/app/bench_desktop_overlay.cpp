@@ -4,7 +4,7 @@
 // the X server reports its window at a new place while it is shown. Runs inside
 // tests/support/headless-desktop.sh --tray.
 
-#include "DesktopSession.h"
+#include "RunningApp.h"
 #include "support/BenchmarkMain.h"
 
 #include <QCoreApplication>
@@ -100,15 +100,15 @@ private:
 class Overlays
 {
 public:
-    Overlays(X& x, qint64 pid)
-        : m_x(x)
+    Overlays(XEventWatch& watch, qint64 pid)
+        : m_watch(watch)
         , m_pid(pid)
     { }
 
     // Waits until one of them is shown at a place other than where it was last seen.
     bool waitForMove(std::chrono::milliseconds timeout)
     {
-        return m_x.waitForEvent([this](const xcb_generic_event_t& event) { return isMove(event); }, timeout);
+        return m_watch.waitForEvent([this](const xcb_generic_event_t& event) { return isMove(event); }, timeout);
     }
 
 private:
@@ -123,7 +123,7 @@ private:
     {
         auto it = m_windows.find(id);
         if (it == m_windows.end())
-            it = m_windows.insert(id, Window{m_x.pidOf(id) == m_pid, false, std::nullopt});
+            it = m_windows.insert(id, Window{m_watch.pidOf(id) == m_pid, false, std::nullopt});
         return *it;
     }
 
@@ -155,23 +155,21 @@ private:
         }
     }
 
-    X& m_x;
+    XEventWatch& m_watch;
     const qint64 m_pid;
     QHash<xcb_window_t, Window> m_windows;
 };
 
 // Room for every line the presses add: the editor's window as tall as the screen.
-void enlargeActiveWindow(X& x)
+bool enlargeActiveWindow(DesktopDriver& driver)
 {
-    const quint32 size[] = {1200, 1000};
-    xcb_configure_window(x.connection(), x.activeWindow(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-    x.flush();
+    return driver.resize(driver.activeWindow(), 1200, 1000);
 }
 
 // mousepad, the application with the reminder on, and both watchers; the overlay shown once already.
 struct Desktop
 {
-    Session session;
+    RunningApp session;
     std::unique_ptr<TextEvents> caret;
     std::unique_ptr<Overlays> overlays;
 
@@ -180,13 +178,14 @@ struct Desktop
     {
         if (!session.start(R"("shortcutReminderEnabled": true)"))
             return "the desktop, mousepad or the application did not come up";
-        enlargeActiveWindow(session.x());
+        if (!enlargeActiveWindow(session.driver()))
+            return "the editor's window went away";
         caret = std::make_unique<TextEvents>(session.editorPid());
         if (!caret->isListening())
             return "the accessibility bus is not there";
-        overlays = std::make_unique<Overlays>(session.x(), session.appPid());
+        overlays = std::make_unique<Overlays>(session.watch(), session.appPid());
         for (int warmUp = 0; warmUp < 2; ++warmUp) {
-            session.x().chord({returnKey});
+            session.driver().chord({returnKey});
             if (!overlays->waitForMove(std::chrono::seconds(5)))
                 return "the reminder did not follow the caret";
         }
@@ -205,10 +204,10 @@ void caretToOverlay(benchmark::State& state)
             return;
         }
     }
-    X& x = desktop->session.x();
+    DesktopDriver& driver = desktop->session.driver();
     for (auto _ : state) {
         const Clock::time_point pressed = Clock::now();
-        x.chord({returnKey});
+        driver.chord({returnKey});
         if (!desktop->overlays->waitForMove(std::chrono::seconds(5))) {
             state.SkipWithError("the reminder did not follow the caret");
             return;

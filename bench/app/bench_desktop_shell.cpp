@@ -2,7 +2,7 @@
 // keyboard (with and without a selection), start -> hotkey grabbed, start -> tray icon embedded, idle
 // memory and CPU. Runs inside tests/support/headless-desktop.sh --tray.
 
-#include "DesktopSession.h"
+#include "RunningApp.h"
 #include "support/BenchmarkMain.h"
 
 #include <QCoreApplication>
@@ -20,42 +20,40 @@ using namespace DesktopBench;
 namespace {
 
 // One session serves every repetition of the hotkey measurement.
-std::unique_ptr<Session> sharedSession;
+std::unique_ptr<RunningApp> sharedSession;
 
 void hotkeyToPanel(benchmark::State& state)
 {
     const bool withSelection = state.range(0) != 0;
     if (!sharedSession) {
-        sharedSession = std::make_unique<Session>();
+        sharedSession = std::make_unique<RunningApp>();
         if (!sharedSession->start()) {
             state.SkipWithError("the desktop, mousepad or the application did not come up");
             return;
         }
     }
-    Session& session = *sharedSession;
-    X& x = session.x();
+    RunningApp& session = *sharedSession;
+    DesktopDriver& driver = session.driver();
     for (auto _ : state) {
         if (withSelection)
-            x.chord({controlKey, aKey});
+            driver.chord({controlKey, aKey});
         else
-            x.chord({rightKey});
-        x.key(controlKey, true);
-        x.key(altKey, true);
-        x.key(returnKey, true);
-        x.flush();
+            driver.chord({rightKey});
+        driver.key(controlKey, true);
+        driver.key(altKey, true);
+        driver.key(returnKey, true);
         const auto released = Clock::now();
-        x.key(returnKey, false);
-        x.key(altKey, false);
-        x.key(controlKey, false);
-        x.flush();
-        if (!x.waitForActivePid(session.appPid())) {
+        driver.key(returnKey, false);
+        driver.key(altKey, false);
+        driver.key(controlKey, false);
+        if (!session.waitForActivePid(session.appPid())) {
             state.SkipWithError("the panel did not take the keyboard");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - released).count());
         // Close it again: the editor is frontmost for the next press.
-        x.chord({controlKey, altKey, returnKey});
-        if (!x.waitForActivePid(session.editorPid())) {
+        driver.chord({controlKey, altKey, returnKey});
+        if (!session.waitForActivePid(session.editorPid())) {
             state.SkipWithError("the panel did not close");
             return;
         }
@@ -64,13 +62,14 @@ void hotkeyToPanel(benchmark::State& state)
 
 // Whether another client holds the default hotkey (Ctrl+Alt+Return) on the root. The probe's own grab is
 // let go in the same batch of requests, so the server serves both before it turns to the application.
-bool hotkeyGrabbedByOther(X& x)
+bool hotkeyGrabbedByOther(XEventWatch& watch)
 {
     constexpr quint16 modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    constexpr auto key = xcb_keycode_t(returnKey);
     const xcb_void_cookie_t grab = xcb_grab_key_checked(
-        x.connection(), 1, x.root(), modifiers, returnKey, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    xcb_ungrab_key(x.connection(), returnKey, x.root(), modifiers);
-    xcb_generic_error_t* error = xcb_request_check(x.connection(), grab);
+        watch.connection(), 1, watch.root(), modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_ungrab_key(watch.connection(), key, watch.root(), modifiers);
+    xcb_generic_error_t* error = xcb_request_check(watch.connection(), grab);
     const bool taken = error && error->error_code == XCB_ACCESS;
     free(error);
     return taken;
@@ -78,16 +77,16 @@ bool hotkeyGrabbedByOther(X& x)
 
 // One start of the application with mousepad in front, timed from the moment it is launched until
 // ready() holds.
-void timeStart(benchmark::State& state, const char* what, const std::function<bool(X&, qint64)>& ready)
+void timeStart(benchmark::State& state, const char* what, const std::function<bool(XEventWatch&, qint64)>& ready)
 {
     sharedSession.reset();
-    Session editor;
+    RunningApp editor;
     if (!editor.startEditor()) {
         state.SkipWithError("the desktop or mousepad did not come up");
         return;
     }
     for (auto _ : state) {
-        X x;
+        XEventWatch watch;
         QProcess app;
         QTemporaryFile log;
         log.open();
@@ -96,13 +95,13 @@ void timeStart(benchmark::State& state, const char* what, const std::function<bo
         const auto started = Clock::now();
         app.start(QStringLiteral(TAV_APP_BINARY), {});
         app.waitForStarted();
-        if (!ready(x, app.processId())) {
+        if (!ready(watch, app.processId())) {
             state.SkipWithError(what);
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
         // Quitting while it still sets up would measure nothing more; the tray icon comes last.
-        x.waitForViewableWindowOf(app.processId(), std::chrono::seconds(20));
+        watch.waitForViewableWindowOf(app.processId(), std::chrono::seconds(20));
         app.terminate();
         app.waitForFinished(5000);
         if (log.seek(0) && log.readAll().contains("is taken")) {
@@ -114,9 +113,9 @@ void timeStart(benchmark::State& state, const char* what, const std::function<bo
 
 void startToHotkeyGrabbed(benchmark::State& state)
 {
-    timeStart(state, "the hotkey was never grabbed", [](X& x, qint64) {
+    timeStart(state, "the hotkey was never grabbed", [](XEventWatch& watch, qint64) {
         const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (!hotkeyGrabbedByOther(x)) {
+        while (!hotkeyGrabbedByOther(watch)) {
             if (Clock::now() > deadline)
                 return false;
             QThread::usleep(500);
@@ -127,8 +126,8 @@ void startToHotkeyGrabbed(benchmark::State& state)
 
 void startToTrayIcon(benchmark::State& state)
 {
-    timeStart(state, "no tray icon", [](X& x, qint64 pid) {
-        return x.waitForViewableWindowOf(pid, std::chrono::seconds(20));
+    timeStart(state, "no tray icon", [](XEventWatch& watch, qint64 pid) {
+        return watch.waitForViewableWindowOf(pid, std::chrono::seconds(20));
     });
 }
 
@@ -165,7 +164,7 @@ void idle(benchmark::State& state)
 {
     sharedSession.reset();
     for (auto _ : state) {
-        Session session;
+        RunningApp session;
         if (!session.start()) {
             state.SkipWithError("the desktop, mousepad or the application did not come up");
             return;

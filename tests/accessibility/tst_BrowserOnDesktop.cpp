@@ -7,6 +7,7 @@
 #include "accessibility/ActiveApp.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
+#include "support/DesktopDriver.h"
 #include "support/PendingScripts.h"
 
 #include <QFile>
@@ -31,7 +32,7 @@ field.focus();
 
 void xdotool(const QStringList& arguments)
 {
-    QVERIFY(DesktopApplications::xdotool(arguments));
+    QVERIFY(DesktopDriver::xdotool(arguments));
 }
 
 } // namespace
@@ -138,7 +139,7 @@ void TestBrowserOnDesktop::textarea()
     const std::unique_ptr<AXTextObserver> observer = AXTextObserver::create(pid);
     QVERIFY(observer);
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
-    QVERIFY(DesktopApplications::type(QStringLiteral(" gamma")));
+    QVERIFY(DesktopDriver::type(QStringLiteral(" gamma")));
     QTRY_COMPARE_WITH_TIMEOUT(RealDesktop::windowName(pid).value_or(QString()).section(QLatin1Char(' '), 0, 2),
                               QStringLiteral("value:alpha beta gamma"),
                               timeout);
@@ -183,7 +184,7 @@ void TestBrowserOnDesktop::backgroundSelectionWithTerminalInFront()
     QVERIFY(PendingScripts::waitUntilOver(timeout));
 
     // What the user types now is the first thing the terminal's program got: no paste, no interrupt.
-    QVERIFY(DesktopApplications::type(QStringLiteral("end\n")));
+    QVERIFY(DesktopDriver::type(QStringLiteral("end\n")));
     QTRY_COMPARE_WITH_TIMEOUT(
         [&] {
             QFile file(typed);

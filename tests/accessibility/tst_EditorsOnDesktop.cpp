@@ -8,6 +8,7 @@
 #include "accessibility/ActiveApp.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
+#include "support/DesktopDriver.h"
 #include "support/PendingScripts.h"
 
 #include <QFile>
@@ -128,7 +129,7 @@ void TestEditorsOnDesktop::editor()
         QVERIFY(waitForField(pid, QString()));
         if (!startedAfterBackends)
             RealDesktop::uninstall();
-        QVERIFY(DesktopApplications::type(QStringLiteral("alpha beta")));
+        QVERIFY(DesktopDriver::type(QStringLiteral("alpha beta")));
     }
     if (!startedAfterBackends) {
         // In front, its field holding the text, before anything listens.
@@ -146,7 +147,7 @@ void TestEditorsOnDesktop::editor()
         ActiveApp::shared().frontmostApplicationInfo().localizedName, std::optional(name), timeout);
     QVERIFY(!ActiveApp::shared().frontmostApplicationInfo().windowTitle.value_or(QString()).isEmpty());
 
-    QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+    QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
     QTRY_COMPARE_WITH_TIMEOUT(simplified(PendingScripts::selectedText()), QStringLiteral("alpha beta"), timeout);
 
     // Typing at the end of the first line: the caret reports lie inside the field, past its left edge.
@@ -155,8 +156,8 @@ void TestEditorsOnDesktop::editor()
         NotificationName::cursorLocationUpdated(), [&](const QVariantHash& userInfo) { reports.append(userInfo); });
     const std::unique_ptr<AXTextObserver> observer = AXTextObserver::create(pid);
     QVERIFY(observer);
-    QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Home"), QStringLiteral("End")}));
-    QVERIFY(DesktopApplications::type(QStringLiteral(" gamma")));
+    QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Home"), QStringLiteral("End")}));
+    QVERIFY(DesktopDriver::type(QStringLiteral(" gamma")));
     QTRY_VERIFY_WITH_TIMEOUT(simplified(RealDesktop::stringAttribute(field, QStringLiteral("AXValue")))
                                  .startsWith(QStringLiteral("alpha beta gamma")),
                              timeout);
@@ -165,7 +166,7 @@ void TestEditorsOnDesktop::editor()
     QVERIFY2(outside.isEmpty(), qPrintable(outside));
 
     // The answer pasted over the selection through the product's own path, read back by the editor's own means.
-    QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+    QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
     QTRY_VERIFY_WITH_TIMEOUT(simplified(PendingScripts::selectedText()).startsWith(QStringLiteral("alpha beta gamma")),
                              timeout);
     QVERIFY(RealDesktop::insert(QStringLiteral("inserted answer"), timeout));
@@ -173,7 +174,7 @@ void TestEditorsOnDesktop::editor()
                               QStringLiteral("inserted answer"),
                               timeout);
     if (savesToFile) {
-        QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+        QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
         QTRY_COMPARE_WITH_TIMEOUT(contents(file), QByteArray("inserted answer"), timeout);
     }
 }

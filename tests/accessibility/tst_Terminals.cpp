@@ -10,6 +10,7 @@
 #include "platform/Scripting.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XTestScripting.h"
+#include "support/DesktopDriver.h"
 #include "support/KeystrokeScripts.h"
 #include "support/PendingScripts.h"
 
@@ -27,7 +28,7 @@ constexpr int timeout = 20000;
 
 void xdotool(const QStringList& arguments)
 {
-    QVERIFY(DesktopApplications::xdotool(arguments));
+    QVERIFY(DesktopDriver::xdotool(arguments));
 }
 
 QString fileText(const QString& path)
@@ -227,7 +228,7 @@ void TestTerminals::aPasteTheTerminalCannotTakeInsertsNothing()
              qPrintable(log.lines().join(u'\n')));
 
     // Our line is all the shell reads: no stray key went before it.
-    QVERIFY(DesktopApplications::type(QStringLiteral("z\n")));
+    QVERIFY(DesktopDriver::type(QStringLiteral("z\n")));
     QTRY_COMPARE_WITH_TIMEOUT(fileText(m_lineFile), QStringLiteral("z"), timeout);
     QVERIFY2(running(m_sleepPid), "the command in the terminal was interrupted");
 }

@@ -13,6 +13,7 @@
 #include "platform/memory/MemoryBundle.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
+#include "support/DesktopDriver.h"
 #include "support/PendingScripts.h"
 
 #include <QClipboard>
@@ -28,7 +29,7 @@ const QString kOwnIdentifier = QStringLiteral("com.corbrook.tavolinai");
 
 void xdotool(const QStringList& arguments)
 {
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+    QVERIFY(DesktopDriver::xdotool(arguments));
 }
 
 QString value(const AXUIElement& element)

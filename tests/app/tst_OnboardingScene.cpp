@@ -10,6 +10,7 @@
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "settings/Defaults.h"
 #include "signals/GlobalHotkeys.h"
+#include "support/DesktopDriver.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
 #include "support/TestEnvironment.h"
@@ -34,7 +35,7 @@ namespace {
 // Keys typed by the user through the X server, handled by us once this returns.
 bool xdotool(const QStringList& arguments)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0 && Barrier::xRoundTrip();
+    return DesktopDriver::xdotool(arguments) && Barrier::xRoundTrip();
 }
 
 // A key page takes typing once its stored key is shown.

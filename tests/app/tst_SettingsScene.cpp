@@ -8,6 +8,7 @@
 #include "settingswindow/ProviderSettingsView.h"
 #include "settingswindow/SecureInputView.h"
 #include "settingswindow/SettingsView.h"
+#include "support/DesktopDriver.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
 #include "support/TestEnvironment.h"
@@ -151,7 +152,7 @@ private Q_SLOTS:
             QTRY_COMPARE(QApplication::focusWidget(), providerTab(view, Tabs::openAI)->apiKeyInput()->field());
         }
         const QPointer<SettingsView> content(view);
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0);
+        QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), keys}));
         QVERIFY(Barrier::xRoundTrip());
         QVERIFY(!m_scene->window()->isVisible());
         QVERIFY(Barrier::drainEventLoop());

@@ -1,13 +1,14 @@
 // The built application as a user meets it: a fresh home with onboarding done and Ollama at the
-// loopback fixture server, mousepad as the editor, keys pressed with xdotool, the editor's text read back
+// loopback fixture server, mousepad as the editor, keys pressed with xdotool and XTest, the editor's text read back
 // through AT-SPI.
 
-#include "DesktopSession.h"
+#include "DesktopReader.h"
 #include "FixtureHttpServer.h"
 #include "platform/Platform.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "support/ClipboardOwner.h"
 #include "support/ClipboardWatch.h"
+#include "support/DesktopDriver.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -26,7 +27,7 @@
 #include <QtTest>
 #include <signal.h>
 
-using namespace DesktopSession;
+using namespace DesktopReader;
 using Reply = FixtureHttpServer::Reply;
 
 namespace {
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<QProcess> m_editor;
     std::unique_ptr<QProcess> m_app;
     QString m_appOutput;
+    DesktopDriver m_desktop;
 
     qint32 appPid() const { return qint32(m_app->processId()); }
     qint32 editorPid() const { return qint32(m_editor->processId()); }
@@ -111,7 +113,8 @@ private:
         m_editor->setProcessEnvironment(environment);
         m_editor->start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), path});
         QVERIFY(m_editor->waitForStarted());
-        QVERIFY2(waitFor([this] { return activeWindowPid() == m_editor->processId(); }), "mousepad never came up");
+        QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
+                 "mousepad never came up");
         QVERIFY2(waitFor([this, &text] { return textAreaValue(editorPid()).value_or(QString()) == text; }),
                  qPrintable(QStringLiteral("mousepad shows: ") + texts(editorPid()).join(QStringLiteral(" | "))));
     }
@@ -130,7 +133,8 @@ private:
         });
         m_app->start(QStringLiteral(TAV_APP_BINARY), {});
         QVERIFY(m_app->waitForStarted());
-        QVERIFY2(waitFor([this] { return !windowsOf(m_app->processId()).isEmpty(); }), "no tray icon appeared");
+        QVERIFY2(waitFor([this] { return !DesktopDriver::windowsOf(m_app->processId()).isEmpty(); }),
+                 "no tray icon appeared");
     }
 
     void stop(std::unique_ptr<QProcess>& process)
@@ -187,7 +191,7 @@ private:
         return xclip.waitForFinished(10000) ? xclip.readAllStandardOutput() : QByteArray();
     }
 
-    bool panelIsFrontmost() const { return activeWindowPid() == m_app->processId(); }
+    bool panelIsFrontmost() const { return m_desktop.activeWindowPid() == m_app->processId(); }
 
     // What another client holds on the clipboard before the application is used: a text, an image, or
     // nothing. The target the test reads it back with, and the data.
@@ -282,7 +286,7 @@ private:
     // Hotkey up: the panel of the application takes the keyboard over the editor.
     void openPanel()
     {
-        key(QStringLiteral("ctrl+alt+Return"));
+        DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
         QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
     }
 
@@ -295,7 +299,7 @@ private:
         startApp();
         if (QTest::currentTestFailed())
             return;
-        key(QStringLiteral("ctrl+a"));
+        DesktopDriver::keys(QStringLiteral("ctrl+a"));
         m_server->enqueue(std::move(reply));
         openPanel();
         if (QTest::currentTestFailed())
@@ -311,8 +315,8 @@ private:
         if (QTest::currentTestFailed())
             return;
         // Below the entry that asks about the selection.
-        key(QStringLiteral("Down"));
-        key(QStringLiteral("Return"));
+        DesktopDriver::keys(QStringLiteral("Down"));
+        DesktopDriver::keys(QStringLiteral("Return"));
     }
 
     // SIGTERM to the application: it ends normally, with 0 and no sanitizer report; how long that took.
@@ -352,9 +356,9 @@ private:
         // too early change nothing (the panel stays), and are pressed again.
         bool chosen = false;
         for (int attempt = 0; attempt < 10 && !chosen; ++attempt) {
-            key(QStringLiteral("Down"));
-            key(QStringLiteral("Down"));
-            key(QStringLiteral("Return"));
+            DesktopDriver::keys(QStringLiteral("Down"));
+            DesktopDriver::keys(QStringLiteral("Down"));
+            DesktopDriver::keys(QStringLiteral("Return"));
             chosen = waitFor([this] { return !panelIsFrontmost(); }, 2000);
         }
         QVERIFY2(chosen, "the insert entry was never chosen");
@@ -416,7 +420,7 @@ private Q_SLOTS:
         insertShownAnswer();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(activeWindowPid() == m_editor->processId());
+        QVERIFY(m_desktop.activeWindowPid() == m_editor->processId());
         QVERIFY(clipboardIsBack(before));
     }
 
@@ -435,9 +439,9 @@ private Q_SLOTS:
         const QString pasted = QStringLiteral("AppleScript: PASTE result");
         bool chosen = false;
         for (int attempt = 0; attempt < 10 && !chosen; ++attempt) {
-            key(QStringLiteral("Down"));
-            key(QStringLiteral("Down"));
-            key(QStringLiteral("Return"));
+            DesktopDriver::keys(QStringLiteral("Down"));
+            DesktopDriver::keys(QStringLiteral("Down"));
+            DesktopDriver::keys(QStringLiteral("Return"));
             chosen = waitFor([this, &pasted] { return m_appOutput.contains(pasted); }, 3000);
         }
         QVERIFY2(chosen, "the answer was never pasted");
@@ -454,8 +458,8 @@ private Q_SLOTS:
         // Once it runs again the editor handles the paste key it was sent: the sentinel typed after it shows
         // that it has, and nothing came before the sentinel.
         ::kill(pid_t(editorPid()), SIGCONT);
-        key(QStringLiteral("End"));
-        type(QStringLiteral("Z"));
+        DesktopDriver::keys(QStringLiteral("End"));
+        DesktopDriver::type(QStringLiteral("Z"));
         QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QString()).endsWith('Z'); }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence + QLatin1Char('Z')));
@@ -476,7 +480,7 @@ private Q_SLOTS:
         // keyboard.
         bool onKeyPage = false;
         for (int attempt = 0; attempt < 12 && !onKeyPage; ++attempt) {
-            key(QStringLiteral("Return"));
+            DesktopDriver::keys(QStringLiteral("Return"));
             onKeyPage = waitFor([this] { return focusedRole(appPid()) == QStringLiteral("AXTextField"); }, 3000);
         }
         QVERIFY2(onKeyPage, qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
@@ -486,7 +490,7 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(keyring), SIGSTOP), 0);
         const auto resumeKeyring = qScopeGuard([keyring] { ::kill(pid_t(keyring), SIGCONT); });
         const QString typed = QStringLiteral("sk-typed-while-the-keyring-sleeps");
-        type(typed);
+        DesktopDriver::type(typed);
         // Shown in the field: every keystroke has been handled, so the store is under way.
         QVERIFY2(waitFor([this, &typed] { return containsText(texts(appPid()), typed); }), "the key was not typed");
 
@@ -515,8 +519,9 @@ private Q_SLOTS:
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
 
         // The hotkey again, while the panel has the keyboard, closes it.
-        key(QStringLiteral("ctrl+alt+Return"));
-        QVERIFY2(waitFor([this] { return activeWindowPid() == m_editor->processId(); }), "the panel did not close");
+        DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
+                 "the panel did not close");
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
     }
 
@@ -556,17 +561,17 @@ private Q_SLOTS:
         int probes = 0;
         bool following = false;
         while (!following && probes < 10) {
-            type(QStringLiteral("x"));
+            DesktopDriver::type(QStringLiteral("x"));
             ++probes;
             following = waitFor([this] { return !m_server->requests().isEmpty(); }, 2000);
         }
         QVERIFY2(following, "no suggestion was asked for a typed key");
-        key(QStringLiteral("Escape"));
+        DesktopDriver::keys(QStringLiteral("Escape"));
         for (int i = 0; i < probes; ++i)
-            key(QStringLiteral("BackSpace"));
+            DesktopDriver::keys(QStringLiteral("BackSpace"));
         QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QStringLiteral("?")).isEmpty(); }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
-        type(QStringLiteral("Hello wor"));
+        DesktopDriver::type(QStringLiteral("Hello wor"));
         // The suggestion for the whole text typed: any shown before was for less, and its request is over.
         QVERIFY2(waitFor([this] {
                      return !m_server->requests().isEmpty()
@@ -585,18 +590,19 @@ private Q_SLOTS:
         QVERIFY2(waitFor([this, &suggestion] { return containsText(texts(appPid()), suggestion); }),
                  "no suggestion is shown");
         // The overlay stands over the editor, near its caret.
-        QVERIFY(!xdotool({"search", "--onlyvisible", "--pid", QString::number(appPid())}).isEmpty());
-        QVERIFY(activeWindowPid() == m_editor->processId());
+        QVERIFY(
+            !DesktopDriver::xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(appPid())}).isEmpty());
+        QVERIFY(m_desktop.activeWindowPid() == m_editor->processId());
 
         // The Tab that accepts the suggestion is not typed into the editor.
-        key(QStringLiteral("Tab"));
+        DesktopDriver::keys(QStringLiteral("Tab"));
         const QString accepted = QStringLiteral("Hello wor") + suggestion;
         QVERIFY2(waitFor([this, &suggestion] {
                      return textAreaValue(editorPid()).value_or(QString()).contains(suggestion);
                  }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(accepted));
-        key(QStringLiteral("ctrl+s"));
+        DesktopDriver::keys(QStringLiteral("ctrl+s"));
         const QString path = m_files.filePath(QStringLiteral("%1.txt").arg(QTest::currentTestFunction()));
         const auto savedText = [&path] {
             QFile saved(path);
@@ -607,10 +613,10 @@ private Q_SLOTS:
         QVERIFY(clipboardIsBack(before));
 
         // No suggestion on show (dismissed, and the overlay gone): the Tab is the editor's.
-        key(QStringLiteral("Escape"));
+        DesktopDriver::keys(QStringLiteral("Escape"));
         QVERIFY2(waitFor([this, &suggestion] { return !containsText(texts(appPid()), suggestion); }),
                  "the suggestion did not go");
-        key(QStringLiteral("Tab"));
+        DesktopDriver::keys(QStringLiteral("Tab"));
         QVERIFY2(waitFor([this, &accepted] { return textAreaValue(editorPid()) == accepted + QLatin1Char('\t'); }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
     }
@@ -628,7 +634,8 @@ private Q_SLOTS:
                  }),
                  "the panel does not show the selected text");
         // Over two of its words: a selection of the panel's own, unlike the editor's.
-        drag(QPoint(context->left() + 1, context->center().y()), QPoint(context->right() - 1, context->center().y()));
+        m_desktop.drag(QPoint(context->left() + 1, context->center().y()),
+                       QPoint(context->right() - 1, context->center().y()));
 
         // Chosen with the mouse too; the panel has handled the drag before this click.
         std::optional<QRect> action;
@@ -636,7 +643,7 @@ private Q_SLOTS:
             return (action = frameOfText(appPid(), QStringLiteral("Fix spelling and grammar"))).has_value();
         }));
         const qsizetype asked = m_server->requests().size();
-        click(action->center());
+        m_desktop.click(action->center());
         QVERIFY2(m_server->waitForRequests(int(asked) + 1, 20000), qPrintable(texts(appPid()).join(" | ")));
         // The editor still holds the selection it had.
         QCOMPARE(QString::fromUtf8(readPrimary()), kSentence);
@@ -649,8 +656,8 @@ private Q_SLOTS:
     static QRect activeWindowGeometry()
     {
         QHash<QString, int> values;
-        const QStringList lines =
-            xdotool({"getactivewindow", "getwindowgeometry", "--shell"}).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = DesktopDriver::xdotoolOutput({"getactivewindow", "getwindowgeometry", "--shell"})
+                                      .split('\n', Qt::SkipEmptyParts);
         for (const QString& line : lines) {
             const QStringList pair = line.split('=');
             if (pair.size() == 2)
@@ -670,8 +677,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const QRect first = activeWindowGeometry();
-        key(QStringLiteral("ctrl+alt+Return"));
-        QVERIFY2(waitFor([this] { return activeWindowPid() == m_editor->processId(); }), "the panel did not close");
+        DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
+                 "the panel did not close");
 
         stop(m_editor);
         startEditor(QString());
@@ -694,11 +702,11 @@ private Q_SLOTS:
         startApp();
         if (QTest::currentTestFailed())
             return;
-        type(QStringLiteral("Hi"));
-        key(QStringLiteral("Return"));
+        DesktopDriver::type(QStringLiteral("Hi"));
+        DesktopDriver::keys(QStringLiteral("Return"));
         QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral(" to generate")); }),
                  "no reminder is shown");
-        QVERIFY(activeWindowPid() == m_editor->processId());
+        QVERIFY(m_desktop.activeWindowPid() == m_editor->processId());
     }
 };
 

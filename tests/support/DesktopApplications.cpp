@@ -1,6 +1,5 @@
 #include "support/DesktopApplications.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -58,18 +57,4 @@ void DesktopApplications::stopAll()
         }
     }
     m_apps.clear();
-}
-
-bool DesktopApplications::xdotool(const QStringList& arguments)
-{
-    // Its own complaint, if any, has gone to the test's output already.
-    const int status = QProcess::execute(QStringLiteral("xdotool"), arguments);
-    if (status != 0)
-        qWarning().noquote() << "xdotool" << arguments.join(QLatin1Char(' ')) << "failed with status" << status;
-    return status == 0;
-}
-
-bool DesktopApplications::type(const QString& text)
-{
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
 }

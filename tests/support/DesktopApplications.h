@@ -8,7 +8,7 @@
 #include <vector>
 
 // The user's applications on the headless desktop, started as a user would (Qt 5 and LibreOffice
-// with their accessibility on), and the keys the user presses in them (xdotool).
+// with their accessibility on); DesktopDriver presses the keys in them.
 class DesktopApplications
 {
 public:
@@ -19,10 +19,6 @@ public:
     // A process the launched one started and left behind (a launcher's), stopped with the others.
     void alsoStop(qint32 pid);
     void stopAll();
-
-    // xdotool with these arguments; false, and why in the test output, when it failed.
-    [[nodiscard]] static bool xdotool(const QStringList& arguments);
-    [[nodiscard]] static bool type(const QString& text);
 
 private:
     std::vector<std::unique_ptr<QProcess>> m_apps;

@@ -1,5 +1,6 @@
 #include "platform/linux/atspi/AccessibilityBus.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "support/DesktopDriver.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -13,7 +14,7 @@ constexpr int timeout = 20000;
 
 void xdotool(const QStringList& arguments)
 {
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+    QVERIFY(DesktopDriver::xdotool(arguments));
 }
 
 void typeText(const QString& text)

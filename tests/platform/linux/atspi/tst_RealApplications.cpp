@@ -5,6 +5,7 @@
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/X11Workspace.h"
 #include "support/DesktopApplications.h"
+#include "support/DesktopDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,7 +145,7 @@ void TestRealApplications::editor()
         m_ax = std::make_unique<AtspiAccessibility>();
         QTRY_VERIFY_WITH_TIMEOUT(focused(), timeout);
         m_ax.reset();
-        QVERIFY(DesktopApplications::type(QStringLiteral("alpha beta")));
+        QVERIFY(DesktopDriver::type(QStringLiteral("alpha beta")));
     }
     // Once the field answers with its text, select everything and make the backends only now: no focus event
     // was seen.
@@ -154,7 +155,7 @@ void TestRealApplications::editor()
             && string(focused(), QStringLiteral("AXValue")).contains(QStringLiteral("alpha beta"), Qt::CaseInsensitive),
         timeout);
     m_ax.reset();
-    QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+    QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
     m_ax = std::make_unique<AtspiAccessibility>();
     X11Workspace workspace(std::nullopt);
     QCOMPARE(workspace.frontmostApplication()->localizedName, std::optional<QString>(name));
@@ -167,7 +168,7 @@ void TestRealApplications::editor()
     QCOMPARE(string(field, QStringLiteral("AXRole")), role);
 
     // The caret after the selection lies inside the field, on the screen (inside the window).
-    QVERIFY(DesktopApplications::xdotool({QStringLiteral("key"), QStringLiteral("End")}));
+    QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), QStringLiteral("End")}));
     const auto selectedRange = [&]() -> std::optional<CFRange> {
         const auto value = read(field, QStringLiteral("AXSelectedTextRange"));
         return value ? value->rangeValue() : std::nullopt;
@@ -241,12 +242,12 @@ void TestRealApplications::renamedWindowClassIsFollowed()
     X11Workspace workspace(std::nullopt);
     QVERIFY(waitForFrontmostName(workspace, QStringLiteral("Zenity")));
 
-    QVERIFY(DesktopApplications::xdotool({QStringLiteral("search"),
-                                          QStringLiteral("--name"),
-                                          QStringLiteral("^Rename$"),
-                                          QStringLiteral("set_window"),
-                                          QStringLiteral("--class"),
-                                          QStringLiteral("tav-renamed")}));
+    QVERIFY(DesktopDriver::xdotool({QStringLiteral("search"),
+                                    QStringLiteral("--name"),
+                                    QStringLiteral("^Rename$"),
+                                    QStringLiteral("set_window"),
+                                    QStringLiteral("--class"),
+                                    QStringLiteral("tav-renamed")}));
     QVERIFY(waitForFrontmostName(workspace, QStringLiteral("Renamed Tool")));
     QCOMPARE(workspace.frontmostApplication()->bundleIdentifier, std::optional<QString>(QStringLiteral("tav-renamed")));
 }

@@ -1,5 +1,5 @@
 #include "platform/linux/x11/X11EventMonitors.h"
-#include "support/XTestInput.h"
+#include "support/DesktopDriver.h"
 
 #include <QProcess>
 #include <QWidget>
@@ -60,7 +60,7 @@ private:
     };
 
     std::unique_ptr<X11EventMonitors> m_monitors;
-    XTestInput m_input;
+    DesktopDriver m_input;
 };
 
 void TestX11EventMonitors::initTestCase()

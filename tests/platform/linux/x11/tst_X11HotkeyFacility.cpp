@@ -3,8 +3,8 @@
 #include "platform/linux/x11/X11HotkeyFacility.h"
 #include "platform/memory/MemoryUserDefaults.h"
 #include "signals/GlobalHotkeys.h"
+#include "support/DesktopDriver.h"
 #include "support/XRoundTrip.h"
-#include "support/XTestInput.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -52,7 +52,7 @@ private Q_SLOTS:
 private:
     void press(std::initializer_list<int> keys);
     std::unique_ptr<X11HotkeyFacility> m_facility;
-    XTestInput m_input;
+    DesktopDriver m_input;
 };
 
 void TestX11HotkeyFacility::initTestCase()
@@ -158,7 +158,7 @@ void TestX11HotkeyFacility::otherModifiersDoNotFire()
 
 void TestX11HotkeyFacility::takenCombinationIsReported()
 {
-    XTestInput other;
+    DesktopDriver other;
     QVERIFY(other.grabKey(keyReturn, x11ControlAlt));
     QTest::ignoreMessage(QtWarningMsg, "Global hotkey Ctrl+Alt+Return is taken by another application");
     QVERIFY(!m_facility->registerHotkey(1, KeyCodes::returnKey, commandOption));
@@ -171,7 +171,7 @@ void TestX11HotkeyFacility::takenCombinationIsReported()
 void TestX11HotkeyFacility::unregisterFreesTheCombination()
 {
     QVERIFY(m_facility->registerHotkey(1, KeyCodes::returnKey, commandOption));
-    XTestInput other;
+    DesktopDriver other;
     QVERIFY(!other.grabKey(keyReturn, x11ControlAlt));
     m_facility->unregisterHotkey(1);
     QVERIFY(other.grabKey(keyReturn, x11ControlAlt));
@@ -185,7 +185,7 @@ void TestX11HotkeyFacility::rebindingMovesTheGrab()
     press({keyControl, keyAlt, keyReturn});
     press({keyControl, keyReturn});
     QTRY_COMPARE_WITH_TIMEOUT(released.size(), 1, timeout);
-    XTestInput other;
+    DesktopDriver other;
     QVERIFY(other.grabKey(keyReturn, x11ControlAlt)); // the old combination is free again
 }
 
@@ -210,7 +210,7 @@ void TestX11HotkeyFacility::layoutChangeMovesTheGrab()
     QSignalSpy released(m_facility.get(), &HotkeyFacility::hotkeyReleased);
     QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
     // The grab follows the key labelled Z to its German place.
-    XTestInput other;
+    DesktopDriver other;
     QTRY_VERIFY_WITH_TIMEOUT(other.grabKey(keyZ, x11ControlAlt), timeout);
     press({keyControl, keyAlt, keyY});
     QTRY_COMPARE_WITH_TIMEOUT(released.size(), 1, timeout);
@@ -220,8 +220,7 @@ void TestX11HotkeyFacility::xdotoolPress()
 {
     QVERIFY(m_facility->registerHotkey(1, KeyCodes::returnKey, commandOption));
     QSignalSpy released(m_facility.get(), &HotkeyFacility::hotkeyReleased);
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+Return")}),
-             0);
+    QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+Return")}));
     QTRY_COMPARE_WITH_TIMEOUT(released.size(), 1, timeout);
 }
 
@@ -241,14 +240,14 @@ void TestX11HotkeyFacility::bindingLogicDrivesTheGrab()
     hotkeys.onKeyUp(name, [&fired] { ++fired; });
 
     const auto xdotool = [](const char* keys) {
-        return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
+        return DesktopDriver::xdotool({QStringLiteral("key"), QString::fromLatin1(keys)});
     };
-    QCOMPARE(xdotool("ctrl+alt+Return"), 0);
+    QVERIFY(xdotool("ctrl+alt+Return"));
     QTRY_COMPARE_WITH_TIMEOUT(fired, 1, timeout);
 
     hotkeys.setBinding(name, KeyCodes::space, KeyCodes::ModifierFlag::command | KeyCodes::ModifierFlag::shift);
-    QCOMPARE(xdotool("ctrl+alt+Return"), 0);
-    QCOMPARE(xdotool("ctrl+shift+space"), 0);
+    QVERIFY(xdotool("ctrl+alt+Return"));
+    QVERIFY(xdotool("ctrl+shift+space"));
     QTRY_COMPARE_WITH_TIMEOUT(fired, 2, timeout);
     QVERIFY(Barrier::xRoundTrip());
     QCOMPARE(fired, 2);
@@ -263,14 +262,14 @@ void TestX11HotkeyFacility::grabbedKeyIsTakenWhateverTheLocksUntilLetGo()
     // Another application cannot have the plain key, whatever the lock keys, while we hold it; with a
     // modifier it is not ours.
     for (const unsigned locks : {0u, lock, numLock, lock | numLock}) {
-        XTestInput other;
+        DesktopDriver other;
         QVERIFY2(!other.grabKey(keyTab, locks), qPrintable(QString::number(locks)));
     }
-    XTestInput withControl;
+    DesktopDriver withControl;
     QVERIFY(withControl.grabKey(keyTab, 4));
 
     m_facility->ungrabKey(KeyCodes::tab);
-    XTestInput after;
+    DesktopDriver after;
     QVERIFY(after.grabKey(keyTab, 0));
     QVERIFY(after.grabKey(keyTab, lock | numLock));
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/atspi/AccessibilityBus.h"
 #include "platform/linux/x11/X11Workspace.h"
 #include "platform/linux/x11/XcbAtom.h"
+#include "support/DesktopDriver.h"
 #include "support/XRoundTrip.h"
 
 #include <QDir>
@@ -222,13 +223,11 @@ void TestX11Workspace::activationIsAnnouncedOnSwitch()
 
     // Back to the first through the window manager.
     activated.clear();
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
-                               {QStringLiteral("search"),
-                                QStringLiteral("--name"),
-                                QStringLiteral("^First$"),
-                                QStringLiteral("windowactivate"),
-                                QStringLiteral("--sync")}),
-             0);
+    QVERIFY(DesktopDriver::xdotool({QStringLiteral("search"),
+                                    QStringLiteral("--name"),
+                                    QStringLiteral("^First$"),
+                                    QStringLiteral("windowactivate"),
+                                    QStringLiteral("--sync")}));
     QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, timeout);
     const auto application = activated.first().first().value<RunningApplication>();
     QCOMPARE(application.processIdentifier, first->processId());

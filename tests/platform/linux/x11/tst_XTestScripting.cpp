@@ -4,8 +4,8 @@
 #include "platform/linux/x11/XTestScripting.h"
 #include "support/ClipboardOwner.h"
 #include "support/ClipboardWatch.h"
+#include "support/DesktopDriver.h"
 #include "support/KeystrokeScripts.h"
-#include "support/XTestInput.h"
 
 #include <QBuffer>
 #include <QFutureWatcher>
@@ -65,7 +65,7 @@ private:
     std::unique_ptr<QtPasteboard> m_pasteboard;
     std::unique_ptr<QProcess> m_app;
     AXUIElement m_field;
-    XTestInput m_input;
+    DesktopDriver m_input;
 };
 
 void TestXTestScripting::initTestCase()
@@ -145,7 +145,7 @@ void TestXTestScripting::copyScriptCopiesTheSelection()
                  m_field, QStringLiteral("AXValue"), AXAttributeValue::fromString(QStringLiteral("copy me"))),
              AXError::success);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("copy me"), timeout);
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")}), 0);
+    QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
     QTRY_COMPARE_WITH_TIMEOUT(m_ax->copyAttributeValue(m_field, QStringLiteral("AXSelectedText")).value->asString(),
                               QStringLiteral("copy me"),
                               timeout);
@@ -411,7 +411,7 @@ void TestXTestScripting::refusedScriptsTypeNothing()
     QCOMPARE(*result.errorDescription, XTestScripting::unsupportedScriptDescription());
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/tav-should-not-exist")));
     // A keystroke that does go through, as a marker: the refused one typed nothing before it.
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("End")}), 0);
+    QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), QStringLiteral("End")}));
     const ScriptResult marker =
         runOnWorker(QStringLiteral("tell application \"System Events\"\nkeystroke \"!\"\nend tell"));
     QVERIFY(!marker.errorDescription);
@@ -443,7 +443,7 @@ void TestXTestScripting::aRunOnTheGuiThreadIsRefused()
         m_scripting->run(QStringLiteral("tell application \"System Events\"\nkeystroke \"?\"\nend tell"));
     QCOMPARE(refused.errorDescription, std::optional(XTestScripting::guiThreadDescription()));
     // A keystroke from a worker as the marker: the refused one typed nothing before it.
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("End")}), 0);
+    QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), QStringLiteral("End")}));
     QVERIFY(
         !runOnWorker(QStringLiteral("tell application \"System Events\"\nkeystroke \"!\"\nend tell")).errorDescription);
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("kept!"), timeout);

@@ -1,4 +1,4 @@
-#include "DesktopSession.h"
+#include "DesktopReader.h"
 
 #include "accessibility/AXTextObserver.h"
 #include "accessibility/AXUIElementAttributes.h"
@@ -6,10 +6,10 @@
 #include "platform/Accessibility.h"
 #include "platform/Platform.h"
 
-#include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 
-namespace DesktopSession {
+namespace DesktopReader {
 
 QString run(const QString& program, const QStringList& arguments, int timeoutMs)
 {
@@ -21,52 +21,6 @@ QString run(const QString& program, const QStringList& arguments, int timeoutMs)
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-bool succeeds(const QString& program, const QStringList& arguments, int timeoutMs)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QString xdotool(const QStringList& arguments)
-{
-    return run(QStringLiteral("xdotool"), arguments);
-}
-
-void key(const QString& keys)
-{
-    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
-}
-
-void type(const QString& text)
-{
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
-}
-
-quint32 activeWindow()
-{
-    return xdotool({QStringLiteral("getactivewindow")}).toUInt();
-}
-
-qint64 activeWindowPid()
-{
-    const quint32 window = activeWindow();
-    if (!window)
-        return 0;
-    return xdotool({QStringLiteral("getwindowpid"), QString::number(window)}).toLongLong();
-}
-
-QStringList windowsOf(qint64 pid)
-{
-    return xdotool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 namespace {
@@ -157,25 +111,6 @@ std::optional<QRect> frameOfText(qint32 pid, const QString& text)
     return frameOf(Platform::accessibility().createApplication(pid), text, 0);
 }
 
-void drag(const QPoint& from, const QPoint& to)
-{
-    const auto at = [](const QPoint& point) {
-        return QStringList{QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
-    };
-    xdotool(at(from));
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    // Through the middle, as a hand moves: a selection grows with the moves in between.
-    xdotool(at((from + to) / 2));
-    xdotool(at(to));
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-}
-
-void click(const QPoint& at)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
-
 std::optional<QString> textAreaValue(qint32 pid)
 {
     const std::optional<AXUIElement> area = findTextArea(Platform::accessibility().createApplication(pid), 0);
@@ -205,4 +140,4 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-} // namespace DesktopSession
+} // namespace DesktopReader
