@@ -49,6 +49,8 @@ private:
         int format = 0;
         QByteArray data;
     };
+    // Whether the selection has an owner to ask, with what an earlier read left unanswered dropped. Under m_mutex.
+    bool hasOwner(quint32 selection);
     std::optional<QString> convert(quint32 selection, quint32 target, qint64 deadline);
     // The answer to one conversion; none when refused or late, or when an incremental transfer announces
     // more than maxBytes (it is then left unread, and the reader must not ask for more on this read).
