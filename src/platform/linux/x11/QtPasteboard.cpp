@@ -63,6 +63,13 @@ QtPasteboard::QtPasteboard(QObject* parent)
 
 QtPasteboard::~QtPasteboard() = default;
 
+X11SelectionOwner& QtPasteboard::owner()
+{
+    if (!m_owner)
+        m_owner = std::make_unique<X11SelectionOwner>();
+    return *m_owner;
+}
+
 void QtPasteboard::release()
 {
     m_restoreTimer.stop();
@@ -130,8 +137,6 @@ void QtPasteboard::setContents(const PasteboardContents& contents)
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (connection && m_clipboardAtom) {
-        if (!m_owner)
-            m_owner = std::make_unique<X11SelectionOwner>();
         QList<X11SelectionOwner::Format> formats;
         for (const PasteboardItem& item : contents) {
             const quint32 target = Xcb::atom(connection, item.type.toLatin1().constData());
@@ -140,7 +145,7 @@ void QtPasteboard::setContents(const PasteboardContents& contents)
             if (target && type)
                 formats.append({target, type, item.data});
         }
-        if (m_owner->own(m_clipboardAtom, formats)) {
+        if (owner().own(m_clipboardAtom, formats)) {
             m_held = Held::byOwner;
             return;
         }
@@ -155,12 +160,10 @@ bool QtPasteboard::holdWithOwner(const QString& string, bool transient)
 {
     if (!m_clipboardAtom || !m_passwordHintAtom)
         return false;
-    if (!m_owner)
-        m_owner = std::make_unique<X11SelectionOwner>();
     QList<X11SelectionOwner::Marker> markers;
     if (transient)
         markers.append({m_passwordHintAtom, secret});
-    if (!m_owner->own(m_clipboardAtom, string, markers))
+    if (!owner().own(m_clipboardAtom, string, markers))
         return false;
     m_held = transient ? Held::transientByOwner : Held::byOwner;
     return true;
