@@ -54,8 +54,7 @@ QtPasteboard::QtPasteboard(QObject* parent)
 {
     m_restoreTimer.setSingleShot(true);
     connect(&m_restoreTimer, &QTimer::timeout, this, &QtPasteboard::restoreOnceQuiet);
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+    if (xcb_connection_t* connection = X11WindowProperties::guiConnection()) {
         m_clipboardAtom = Xcb::atom(connection, "CLIPBOARD");
         m_passwordHintAtom = Xcb::atom(connection, passwordHint.toLatin1().constData());
     }
@@ -134,8 +133,7 @@ void QtPasteboard::setContents(const PasteboardContents& contents)
         clipboard()->clear(QClipboard::Clipboard);
         return;
     }
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11WindowProperties::guiConnection();
     if (connection && m_clipboardAtom) {
         QList<X11SelectionOwner::Format> formats;
         for (const PasteboardItem& item : contents) {
