@@ -64,7 +64,8 @@ X11SelectionReader::X11SelectionReader()
     m_property = Xcb::atom(c, "_TAV_SELECTION");
     m_utf8Atom = Xcb::atom(c, "UTF8_STRING");
     m_incrAtom = Xcb::atom(c, "INCR");
-    if (!m_property || !m_utf8Atom || !m_incrAtom)
+    m_targetsAtom = Xcb::atom(c, "TARGETS");
+    if (!m_property || !m_utf8Atom || !m_incrAtom || !m_targetsAtom)
         return;
     m_connection = std::move(connection);
     const QMutexLocker lock(&readerWindowsMutex);
@@ -182,8 +183,7 @@ std::optional<X11SelectionReader::Converted> X11SelectionReader::convertBytes(qu
 
 QList<quint32> X11SelectionReader::targets(quint32 selection, qint64 deadline)
 {
-    const std::optional<Converted> converted =
-        convertBytes(selection, Xcb::atom(m_connection.get(), "TARGETS"), deadline, 64 * 1024);
+    const std::optional<Converted> converted = convertBytes(selection, m_targetsAtom, deadline, 64 * 1024);
     QList<quint32> atoms;
     if (!converted || converted->format != 32)
         return atoms;

@@ -64,6 +64,7 @@ private:
     quint32 m_property = 0;
     quint32 m_utf8Atom = 0;
     quint32 m_incrAtom = 0;
+    quint32 m_targetsAtom = 0;
     int m_abandonedTransfers = 0;
     QMutex m_mutex;
 };
