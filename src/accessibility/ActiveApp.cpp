@@ -219,9 +219,8 @@ void ActiveApp::insertText(const QString& text, QObject* context, std::function<
             return notify;
         }
         // What the user had there goes back once the text has been taken.
-        const std::shared_ptr<Pasteboard> users = Platform::services().pasteboard;
-        const PasteboardContents previous = users ? users->contents() : PasteboardContents();
-        std::shared_ptr<Pasteboard> pasteboard;
+        const std::shared_ptr<Pasteboard> pasteboard = Platform::services().pasteboard;
+        const PasteboardContents previous = pasteboard ? pasteboard->contents() : PasteboardContents();
         const bool placed = GuiThread::call<bool>([&text, &pasteboard] {
             const std::optional<RunningApplication> application = Platform::workspace().frontmostApplication();
             if (application && isThisProgram(*application)) {
@@ -229,7 +228,6 @@ void ActiveApp::insertText(const QString& text, QObject* context, std::function<
                           QStringLiteral("🔴 Skipping text insertion for ") + describe(application->bundleIdentifier));
                 return false;
             }
-            pasteboard = Platform::services().pasteboard;
             pasteboard->clearContents();
             pasteboard->setTransientString(text);
             return true;

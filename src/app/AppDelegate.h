@@ -33,9 +33,6 @@ class AppDelegate : public QObject
 public:
     using Overlay = OverlayController::Overlay;
 
-    static constexpr int kHideAutocompleteAfterTabMs = OverlayController::kHideAutocompleteAfterTabMs;
-    static constexpr int kHideShortcutReminderMs = OverlayController::kHideShortcutReminderMs;
-
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;
 

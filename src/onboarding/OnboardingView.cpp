@@ -92,7 +92,7 @@ void OnboardingView::showPage()
 
 QWidget* OnboardingView::makePage()
 {
-    const StepBinding step{[this] { return m_step; }, [this](Step next) { setStep(next); }};
+    const OnboardingStepBinding step{[this] { return m_step; }, [this](Step next) { setStep(next); }};
     switch (m_step) {
     case Step::introduction:
         return new OnboardingIntroductionView(step, this);

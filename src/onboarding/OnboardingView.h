@@ -21,8 +21,6 @@ public:
     // Nothing outside 0 to 6.
     static std::optional<Step> stepFromRawValue(int rawValue);
 
-    using StepBinding = OnboardingStepBinding;
-
     OnboardingView(Default<bool> hasOnboardingFlowCompletedOnce,
                    Step step,
                    GlobalHotkeys& hotkeys,

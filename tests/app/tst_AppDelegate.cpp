@@ -508,7 +508,7 @@ private Q_SLOTS:
         QVERIFY(accepted.infos.isEmpty());
         // A timer of the same delay started after the key fires after any hide that key scheduled.
         bool barrier = false;
-        QTimer::singleShot(AppDelegate::kHideAutocompleteAfterTabMs, this, [&barrier] { barrier = true; });
+        QTimer::singleShot(OverlayController::kHideAutocompleteAfterTabMs, this, [&barrier] { barrier = true; });
         QTRY_VERIFY(barrier);
         QVERIFY(autocompleteShown());
     }

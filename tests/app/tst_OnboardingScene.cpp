@@ -12,6 +12,7 @@
 #include "signals/GlobalHotkeys.h"
 #include "support/DesktopDriver.h"
 #include "support/EventLoopDrain.h"
+#include "support/KeyPageLoaded.h"
 #include "support/MemoryDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/XRoundTrip.h"
@@ -38,16 +39,6 @@ bool xdotool(const QStringList& arguments)
     return DesktopDriver::xdotool(arguments) && Barrier::xRoundTrip();
 }
 
-// A key page takes typing once its stored key is shown.
-bool waitForKey(QWidget* page)
-{
-    auto* keyPage = qobject_cast<OnboardingProviderKeyView*>(page);
-    if (!keyPage || keyPage->keyField()->isEnabled())
-        return true;
-    QSignalSpy loaded(keyPage, &OnboardingProviderKeyView::loaded);
-    return loaded.wait(5000);
-}
-
 } // namespace
 
 class TestOnboardingScene : public QObject
@@ -66,7 +57,7 @@ private:
         auto* flow = qobject_cast<OnboardingView*>(m_scene->window()->content());
         if (step != Step::introduction)
             flow->setStep(step);
-        return waitForKey(flow->page()) ? flow : nullptr;
+        return Barrier::keyPageLoaded(flow->page()) ? flow : nullptr;
     }
 
 private Q_SLOTS:
@@ -239,7 +230,7 @@ private Q_SLOTS:
 
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QCOMPARE(flow->step(), Step::anthropic);
-        QVERIFY(waitForKey(flow->page()));
+        QVERIFY(Barrier::keyPageLoaded(flow->page()));
         QLineEdit* anthropic = qobject_cast<OnboardingProviderKeyView*>(flow->page())->keyField();
         QCOMPARE(QApplication::focusWidget(), anthropic);
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("ant-typed")}));

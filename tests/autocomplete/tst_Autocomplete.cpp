@@ -6,9 +6,9 @@
 #include "signals/NotificationName.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
+#include "support/OpenAIStandIn.h"
 #include "support/OpenAIStreamChunks.h"
 #include "support/PendingScripts.h"
-#include "support/ProviderBaseUrls.h"
 #include "support/ServiceSentinel.h"
 
 #include <QJsonArray>
@@ -73,8 +73,7 @@ class AutocompleteTest : public QObject
 
 private:
     std::unique_ptr<MemoryDesktop> m_desktop;
-    std::unique_ptr<FixtureHttpServer> m_server;
-    std::unique_ptr<ProviderBaseUrls> m_providers;
+    std::unique_ptr<OpenAIStandIn> m_server;
     std::unique_ptr<AIVendorService> m_service;
     std::unique_ptr<AutocompleteViewModel> m_vm;
     std::unique_ptr<AutocompleteController> m_view;
@@ -97,10 +96,8 @@ private Q_SLOTS:
     void init()
     {
         m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
-        m_server = std::make_unique<FixtureHttpServer>();
-        QVERIFY(m_server->listen());
-        m_providers = std::make_unique<ProviderBaseUrls>(*m_server);
-        MemoryDesktop::useOpenAI(QStringLiteral("sk-fixture"), QStringLiteral("gpt-4o-mini"));
+        m_server = std::make_unique<OpenAIStandIn>();
+        QVERIFY(m_server->start(QStringLiteral("gpt-4o-mini")));
         m_service = std::make_unique<AIVendorService>();
         m_vm = std::make_unique<AutocompleteViewModel>(m_service.get());
         m_view = std::make_unique<AutocompleteController>(m_vm.get(), QStringLiteral("..."));
@@ -112,7 +109,6 @@ private Q_SLOTS:
         m_view.reset();
         m_vm.reset();
         m_service.reset();
-        m_providers.reset();
         m_server.reset();
         m_desktop.reset();
     }

@@ -2,7 +2,6 @@
 // autocomplete text and the shortcut reminder's text.
 
 #include "FixtureHttpServer.h"
-#include "ProviderBaseUrls.h"
 #include "autocomplete/AutocompleteViewModel.h"
 #include "autocomplete/views/AutocompleteView.h"
 #include "autocomplete/views/NonActivatingFloatingPanel.h"
@@ -14,6 +13,7 @@
 #include "signals/GlobalHotkeys.h"
 #include "signals/NotificationCenter.h"
 #include "support/MemoryDesktop.h"
+#include "support/OpenAIStandIn.h"
 #include "support/OpenAIStreamChunks.h"
 
 #include <QTest>
@@ -85,10 +85,8 @@ private Q_SLOTS:
     {
         using OpenAIStreamChunks::content;
         using OpenAIStreamChunks::done;
-        FixtureHttpServer server;
-        QVERIFY(server.listen());
-        const ProviderBaseUrls providers(server);
-        MemoryDesktop::useOpenAI(QStringLiteral("sk-fixture"), QStringLiteral("gpt-4o-mini"));
+        OpenAIStandIn server;
+        QVERIFY(server.start(QStringLiteral("gpt-4o-mini")));
         AIVendorService service;
         AutocompleteViewModel vm(&service);
         NonActivatingFloatingPanel panel(QStringLiteral("autocomplete"), QRect(0, 0, 60, 25));

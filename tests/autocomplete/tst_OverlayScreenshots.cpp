@@ -10,8 +10,8 @@
 #include "autocomplete/views/ShortcutReminderWindowController.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
+#include "support/OpenAIStandIn.h"
 #include "support/OpenAIStreamChunks.h"
-#include "support/ProviderBaseUrls.h"
 #include "support/TestEnvironment.h"
 #include "support/XRoundTrip.h"
 
@@ -55,8 +55,7 @@ class TestOverlayScreenshots : public QObject
 
 private:
     std::unique_ptr<MemoryDesktop> m_desktop;
-    std::unique_ptr<FixtureHttpServer> m_server;
-    std::unique_ptr<ProviderBaseUrls> m_providers;
+    std::unique_ptr<OpenAIStandIn> m_server;
 
     // The provider's stand-in on loopback answers the request with the text.
     bool suggest(AutocompleteViewModel& vm, const QString& text)
@@ -94,14 +93,11 @@ private Q_SLOTS:
     void init()
     {
         m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
-        m_server = std::make_unique<FixtureHttpServer>();
-        QVERIFY(m_server->listen());
-        m_providers = std::make_unique<ProviderBaseUrls>(*m_server);
-        MemoryDesktop::useOpenAI(QStringLiteral("sk-fixture"), QStringLiteral("gpt-4o-mini"));
+        m_server = std::make_unique<OpenAIStandIn>();
+        QVERIFY(m_server->start(QStringLiteral("gpt-4o-mini")));
     }
     void cleanup()
     {
-        m_providers.reset();
         m_server.reset();
         m_desktop.reset();
     }

@@ -13,6 +13,7 @@
 #include "settings/Defaults.h"
 #include "settingswindow/ShortcutSettingsView.h"
 #include "signals/GlobalHotkeys.h"
+#include "support/KeyPageLoaded.h"
 #include "ui/HotkeyRecorder.h"
 #include "ui/SystemColors.h"
 
@@ -42,15 +43,6 @@ Page* pageOf(const OnboardingView& view)
     if (!page)
         qFatal("the flow shows another page");
     return page;
-}
-
-// A page that shows a stored key has it before the test types.
-void waitForKey(OnboardingProviderKeyView* page)
-{
-    if (page->keyField()->isEnabled())
-        return;
-    QSignalSpy loaded(page, &OnboardingProviderKeyView::loaded);
-    QVERIFY(loaded.wait(5000));
 }
 
 // A 4 by 2 frame, red on the left half and blue on the right, as a decoder delivers it: one Y sample per
@@ -335,7 +327,7 @@ private Q_SLOTS:
         m_test->desktop.keychain->store(QStringLiteral("openAIAPIKey"), QStringLiteral("sk-old"));
         const auto flow = makeFlow(Step::openAI);
         auto* openAI = pageOf<OnboardingProviderKeyView>(*flow);
-        waitForKey(openAI);
+        QVERIFY(Barrier::keyPageLoaded(openAI));
         QCOMPARE(openAI->keyField()->text(), QStringLiteral("sk-old"));
         QCOMPARE(openAI->keyField()->echoMode(), QLineEdit::Normal);
         openAI->keyField()->selectAll();
@@ -345,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(m_test->desktop.keychain->read(QStringLiteral("openAIAPIKey")), std::nullopt);
 
         auto* anthropic = pageOf<OnboardingProviderKeyView>(*flow);
-        waitForKey(anthropic);
+        QVERIFY(Barrier::keyPageLoaded(anthropic));
         QCOMPARE(anthropic->keyField()->text(), QString());
         QTest::keyClicks(anthropic->keyField(), QStringLiteral("ant-typed"));
         anthropic->skipLink()->click();

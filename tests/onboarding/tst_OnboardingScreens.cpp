@@ -12,6 +12,7 @@
 #include "onboarding/VideoPlayerView.h"
 #include "settings/Defaults.h"
 #include "signals/GlobalHotkeys.h"
+#include "support/KeyPageLoaded.h"
 #include "support/PixelChecks.h"
 #include "support/TestEnvironment.h"
 #include "ui/SystemColors.h"
@@ -200,10 +201,7 @@ private Q_SLOTS:
         const auto window = showAt(step);
         QVERIFY(window);
         auto* page = qobject_cast<OnboardingProviderKeyView*>(window.get()->page());
-        if (!page->keyField()->isEnabled()) {
-            QSignalSpy loaded(page, &OnboardingProviderKeyView::loaded);
-            QVERIFY(loaded.wait(5000));
-        }
+        QVERIFY(Barrier::keyPageLoaded(page));
         const QImage image = shoot(window.get(), name);
         QLabel* logo = page->findChild<QLabel*>(QStringLiteral("providerLogo"));
         QVERIFY(countNear(image, rectIn(logo, window.get()), SystemColors::color(SystemColor::blue), 40) > 150);

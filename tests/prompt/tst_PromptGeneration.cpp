@@ -7,9 +7,9 @@
 #include "signals/NotificationSubscription.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
+#include "support/OpenAIStandIn.h"
 #include "support/OpenAIStreamChunks.h"
 #include "support/PostedNotifications.h"
-#include "support/ProviderBaseUrls.h"
 #include "support/ServiceSentinel.h"
 
 #include <QElapsedTimer>
@@ -81,8 +81,7 @@ class PromptGenerationTest : public QObject
 
 private:
     std::unique_ptr<MemoryDesktop> m_desktop;
-    std::unique_ptr<FixtureHttpServer> m_server;
-    std::unique_ptr<ProviderBaseUrls> m_providers;
+    std::unique_ptr<OpenAIStandIn> m_server;
     std::unique_ptr<AIVendorService> m_service;
     std::unique_ptr<PostedNotifications> m_posted;
     std::unique_ptr<PromptViewModel> m_vm;
@@ -134,10 +133,8 @@ private Q_SLOTS:
     void init()
     {
         m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
-        m_server = std::make_unique<FixtureHttpServer>();
-        QVERIFY(m_server->listen());
-        m_providers = std::make_unique<ProviderBaseUrls>(*m_server);
-        MemoryDesktop::useOpenAI(QStringLiteral("sk-fixture"));
+        m_server = std::make_unique<OpenAIStandIn>();
+        QVERIFY(m_server->start());
         Defaults::shared().setAutoInsertInAppEnabled(false);
         m_service = std::make_unique<AIVendorService>();
         m_posted = std::make_unique<PostedNotifications>();
@@ -158,7 +155,6 @@ private Q_SLOTS:
         m_vm.reset();
         m_posted.reset();
         m_service.reset();
-        m_providers.reset();
         m_server.reset();
         m_desktop.reset();
     }

@@ -45,10 +45,10 @@ void SuggestionTabGrab::update()
     const bool wanted = suggestionShown();
     if (wanted == m_grabbed)
         return;
-    if (wanted)
+    if (wanted) {
         m_grabbed = hotkeys->grabKey(KeyCodes::tab);
-    else
+    } else {
         hotkeys->ungrabKey(KeyCodes::tab);
-    if (!wanted)
         m_grabbed = false;
+    }
 }

@@ -17,8 +17,6 @@ public:
     SuggestionTabGrab(QWidget* view, AutocompleteController* controller);
     ~SuggestionTabGrab() override;
 
-    bool isGrabbed() const { return m_grabbed; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -25,7 +25,6 @@ public:
     static constexpr int kMaximumHeight = 200;
 
     void setRowCount(int count);
-    int rowCount() const { return m_rowCount; }
     // Rows wholly in view.
     int visibleRowCount() const;
 

@@ -26,10 +26,10 @@ namespace {
 // A hung application must not freeze the GUI thread for long; a starting one may take a while.
 constexpr int callTimeoutMs = 1500;
 constexpr int startupTimeoutMs = 15000;
-constexpr int maximumChildren = 2000;
 
 } // namespace
 
+using AtspiCalls::childCount;
 using AtspiCalls::failure;
 using AtspiCalls::hasState;
 using AtspiCalls::ok;
@@ -194,7 +194,7 @@ AXAttributeResult AtspiAccessibility::readApplication(qint32 pid, const QString&
         return ok(AXAttributeValue::fromString(takeString(atspi_accessible_get_name(app.get(), nullptr))));
     if (attribute == AXNames::windowsAttribute() || attribute == AXNames::childrenAttribute()) {
         QList<AXUIElement> windows;
-        const int count = std::min(atspi_accessible_get_child_count(app.get(), nullptr), maximumChildren);
+        const int count = childCount(app.get());
         for (int i = 0; i < count; ++i) {
             GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(app.get(), i, nullptr));
             if (child)
@@ -221,7 +221,7 @@ AXAttributeResult AtspiAccessibility::readFocusedWindow(AtspiAccessible* app, qi
             current.swap(parent);
         }
     }
-    const int count = std::min(atspi_accessible_get_child_count(app, nullptr), maximumChildren);
+    const int count = childCount(app);
     for (int i = 0; i < count; ++i) {
         GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(app, i, nullptr));
         if (child && hasState(child.get(), ATSPI_STATE_ACTIVE))
@@ -272,7 +272,7 @@ AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qi
     if (attribute == AXNames::childrenAttribute()) {
         QList<AXUIElement> children;
         GErrorSlot error;
-        const int count = std::min(atspi_accessible_get_child_count(object, error.out()), maximumChildren);
+        const int count = childCount(object, error.out());
         if (error.failed())
             return failure(AXError::invalidUIElement);
         for (int i = 0; i < count; ++i) {

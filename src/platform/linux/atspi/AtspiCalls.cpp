@@ -4,6 +4,8 @@
 #include "platform/linux/glib/GObjectPtr.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 
+#include <algorithm>
+
 namespace {
 
 bool answersInWindowCoordinates(AtspiAccessible* object)
@@ -45,6 +47,12 @@ bool hasState(AtspiAccessible* object, AtspiStateType state)
 {
     GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(object));
     return states && atspi_state_set_contains(states.get(), state);
+}
+
+int childCount(AtspiAccessible* object, GError** error)
+{
+    constexpr int maximumChildren = 2000;
+    return std::min(atspi_accessible_get_child_count(object, error), maximumChildren);
 }
 
 std::optional<QRectF> extentsOf(AtspiAccessible* object)

@@ -23,6 +23,8 @@ inline AXAttributeResult failure(AXError error)
 // Takes ownership of a string AT-SPI returns.
 QString takeString(gchar* text);
 bool hasState(AtspiAccessible* object, AtspiStateType state);
+// The number of children to look at: a broken or huge tree may claim any number.
+int childCount(AtspiAccessible* object, GError** error = nullptr);
 // How to ask an object for positions on the screen: the coordinate type to ask in and what to add to
 // its answers. GTK 4 answers relative to its window whatever is asked (and refuses screen coordinates
 // for characters): it is asked for window coordinates, and the X window's origin is added.

@@ -21,7 +21,6 @@ namespace {
 // accessible objects (LibreOffice on first look) answers slowly.
 constexpr int searchBudget = 3000;
 constexpr auto searchTimeBudget = std::chrono::milliseconds(1000);
-constexpr int maximumChildren = 2000;
 
 qint32 ownPid()
 {
@@ -105,6 +104,7 @@ std::optional<FocusedCandidate> focusedByCollection(AtspiAccessible* window)
 
 } // namespace
 
+using AtspiCalls::childCount;
 using AtspiCalls::hasState;
 
 AtspiFocusedFieldSearch::AtspiFocusedFieldSearch(AtspiEventHub& hub)
@@ -148,7 +148,7 @@ AXUIElement AtspiFocusedFieldSearch::find(qint32 frontmost)
                 best = std::move(candidate);
         }
         GErrorSlot error;
-        const int count = std::min(atspi_accessible_get_child_count(object, error.out()), maximumChildren);
+        const int count = childCount(object, error.out());
         for (int i = 0; i < count && budget > 0; ++i) {
             GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(object, i, nullptr));
             if (child && (hasState(child.get(), ATSPI_STATE_SHOWING) || hasState(child.get(), ATSPI_STATE_VISIBLE)))
@@ -164,7 +164,7 @@ AXUIElement AtspiFocusedFieldSearch::find(qint32 frontmost)
         const qint32 pid = m_hub.pidOf(app.get());
         if (pid == 0 || pid == ownPid() || !belongsTo(pid, frontmost))
             continue;
-        const int windows = std::min(atspi_accessible_get_child_count(app.get(), nullptr), maximumChildren);
+        const int windows = childCount(app.get());
         for (int w = 0; w < windows; ++w) {
             GObjectPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, nullptr));
             if (!window || !hasState(window.get(), ATSPI_STATE_ACTIVE))

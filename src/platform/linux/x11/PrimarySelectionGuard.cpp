@@ -1,6 +1,7 @@
 #include "platform/linux/x11/PrimarySelectionGuard.h"
 
-#include <QGuiApplication>
+#include "platform/linux/x11/X11WindowProperties.h"
+
 #include <QLoggingCategory>
 #include <atomic>
 #include <dlfcn.h>
@@ -33,8 +34,7 @@ namespace PrimarySelectionGuard {
 
 bool install()
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11WindowProperties::guiConnection();
     // The replacement is what the process finds only when the executable exports it.
     void* found = dlsym(RTLD_DEFAULT, "xcb_set_selection_owner");
     if (!connection || found != reinterpret_cast<void*>(&xcb_set_selection_owner) || !library())

@@ -54,14 +54,20 @@ QtPasteboard::QtPasteboard(QObject* parent)
 {
     m_restoreTimer.setSingleShot(true);
     connect(&m_restoreTimer, &QTimer::timeout, this, &QtPasteboard::restoreOnceQuiet);
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+    if (xcb_connection_t* connection = X11WindowProperties::guiConnection()) {
         m_clipboardAtom = Xcb::atom(connection, "CLIPBOARD");
         m_passwordHintAtom = Xcb::atom(connection, passwordHint.toLatin1().constData());
     }
 }
 
 QtPasteboard::~QtPasteboard() = default;
+
+X11SelectionOwner& QtPasteboard::owner()
+{
+    if (!m_owner)
+        m_owner = std::make_unique<X11SelectionOwner>();
+    return *m_owner;
+}
 
 void QtPasteboard::release()
 {
@@ -127,11 +133,8 @@ void QtPasteboard::setContents(const PasteboardContents& contents)
         clipboard()->clear(QClipboard::Clipboard);
         return;
     }
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11WindowProperties::guiConnection();
     if (connection && m_clipboardAtom) {
-        if (!m_owner)
-            m_owner = std::make_unique<X11SelectionOwner>();
         QList<X11SelectionOwner::Format> formats;
         for (const PasteboardItem& item : contents) {
             const quint32 target = Xcb::atom(connection, item.type.toLatin1().constData());
@@ -140,7 +143,7 @@ void QtPasteboard::setContents(const PasteboardContents& contents)
             if (target && type)
                 formats.append({target, type, item.data});
         }
-        if (m_owner->own(m_clipboardAtom, formats)) {
+        if (owner().own(m_clipboardAtom, formats)) {
             m_held = Held::byOwner;
             return;
         }
@@ -155,12 +158,10 @@ bool QtPasteboard::holdWithOwner(const QString& string, bool transient)
 {
     if (!m_clipboardAtom || !m_passwordHintAtom)
         return false;
-    if (!m_owner)
-        m_owner = std::make_unique<X11SelectionOwner>();
     QList<X11SelectionOwner::Marker> markers;
     if (transient)
         markers.append({m_passwordHintAtom, secret});
-    if (!m_owner->own(m_clipboardAtom, string, markers))
+    if (!owner().own(m_clipboardAtom, string, markers))
         return false;
     m_held = transient ? Held::transientByOwner : Held::byOwner;
     return true;

@@ -48,6 +48,8 @@ private:
         transientByQt,
     };
 
+    // Made at the first write.
+    X11SelectionOwner& owner();
     void release();
     void restoreOnceQuiet();
     bool holdWithOwner(const QString& string, bool transient);
@@ -55,7 +57,7 @@ private:
 
     quint32 m_clipboardAtom = 0;
     quint32 m_passwordHintAtom = 0;
-    // Made at the first write: a connection and a thread nobody needs before.
+    // A connection and a thread nobody needs before the first write.
     std::unique_ptr<X11SelectionOwner> m_owner;
     // What the last write left; read by the thread that waits.
     std::atomic<Held> m_held{Held::nothing};

@@ -4,6 +4,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Log.h"
 #include "platform/linux/x11/X11KeyCodes.h"
+#include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XcbKeyboardMapping.h"
 #include "platform/linux/x11/XcbOwnership.h"
 
@@ -94,8 +95,7 @@ QString describe(int carbonKeyCode, int carbonModifiers)
 X11HotkeyFacility::X11HotkeyFacility(QObject* parent)
     : HotkeyFacility(parent)
 {
-    if (const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        m_connection = x11->connection();
+    m_connection = X11WindowProperties::guiConnection();
     if (!m_connection)
         return;
     const xcb_setup_t* setup = xcb_get_setup(m_connection);

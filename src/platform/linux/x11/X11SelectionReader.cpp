@@ -40,6 +40,11 @@ xcb_generic_event_t* waitForEvent(xcb_connection_t* c, qint64 deadline, int resp
     }
 }
 
+QByteArray nameOf(const xcb_get_atom_name_reply_t* reply)
+{
+    return QByteArray(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+}
+
 // The windows of this process's readers.
 QMutex readerWindowsMutex;
 QSet<quint32> readerWindows;
@@ -59,7 +64,8 @@ X11SelectionReader::X11SelectionReader()
     m_property = Xcb::atom(c, "_TAV_SELECTION");
     m_utf8Atom = Xcb::atom(c, "UTF8_STRING");
     m_incrAtom = Xcb::atom(c, "INCR");
-    if (!m_property || !m_utf8Atom || !m_incrAtom)
+    m_targetsAtom = Xcb::atom(c, "TARGETS");
+    if (!m_property || !m_utf8Atom || !m_incrAtom || !m_targetsAtom)
         return;
     m_connection = std::move(connection);
     const QMutexLocker lock(&readerWindowsMutex);
@@ -80,18 +86,25 @@ bool X11SelectionReader::isReaderWindow(quint32 window)
     return readerWindows.contains(window);
 }
 
-std::optional<QString> X11SelectionReader::read(quint32 selection, int timeoutMs)
+bool X11SelectionReader::hasOwner(quint32 selection)
 {
-    const std::lock_guard<QMutex> lock(m_mutex);
     if (!m_connection)
-        return std::nullopt;
+        return false;
     xcb_connection_t* c = m_connection.get();
     auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
     if (!owner || owner->owner == XCB_NONE)
-        return std::nullopt;
+        return false;
     // Answers to an earlier read that gave up waiting are not this read's.
     while (xcb_generic_event_t* stale = xcb_poll_for_event(c))
         std::free(stale);
+    return true;
+}
+
+std::optional<QString> X11SelectionReader::read(quint32 selection, int timeoutMs)
+{
+    const std::lock_guard<QMutex> lock(m_mutex);
+    if (!hasOwner(selection))
+        return std::nullopt;
     const qint64 deadline = now() + timeoutMs;
     if (auto text = convert(selection, m_utf8Atom, deadline))
         return text;
@@ -170,8 +183,7 @@ std::optional<X11SelectionReader::Converted> X11SelectionReader::convertBytes(qu
 
 QList<quint32> X11SelectionReader::targets(quint32 selection, qint64 deadline)
 {
-    const std::optional<Converted> converted =
-        convertBytes(selection, Xcb::atom(m_connection.get(), "TARGETS"), deadline, 64 * 1024);
+    const std::optional<Converted> converted = convertBytes(selection, m_targetsAtom, deadline, 64 * 1024);
     QList<quint32> atoms;
     if (!converted || converted->format != 32)
         return atoms;
@@ -185,14 +197,9 @@ QList<X11SelectionReader::Format> X11SelectionReader::readFormats(quint32 select
 {
     const std::lock_guard<QMutex> lock(m_mutex);
     QList<Format> formats;
-    if (!m_connection)
+    if (!hasOwner(selection))
         return formats;
     xcb_connection_t* c = m_connection.get();
-    auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-    if (!owner || owner->owner == XCB_NONE)
-        return formats;
-    while (xcb_generic_event_t* stale = xcb_poll_for_event(c))
-        std::free(stale);
     const qint64 deadline = now() + timeoutMs;
     const QList<quint32> offered = targets(selection, deadline);
     QList<xcb_get_atom_name_cookie_t> cookies;
@@ -202,8 +209,7 @@ QList<X11SelectionReader::Format> X11SelectionReader::readFormats(quint32 select
     for (qsizetype i = 0; i < offered.size(); ++i) {
         auto reply = own(xcb_get_atom_name_reply(c, cookies.at(i), nullptr));
         if (reply)
-            named.append({offered.at(i),
-                          QByteArray(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()))});
+            named.append({offered.at(i), nameOf(reply.get())});
     }
     // Requests about the selection rather than formats of its content.
     static const QList<QByteArray> notContent = {
@@ -230,7 +236,7 @@ QList<X11SelectionReader::Format> X11SelectionReader::readFormats(quint32 select
             auto typeName = own(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, converted->type), nullptr));
             if (!typeName)
                 continue;
-            type = QByteArray(xcb_get_atom_name_name(typeName.get()), xcb_get_atom_name_name_length(typeName.get()));
+            type = nameOf(typeName.get());
         }
         total += converted->data.size();
         formats.append({name, type, converted->data});

@@ -49,6 +49,8 @@ private:
         int format = 0;
         QByteArray data;
     };
+    // Whether the selection has an owner to ask, with what an earlier read left unanswered dropped. Under m_mutex.
+    bool hasOwner(quint32 selection);
     std::optional<QString> convert(quint32 selection, quint32 target, qint64 deadline);
     // The answer to one conversion; none when refused or late, or when an incremental transfer announces
     // more than maxBytes (it is then left unread, and the reader must not ask for more on this read).
@@ -62,6 +64,7 @@ private:
     quint32 m_property = 0;
     quint32 m_utf8Atom = 0;
     quint32 m_incrAtom = 0;
+    quint32 m_targetsAtom = 0;
     int m_abandonedTransfers = 0;
     QMutex m_mutex;
 };
