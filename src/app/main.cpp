@@ -1,5 +1,6 @@
 #include "accessibility/ScriptQueue.h"
 #include "app/AppDelegate.h"
+#include "app/GuiThreadGapProbe.h"
 #include "app/SingleInstance.h"
 #include "app/TavolinAIApp.h"
 #include "app/TerminationSignals.h"
@@ -78,6 +79,7 @@ int main(int argc, char* argv[])
     app.setQuitOnLastWindowClosed(false);
     // Selecting text in our windows must leave the user's selection in their application alone.
     PrimarySelectionGuard::install();
+    GuiThreadGapProbe::installFromEnvironment(&app);
 
     Platform::install(linuxServices());
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class QSocketNotifier;
+
+// For tests and benchmarks, off unless TAVOLINAI_GUI_GAP_PROBE is set: a 10 ms timer on the GUI thread,
+// and on SIGUSR1 one line with the longest time between two of its ticks since the last such line
+// (counting the time since the last tick), so a caller can time exactly the stretch it drives.
+class GuiThreadGapProbe : public QObject
+{
+    Q_OBJECT
+public:
+    // Made as a child of the application when the environment asks for it.
+    static void installFromEnvironment(QObject* application);
+
+    ~GuiThreadGapProbe() override;
+
+private:
+    explicit GuiThreadGapProbe(QObject* parent);
+
+    void tick();
+    void report();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastTick = 0;
+    qint64 m_longest = 0;
+    QSocketNotifier* m_notifier = nullptr;
+};
