@@ -1,6 +1,7 @@
 // The application as a user meets it, mousepad focused: hotkey release -> prompt panel holding the
 // keyboard (with and without a selection), start -> hotkey grabbed, start -> tray icon embedded, idle
-// memory and CPU. Runs inside tests/support/headless-desktop.sh --tray.
+// memory and CPU; the longest stand-still of its GUI thread while the panel opens over LibreOffice Writer
+// on its first look. Runs inside tests/support/headless-desktop.sh --tray.
 
 #include "RunningApp.h"
 #include "support/BenchmarkMain.h"
@@ -8,9 +9,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -181,6 +185,149 @@ void idle(benchmark::State& state)
     }
 }
 
+// The application's GUI-thread probe (TAVOLINAI_GUI_GAP_PROBE: a 10 ms timer) asked with SIGUSR1 for the
+// longest time between two of its ticks since it last told; -1 when it did not tell.
+qint64 longestGuiGap(QProcess& app, QByteArray& output)
+{
+    const qsizetype seen = output.size();
+    ::kill(pid_t(app.processId()), SIGUSR1);
+    static const QRegularExpression line(QStringLiteral("GUI thread: longest gap (\\d+) ms"));
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(output.mid(seen)));
+        if (match.hasMatch())
+            return match.captured(1).toLongLong();
+        app.waitForReadyRead(100);
+        output += app.readAll();
+    }
+    return -1;
+}
+
+QString activeWindowXdotool(const QString& what)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), what});
+    xdotool.waitForFinished(10000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput());
+}
+
+QByteArray primarySelection()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
+    xclip.waitForFinished(10000);
+    return xclip.readAllStandardOutput();
+}
+
+// Polls (this is a measurement, not a test) until the condition holds; false after the timeout.
+bool pollFor(const std::function<bool()>& condition, std::chrono::seconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A fresh application and a fresh LibreOffice Writer with a document, its text selected, then the hotkey:
+// from LibreOffice's start until the panel has grown to show the selection it read, the longest time the
+// application's GUI thread did not turn (its activation handling and the panel's reads of a LibreOffice
+// building its accessible objects fall in there).
+void panelOverLibreOfficeFirstLook(benchmark::State& state)
+{
+    sharedSession.reset();
+    Session editor;
+    if (!editor.startEditor()) {
+        state.SkipWithError("the desktop or mousepad did not come up");
+        return;
+    }
+    X& x = editor.x();
+    // A folder of its own: LibreOffice leaves a lock beside a document it did not close.
+    const QTemporaryDir folder;
+    const QString document = folder.filePath(QStringLiteral("tavolinai-bench-writer.txt"));
+    QFile text(document);
+    if (!folder.isValid() || !text.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        state.SkipWithError("the document could not be written");
+        return;
+    }
+    text.write("A sentence in a document LibreOffice has just opened.\n");
+    text.close();
+    qputenv("TAVOLINAI_GUI_GAP_PROBE", "1");
+    for (auto _ : state) {
+        writeSettings();
+        QProcess app;
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(TAV_APP_BINARY), {});
+        QByteArray output;
+        QProcess writer;
+        qint64 writerPid = 0;
+        const auto stop = [&] {
+            if (writerPid > 0)
+                ::kill(pid_t(writerPid), SIGTERM);
+            for (QProcess* process : {&writer, &app}) {
+                process->terminate();
+                if (!process->waitForFinished(10000))
+                    process->kill();
+                process->waitForFinished();
+            }
+            // Its window gone, so that the next one is new.
+            if (writerPid > 0)
+                pollFor([writerPid] { return !QFile::exists(QStringLiteral("/proc/%1").arg(writerPid)); },
+                        std::chrono::seconds(20));
+        };
+        if (!app.waitForStarted() || !x.waitForViewableWindowOf(app.processId(), std::chrono::seconds(20))
+            || longestGuiGap(app, output) < 0) {
+            stop();
+            state.SkipWithError("the application or its probe did not come up");
+            return;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gtk3"));
+        writer.setProcessEnvironment(environment);
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QStringLiteral("libreoffice"),
+                     {QStringLiteral("--writer"), QStringLiteral("--norestore"), QStringLiteral("--nologo"), document});
+        if (!pollFor(
+                [] { return activeWindowXdotool(QStringLiteral("getwindowname")).contains("tavolinai-bench-writer"); },
+                std::chrono::seconds(120))) {
+            stop();
+            state.SkipWithError("LibreOffice did not show the document");
+            return;
+        }
+        writerPid = x.activePid();
+        // Its text selected (it then holds PRIMARY): a key sent while it still sets up its window is lost.
+        bool selected = false;
+        for (int attempt = 0; attempt < 30 && !selected; ++attempt) {
+            x.chord({controlKey, aKey});
+            selected = pollFor([] { return primarySelection().contains("LibreOffice has just opened"); },
+                               std::chrono::seconds(2));
+        }
+        if (!selected) {
+            stop();
+            state.SkipWithError("LibreOffice did not select its text");
+            return;
+        }
+        x.chord({controlKey, altKey, returnKey});
+        const bool panelGrew =
+            x.waitForActivePid(app.processId(), std::chrono::seconds(60))
+            && pollFor(
+                [] {
+                    return activeWindowXdotool(QStringLiteral("getwindowgeometry")).contains(QStringLiteral("x650"));
+                },
+                std::chrono::seconds(60));
+        const qint64 longest = longestGuiGap(app, output);
+        stop();
+        if (!panelGrew || longest < 0) {
+            state.SkipWithError("the panel did not show LibreOffice's selection");
+            return;
+        }
+        state.counters["longest_gui_gap_ms"] = double(longest);
+    }
+}
+
 } // namespace
 
 // Each repetition is one press, or one start.
@@ -188,6 +335,14 @@ BENCHMARK(hotkeyToPanel)->Arg(1)->Arg(0)->ArgName("selection")->Apply(timedEvent
 BENCHMARK(startToHotkeyGrabbed)->Apply(timedEvents<10>);
 BENCHMARK(startToTrayIcon)->Apply(timedEvents<10>);
 BENCHMARK(idle)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(panelOverLibreOfficeFirstLook)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& values) {
+                            return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+                        })
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
