@@ -205,10 +205,7 @@ qint64 longestGuiGap(QProcess& app, QByteArray& output)
 
 QString activeWindowXdotool(const QString& what)
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), what});
-    xdotool.waitForFinished(10000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput());
+    return DesktopDriver::xdotoolOutput({QStringLiteral("getactivewindow"), what});
 }
 
 QByteArray primarySelection()
@@ -239,12 +236,12 @@ bool pollFor(const std::function<bool()>& condition, std::chrono::seconds timeou
 void panelOverLibreOfficeFirstLook(benchmark::State& state)
 {
     sharedSession.reset();
-    Session editor;
+    RunningApp editor;
     if (!editor.startEditor()) {
         state.SkipWithError("the desktop or mousepad did not come up");
         return;
     }
-    X& x = editor.x();
+    DesktopDriver& driver = editor.driver();
     // A folder of its own: LibreOffice leaves a lock beside a document it did not close.
     const QTemporaryDir folder;
     const QString document = folder.filePath(QStringLiteral("tavolinai-bench-writer.txt"));
@@ -278,7 +275,7 @@ void panelOverLibreOfficeFirstLook(benchmark::State& state)
                 pollFor([writerPid] { return !QFile::exists(QStringLiteral("/proc/%1").arg(writerPid)); },
                         std::chrono::seconds(20));
         };
-        if (!app.waitForStarted() || !x.waitForViewableWindowOf(app.processId(), std::chrono::seconds(20))
+        if (!app.waitForStarted() || !editor.watch().waitForViewableWindowOf(app.processId(), std::chrono::seconds(20))
             || longestGuiGap(app, output) < 0) {
             stop();
             state.SkipWithError("the application or its probe did not come up");
@@ -297,11 +294,11 @@ void panelOverLibreOfficeFirstLook(benchmark::State& state)
             state.SkipWithError("LibreOffice did not show the document");
             return;
         }
-        writerPid = x.activePid();
+        writerPid = driver.activeWindowPid();
         // Its text selected (it then holds PRIMARY): a key sent while it still sets up its window is lost.
         bool selected = false;
         for (int attempt = 0; attempt < 30 && !selected; ++attempt) {
-            x.chord({controlKey, aKey});
+            driver.chord({controlKey, aKey});
             selected = pollFor([] { return primarySelection().contains("LibreOffice has just opened"); },
                                std::chrono::seconds(2));
         }
@@ -310,9 +307,9 @@ void panelOverLibreOfficeFirstLook(benchmark::State& state)
             state.SkipWithError("LibreOffice did not select its text");
             return;
         }
-        x.chord({controlKey, altKey, returnKey});
+        driver.chord({controlKey, altKey, returnKey});
         const bool panelGrew =
-            x.waitForActivePid(app.processId(), std::chrono::seconds(60))
+            editor.waitForActivePid(app.processId(), std::chrono::seconds(60))
             && pollFor(
                 [] {
                     return activeWindowXdotool(QStringLiteral("getwindowgeometry")).contains(QStringLiteral("x650"));
