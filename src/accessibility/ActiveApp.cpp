@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <chrono>
-#include <future>
 #include <memory>
 
 namespace {
@@ -38,23 +37,22 @@ QString describe(const std::optional<QString>& identifier)
 }
 
 // Our panel may have just closed over the user's window: the paste keystroke waits until the window
-// manager has given that window the keyboard back. A worker waits for the answer; on the GUI thread the
-// user's window is the one the keys come from already.
-bool frontmostApplicationHoldsKeyboard()
+// manager has given that window the keyboard back. A worker waits for the answer (nothing when quitting
+// cut the wait short); on the GUI thread the user's window is the one the keys come from already.
+std::optional<bool> frontmostApplicationHoldsKeyboard()
 {
     if (!QCoreApplication::instance() || onGuiThread())
         return true;
-    auto confirmed = std::make_shared<std::promise<bool>>();
-    std::future<bool> answer = confirmed->get_future();
-    const bool asked = GuiThread::run([confirmed] {
-        Workspace* workspace = Platform::services().workspace.get();
-        if (!workspace) {
-            confirmed->set_value(true);
-            return;
-        }
-        workspace->returnFocusToFrontmostApplication([confirmed](bool ok) { confirmed->set_value(ok); });
-    });
-    return asked && answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready && answer.get();
+    return GuiThread::ask(
+        [](std::function<void(bool)> answer) {
+            Workspace* workspace = Platform::services().workspace.get();
+            if (!workspace) {
+                answer(true);
+                return;
+            }
+            workspace->returnFocusToFrontmostApplication(std::move(answer));
+        },
+        std::chrono::seconds(2));
 }
 
 } // namespace
@@ -213,9 +211,12 @@ void ActiveApp::insertText(const QString& text, QObject* context, std::function<
             if (inserted && guard)
                 inserted();
         };
-        if (!frontmostApplicationHoldsKeyboard()) {
+        if (!frontmostApplicationHoldsKeyboard().value_or(false)) {
             Log::line(lcAccessibility(),
-                      QStringLiteral("🔴 Skipping text insertion: the window did not get the keyboard back"));
+                      GuiThread::closedDown()
+                          ? QStringLiteral("🔴 Quitting: an insertion waiting for its window to get the keyboard "
+                                           "back was given up")
+                          : QStringLiteral("🔴 Skipping text insertion: the window did not get the keyboard back"));
             return notify;
         }
         // What the user had there goes back once the text has been taken.

@@ -3,9 +3,11 @@
 #include "platform/OnGuiThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QMutex>
 #include <QWaitCondition>
+#include <algorithm>
 #include <memory>
 
 namespace GuiThread {
@@ -80,12 +82,42 @@ bool run(const std::function<void()>& work)
     return true;
 }
 
+std::optional<bool> ask(const std::function<void(std::function<void(bool)> answer)>& work,
+                        std::chrono::milliseconds bound)
+{
+    const QDeadlineTimer deadline(bound);
+    // The answer may come after this thread has stopped waiting.
+    auto answer = std::make_shared<std::optional<bool>>();
+    const bool started = run([&work, answer] {
+        work([answer](bool value) {
+            Waiters& shared = waiters();
+            const QMutexLocker lock(&shared.mutex);
+            *answer = value;
+            shared.changed.wakeAll();
+        });
+    });
+    if (!started)
+        return std::nullopt;
+    Waiters& shared = waiters();
+    QMutexLocker lock(&shared.mutex);
+    while (!*answer && !shared.closed && !QCoreApplication::closingDown() && !deadline.hasExpired())
+        shared.changed.wait(&shared.mutex, QDeadlineTimer(std::min<qint64>(deadline.remainingTime(), 50)));
+    return *answer;
+}
+
 void closeDown()
 {
     Waiters& shared = waiters();
     const QMutexLocker lock(&shared.mutex);
     shared.closed = true;
     shared.changed.wakeAll();
+}
+
+bool closedDown()
+{
+    Waiters& shared = waiters();
+    const QMutexLocker lock(&shared.mutex);
+    return shared.closed;
 }
 
 } // namespace GuiThread

@@ -23,6 +23,7 @@
 #include "signals/XCEnvironment.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QIcon>
 #include <QTextStream>
 #include <QThreadPool>
@@ -94,6 +95,7 @@ int main(int argc, char* argv[])
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
     int status = 0;
+    QDeadlineTimer keychainDeadline;
     {
         TavolinAIApp tavolinAI;
         QObject::connect(&instance, &SingleInstance::activationRequested, &tavolinAI, [&tavolinAI] {
@@ -102,12 +104,14 @@ int main(int argc, char* argv[])
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &tavolinAI, &TavolinAIApp::applicationWillTerminate);
         QTimer::singleShot(0, &tavolinAI, &TavolinAIApp::applicationDidFinishLaunching);
         status = app.exec();
+        // The keychain's share of the quit counts from here: its writes go on while the windows close.
+        keychainDeadline.setRemainingTime(Defaults::keychainQuitBound);
         // Before anything it works for goes: a paste not yet taken is given up rather than waited for.
         ScriptQueue::shutDown();
     }
     // Every worker ends before the platform goes, each within a bound: a stopped keyring holds the quit no
-    // longer than the keychain's bound, and its calls then end, so the pool's readers end too.
-    Defaults::shared().finishKeychainWrites(Defaults::keychainQuitBound);
+    // longer than the keychain's share, and its calls then end, so the pool's readers end too.
+    Defaults::shared().finishKeychainWrites(keychainDeadline);
     QThreadPool::globalInstance()->waitForDone();
     // The X11 backends hold connections that must close while the application still exists.
     Platform::install({});

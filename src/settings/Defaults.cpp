@@ -41,7 +41,7 @@ void storeBool(const QString& key, bool value)
 
 void flushKeychainWritesAtQuit()
 {
-    Defaults::shared().finishKeychainWrites(Defaults::keychainQuitBound);
+    Defaults::shared().finishKeychainWrites(QDeadlineTimer(Defaults::keychainQuitBound));
 }
 
 } // namespace
@@ -216,16 +216,14 @@ void Defaults::setGeminiAPIKey(QString value)
     m_geminiAPIKey.setWrappedValue(std::move(value));
 }
 
-void Defaults::finishKeychainWrites(std::chrono::milliseconds bound) const
+void Defaults::finishKeychainWrites(QDeadlineTimer deadline) const
 {
-    const QDeadlineTimer deadline(bound);
     const KeychainStorage* const items[] = {&m_openAIAPIKey, &m_ollamaAPIKey, &m_anthropicAPIKey, &m_geminiAPIKey};
     for (const KeychainStorage* storage : items) {
         if (!storage->waitForPendingWrites(deadline)) {
             Log::warning(lcSettings(),
-                         QStringLiteral("🔴 Quitting: the keychain did not answer within %1 s; the change to %2 was "
-                                        "not saved")
-                             .arg(double(bound.count()) / 1000.0)
+                         QStringLiteral("🔴 Quitting: the keychain did not answer in time; the change to %1 was not "
+                                        "saved")
                              .arg(storage->key()));
         }
     }

@@ -3,6 +3,7 @@
 #include "KeychainStorage.h"
 #include "settings/AIProvider.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <chrono>
 
@@ -58,11 +59,13 @@ public:
 
     // Blocks until every keychain write made so far is stored.
     void waitForPendingKeychainWrites() const;
-    // The application is quitting: waits for the keychain writes made so far up to the bound, logs the name
-    // of each key whose write had not ended by then, and ends those writes and every other keychain call.
-    // Runs by itself when the application object goes.
-    void finishKeychainWrites(std::chrono::milliseconds bound) const;
-    static constexpr std::chrono::milliseconds keychainQuitBound{1500};
+    // The application is quitting: waits for the keychain writes made so far until the deadline, logs the
+    // name of each key whose write had not ended by then, and ends those writes and every other keychain
+    // call. Runs by itself when the application object goes.
+    void finishKeychainWrites(QDeadlineTimer deadline) const;
+    // A quit takes 2 s at most, counted from its start: the keychain writes get the first half, closing the
+    // windows, joining the workers and the connections and the process's exit the other.
+    static constexpr std::chrono::milliseconds keychainQuitBound{1000};
 
 private:
     KeychainStorage m_openAIAPIKey;

@@ -451,7 +451,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         // The paste's own bound is 5 s: well within that, also under the sanitizers on a loaded machine.
-        QVERIFY2(quitMs < 2500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
+        QVERIFY2(quitMs < 2000, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
         QVERIFY2(m_appOutput.contains(QStringLiteral("🔴 Quitting: a paste its application had not taken was given up")),
                  qPrintable(m_appOutput));
 
@@ -498,9 +498,11 @@ private Q_SLOTS:
         terminateApp(&quitMs);
         if (QTest::currentTestFailed())
             return;
-        // D-Bus alone would wait 25 s for the keyring; the bound is 1.5 s, and the teardown under the
-        // sanitizers' slow unwinder on a loaded machine took up to a further 1.5 s.
-        QVERIFY2(quitMs < 4000, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
+        // D-Bus alone would wait 25 s for the keyring; its share of the quit is 1 s and the rest took 0.4-0.7 s
+        // under the sanitizers on a loaded machine. Their leak check at exit adds 1-1.5 s here: the onboarding's
+        // video leaves GLib's and GStreamer's own leaks, and matching them to their suppressions loads the
+        // symbols of every library.
+        QVERIFY2(quitMs < 3500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
         QVERIFY2(m_appOutput.contains(QStringLiteral("the change to openAIAPIKey was not saved")),
                  qPrintable(m_appOutput));
         QVERIFY(!m_appOutput.contains(typed));

@@ -106,6 +106,10 @@ QImage MemoryWorkspace::iconForFile(const QString& path) const
 void MemoryWorkspace::returnFocusToFrontmostApplication(std::function<void(bool confirmed)> done)
 {
     ++m_focusReturns;
+    if (m_focusReturnUnanswered) {
+        m_unansweredFocusReturns.push_back(std::move(done));
+        return;
+    }
     QMetaObject::invokeMethod(
         this, [done = std::move(done), confirmed = !m_focusReturnRefused] { done(confirmed); }, Qt::QueuedConnection);
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QSet>
 #include <QUrl>
+#include <functional>
+#include <vector>
 
 // The running applications, application files and icons of a test's desktop. Every lookup is counted,
 // so a test can show that a cached answer asked nobody.
@@ -52,9 +54,10 @@ public:
     // Every URL handed to openURL, in order.
     QList<QUrl> openedURLs() const { return m_openedURLs; }
     // Confirms at once (queued), as the frontmost application always holds the keyboard here, unless
-    // setFocusReturnRefused says otherwise.
+    // setFocusReturnRefused says otherwise, or setFocusReturnUnanswered keeps every answer back.
     void returnFocusToFrontmostApplication(std::function<void(bool confirmed)> done) override;
     void setFocusReturnRefused(bool refused) { m_focusReturnRefused = refused; }
+    void setFocusReturnUnanswered(bool unanswered) { m_focusReturnUnanswered = unanswered; }
     int focusReturns() const { return m_focusReturns; }
     bool isCompositing() const override { return m_compositing; }
     std::optional<QColor> trayForegroundColor() const override { return m_trayForeground; }
@@ -78,5 +81,7 @@ private:
     std::optional<QColor> m_trayForeground;
     QList<QUrl> m_openedURLs;
     bool m_focusReturnRefused = false;
+    bool m_focusReturnUnanswered = false;
+    std::vector<std::function<void(bool)>> m_unansweredFocusReturns;
     int m_focusReturns = 0;
 };
