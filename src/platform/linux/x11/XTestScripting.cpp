@@ -154,8 +154,6 @@ ScriptResult XTestScripting::run(const QString& source)
         }
         const auto& keystroke = std::get<Keystroke>(step);
         const QString keystrokeName = QStringLiteral("the keystroke \"%1\"").arg(keystroke.character);
-        if (!wait(0))
-            return abandoned(keystrokeName);
         waitForModifierRelease();
         // Nothing typed after the application has begun to quit.
         if (!wait(0))
