@@ -2,6 +2,7 @@
 // it and saved as a PNG file in the build tree (tests/autocomplete/screenshots/). The checks look at the
 // drawn text.
 
+#include "AutocompleteOverlay.h"
 #include "FixtureHttpServer.h"
 #include "autocomplete/AutocompleteViewModel.h"
 #include "autocomplete/views/AutocompleteView.h"
@@ -36,17 +37,6 @@ QRect inkBox(const QImage& image, const QColor& text)
     return box;
 }
 
-// The autocomplete overlay as the hub builds it.
-struct Overlay
-{
-    AIVendorService service;
-    AutocompleteViewModel vm{&service};
-    NonActivatingFloatingPanel panel{QStringLiteral("autocomplete"), QRect(0, 0, 60, 25)};
-    AutocompleteView* view = new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147));
-
-    Overlay() { panel.setContentView(view); }
-};
-
 } // namespace
 
 class TestOverlayScreenshots : public QObject
@@ -56,15 +46,6 @@ class TestOverlayScreenshots : public QObject
 private:
     std::unique_ptr<MemoryDesktop> m_desktop;
     std::unique_ptr<OpenAIStandIn> m_server;
-
-    // The provider's stand-in on loopback answers the request with the text.
-    bool suggest(AutocompleteViewModel& vm, const QString& text)
-    {
-        m_server->enqueue(FixtureHttpServer::Reply::stream(
-            "text/event-stream", {OpenAIStreamChunks::content(text), OpenAIStreamChunks::done}, 5));
-        vm.requestCompletion(QStringLiteral("gpt-4o-mini"), {});
-        return QTest::qWaitFor([&] { return vm.autocompleteResponse() == text && !vm.autocompleteTask(); }, 20000);
-    }
 
     // Shown at the point, as the hub shows an overlay at the caret; grabbed from the server.
     static QImage shoot(NonActivatingFloatingPanel* panel, const QPoint& at, const QString& name)
@@ -123,14 +104,14 @@ private Q_SLOTS:
 
     void overlayGrowsWithTheSuggestion()
     {
-        Overlay overlay;
+        AutocompleteOverlay overlay;
         AutocompleteViewModel& vm = overlay.vm;
         NonActivatingFloatingPanel& panel = overlay.panel;
         AutocompleteView* view = overlay.view;
         QStringList lines;
         for (int i = 1; i <= 10; ++i)
             lines.append(QStringLiteral("Line %1 of the suggestion").arg(i));
-        QVERIFY(suggest(vm, lines.join(u'\n')));
+        QVERIFY(overlay.suggest(*m_server, lines.join(u'\n')));
 
         const QImage image = shoot(&panel, QPoint(100, 100), QStringLiteral("autocomplete-ten-lines"));
         QVERIFY(!image.isNull());
@@ -145,13 +126,13 @@ private Q_SLOTS:
 
     void overlayStopsAtTheBottomOfTheScreen()
     {
-        Overlay overlay;
+        AutocompleteOverlay overlay;
         AutocompleteViewModel& vm = overlay.vm;
         NonActivatingFloatingPanel& panel = overlay.panel;
         QStringList lines;
         for (int i = 1; i <= 40; ++i)
             lines.append(QStringLiteral("Line %1").arg(i));
-        QVERIFY(suggest(vm, lines.join(u'\n')));
+        QVERIFY(overlay.suggest(*m_server, lines.join(u'\n')));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
 
         const QPoint caret(100, screen.bottom() + 1 - 160);

@@ -3,6 +3,7 @@
 // overlay is first shown, moved, given a longer and a shorter text, and left without a text. Each
 // screen is saved as a PNG file in the build tree (tests/autocomplete/screenshots/).
 
+#include "AutocompleteOverlay.h"
 #include "FixtureHttpServer.h"
 #include "autocomplete/AutocompleteViewModel.h"
 #include "autocomplete/views/AutocompleteView.h"
@@ -13,7 +14,6 @@
 #include "support/MemoryDesktop.h"
 #include "support/OpenAIStreamChunks.h"
 #include "support/PixelChecks.h"
-#include "support/ProviderBaseUrls.h"
 #include "support/TestEnvironment.h"
 #include "support/XRoundTrip.h"
 
@@ -46,17 +46,6 @@ protected:
         ++paints;
         QPainter(this).fillRect(event->rect(), backdropColor);
     }
-};
-
-// The autocomplete overlay as the hub builds it.
-struct Overlay
-{
-    AIVendorService service;
-    AutocompleteViewModel vm{&service};
-    NonActivatingFloatingPanel panel{QStringLiteral("autocomplete"), QRect(0, 0, 60, 25)};
-    AutocompleteView* view = new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147));
-
-    Overlay() { panel.setContentView(view); }
 };
 
 // What the X server shows in the area, read from the root window on Qt's own connection: behind every
@@ -98,18 +87,8 @@ class TestOverlaySeeThrough : public QObject
 
 private:
     std::unique_ptr<MemoryDesktop> m_desktop;
-    std::unique_ptr<FixtureHttpServer> m_server;
-    std::unique_ptr<ProviderBaseUrls> m_providers;
+    std::unique_ptr<OpenAIStandIn> m_server;
     std::unique_ptr<Backdrop> m_backdrop;
-
-    // The provider's stand-in on loopback answers the request with the text.
-    bool suggest(AutocompleteViewModel& vm, const QString& text)
-    {
-        m_server->enqueue(FixtureHttpServer::Reply::stream(
-            "text/event-stream", {OpenAIStreamChunks::content(text), OpenAIStreamChunks::done}, 5));
-        vm.requestCompletion(QStringLiteral("gpt-4o-mini"), {});
-        return QTest::qWaitFor([&] { return vm.autocompleteResponse() == text && !vm.autocompleteTask(); }, 20000);
-    }
 
     // Once every Expose the server sent has been answered with a paint and that paint is on the screen.
     static bool settled() { return Barrier::xRoundTrip() && Barrier::drainEventLoop() && Barrier::xRoundTrip(); }
@@ -168,10 +147,8 @@ private Q_SLOTS:
     void init()
     {
         m_desktop = std::make_unique<MemoryDesktop>(MemoryDesktop::Start::editor);
-        m_server = std::make_unique<FixtureHttpServer>();
-        QVERIFY(m_server->listen());
-        m_providers = std::make_unique<ProviderBaseUrls>(*m_server);
-        MemoryDesktop::useOpenAI(QStringLiteral("sk-fixture"), QStringLiteral("gpt-4o-mini"));
+        m_server = std::make_unique<OpenAIStandIn>();
+        QVERIFY(m_server->start(QStringLiteral("gpt-4o-mini")));
         m_backdrop = std::make_unique<Backdrop>();
         m_backdrop->setGeometry(QRect(0, 0, 1000, 700));
         m_backdrop->show();
@@ -182,14 +159,13 @@ private Q_SLOTS:
     void cleanup()
     {
         m_backdrop.reset();
-        m_providers.reset();
         m_server.reset();
         m_desktop.reset();
     }
 
     void autocompleteShowsOnlyItsSuggestion()
     {
-        Overlay overlay;
+        AutocompleteOverlay overlay;
         NonActivatingFloatingPanel& panel = overlay.panel;
         QVERIFY(!panel.isTranslucent());
         const QRect area(0, 0, 1000, 700);
@@ -199,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(panel.geometry(), QRect(120, 150, AutocompleteView::kMinimumWidth, AutocompleteView::kMinimumHeight));
         verifyScreen(area, QRegion(), QStringLiteral("see-through-before-the-suggestion"));
 
-        QVERIFY(suggest(overlay.vm, QStringLiteral("a suggestion at the caret")));
+        QVERIFY(overlay.suggest(*m_server, QStringLiteral("a suggestion at the caret")));
         QVERIFY(settled());
         QVERIFY(!panel.shownRegion().isEmpty());
         verifyScreen(area, drawnOnScreen(panel), QStringLiteral("see-through-first-suggestion"));
@@ -211,12 +187,12 @@ private Q_SLOTS:
         QStringList lines;
         for (int i = 1; i <= 8; ++i)
             lines.append(QStringLiteral("Line %1 of a longer suggestion").arg(i));
-        QVERIFY(suggest(overlay.vm, lines.join(u'\n')));
+        QVERIFY(overlay.suggest(*m_server, lines.join(u'\n')));
         QVERIFY(settled());
         QVERIFY(panel.height() > AutocompleteView::kMinimumHeight);
         verifyScreen(area, drawnOnScreen(panel), QStringLiteral("see-through-longer"));
 
-        QVERIFY(suggest(overlay.vm, QStringLiteral("short")));
+        QVERIFY(overlay.suggest(*m_server, QStringLiteral("short")));
         QVERIFY(settled());
         QCOMPARE(panel.height(), AutocompleteView::kMinimumHeight);
         verifyScreen(area, drawnOnScreen(panel), QStringLiteral("see-through-shorter"));
@@ -229,7 +205,7 @@ private Q_SLOTS:
 
         // Hidden by a key, given the next suggestion meanwhile, shown again at the next caret.
         panel.orderOut();
-        QVERIFY(suggest(overlay.vm, QStringLiteral("the next suggestion")));
+        QVERIFY(overlay.suggest(*m_server, QStringLiteral("the next suggestion")));
         QVERIFY(showAt(panel, QPoint(40, 560)));
         verifyScreen(area, drawnOnScreen(panel), QStringLiteral("see-through-shown-again"));
     }
