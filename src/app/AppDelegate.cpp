@@ -231,7 +231,15 @@ void AppDelegate::resizePromptPanel(const QVariantHash& userInfo)
     const bool centered = centeredEntry.typeId() == QMetaType::Bool && centeredEntry.toBool();
     if (!m_promptPanel)
         return;
-    // Top-left coordinates: keeping the top edge where it was keeps the origin.
+    // Top-left coordinates: keeping the top edge where it was keeps the origin. Every new size goes to
+    // the window system together with Qt's record of the position, which can be stale after the panel
+    // was mapped anew: the record is set to where the panel really is (wherever the user dragged it)
+    // before anything is resized.
+    if (const Workspace* workspace = Platform::services().workspace.get()) {
+        const std::optional<QRect> onScreen = workspace->frameOfOwnWindow(m_promptPanel->windowHandle());
+        if (onScreen && onScreen->topLeft() != m_promptPanel->pos())
+            m_promptPanel->move(onScreen->topLeft());
+    }
     // The content may have just shrunk (a reset hides the answer): its least height is worked out now,
     // else the one of the answer would hold the panel taller than asked.
     if (QLayout* layout = m_promptPanel->layout())

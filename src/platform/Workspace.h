@@ -12,6 +12,7 @@
 
 // Complete in QtGui; callers of the icon operations include <QImage>.
 class QImage;
+class QWindow;
 
 // A running application as the workspace sees it (the platform's NSRunningApplication).
 struct RunningApplication
@@ -48,6 +49,16 @@ public:
     // Where the frontmost application's window lies (the key window's frame, by which the platform finds
     // the main screen), in screen coordinates; none when it has no window on screen.
     virtual std::optional<QRect> frontmostWindowFrame() const = 0;
+
+    // Where one of our own windows lies on the screen now, as the window server has it once the window
+    // manager has placed it; none while it is not on screen, or when the platform cannot tell. The
+    // toolkit's own record can be stale: it may have read the position while the window manager was
+    // still placing the window.
+    virtual std::optional<QRect> frameOfOwnWindow(const QWindow* window) const
+    {
+        Q_UNUSED(window);
+        return std::nullopt;
+    }
 
     // URLForApplicationWithBundleIdentifier: the path of the application's own file (its bundle;
     // on Linux its .desktop entry), or none when no application has that identifier.

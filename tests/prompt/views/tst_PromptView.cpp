@@ -1,3 +1,4 @@
+#include "FixtureHttpServer.h"
 #include "PromptViewFixture.h"
 #include "prompt/views/FooterView.h"
 #include "prompt/views/MarkdownView.h"
@@ -32,6 +33,12 @@ public:
 };
 
 const QColor kAppColor = QColor::fromRgb(158, 132, 248);
+
+// The user's key, as the panel's window hands it to whatever holds the keyboard.
+void press(QWidget* window, Qt::Key key)
+{
+    QTest::keyClick(window->windowHandle(), key);
+}
 
 } // namespace
 
@@ -507,6 +514,56 @@ private Q_SLOTS:
         QTest::mouseClick(f.view->menuField()->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
         f.view->menuField()->setFocus(Qt::MouseFocusReason);
         QTRY_COMPARE(f.vm.focusedField(), std::optional(FocusedField::menuField));
+    }
+
+    void oneReturnRunsTheEntryAfterAFailure_data()
+    {
+        QTest::addColumn<bool>("serverDown");
+        QTest::newRow("server down, then started") << true;
+        QTest::newRow("error reply") << false;
+    }
+
+    void oneReturnRunsTheEntryAfterAFailure()
+    {
+        QFETCH(bool, serverDown);
+        FixtureHttpServer server;
+        QVERIFY(server.listen());
+        PromptViewFixture f;
+        Defaults& defaults = Defaults::shared();
+        defaults.setActiveAIProvider(AIProvider::ollama);
+        defaults.setOllamaServerURL(serverDown
+                                        ? QStringLiteral("http://127.0.0.1:%1").arg(FixtureHttpServer::closedPort())
+                                        : server.url().toString());
+        defaults.setOllamaSelectedModel(QStringLiteral("llama3"));
+        f.desktop->select(QStringLiteral("Their going home."));
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.appState.setActivationState(AppState::AppActivationState::activated);
+        QTRY_COMPARE(f.vm.activeMenuHierarchyLevel(), std::optional(Level::askAIWithTextActions));
+        QTRY_VERIFY(f.view->menuField()->hasFocus());
+
+        // "Fix spelling and grammar", below the entry that asks about the selection, fails.
+        if (!serverDown)
+            server.enqueue(
+                FixtureHttpServer::Reply::body(500, "application/json", "{\"error\":\"the model crashed\"}"));
+        press(f.window.get(), Qt::Key_Down);
+        press(f.window.get(), Qt::Key_Return);
+        QTRY_COMPARE(f.vm.sendViewState(), std::optional(ViewState::error()));
+        QCOMPARE(f.view->statusBadgeText()->text(), QStringLiteral("Unreachable"));
+        QCOMPARE(f.vm.activeMenuHierarchyLevel(), std::optional(Level::initial));
+        const qsizetype before = server.requests().size();
+
+        defaults.setOllamaServerURL(server.url().toString());
+        server.enqueue(FixtureHttpServer::Reply::body(200,
+                                                      "application/x-ndjson",
+                                                      "{\"model\":\"llama3\",\"created_at\":\"2024-05-01T10:00:00Z\","
+                                                      "\"message\":{\"role\":\"assistant\",\"content\":\"They're\"},"
+                                                      "\"done\":true}\n"));
+        press(f.window.get(), Qt::Key_Return);
+        // The answer is in: the request it came from was the only one.
+        QTRY_COMPARE(f.vm.promptContext(), QStringLiteral("They're"));
+        QCOMPARE(server.requests().size(), before + 1);
+        QCOMPARE(f.vm.sendViewState(), std::nullopt);
     }
 
     void activationReachesTheModel()

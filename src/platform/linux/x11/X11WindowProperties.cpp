@@ -208,6 +208,15 @@ std::optional<QPoint> X11WindowProperties::origin(quint32 window) const
     return QPoint(reply->dst_x, reply->dst_y);
 }
 
+bool X11WindowProperties::isViewable(quint32 window) const
+{
+    if (!m_connection || !window)
+        return false;
+    const auto reply =
+        own(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 std::optional<QRect> X11WindowProperties::frame(quint32 window) const
 {
     const std::optional<QPoint> topLeft = origin(window);

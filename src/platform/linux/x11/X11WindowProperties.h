@@ -44,6 +44,8 @@ public:
     std::optional<QPoint> origin(quint32 window) const;
     // The window's own area on the screen (without the window manager's frame).
     std::optional<QRect> frame(quint32 window) const;
+    // Mapped, and so are all its ancestors: a window the window manager is still taking on is not.
+    bool isViewable(quint32 window) const;
     // WM_CLASS: instance and class.
     std::pair<QString, QString> windowClass(quint32 window) const;
     // _NET_WM_PID; 0 when the window does not say.

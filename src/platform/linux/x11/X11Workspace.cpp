@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -127,6 +128,17 @@ std::optional<QRect> X11Workspace::frontmostWindowFrame() const
     if (!frontmost)
         return std::nullopt;
     return m_windows.frame(m_windows.frontWindowOf(frontmost->processIdentifier));
+}
+
+std::optional<QRect> X11Workspace::frameOfOwnWindow(const QWindow* window) const
+{
+    // winId() would create a native window for one that has none yet.
+    if (!window || !window->handle())
+        return std::nullopt;
+    const auto id = static_cast<quint32>(window->winId());
+    if (!m_windows.isViewable(id))
+        return std::nullopt;
+    return m_windows.frame(id);
 }
 
 void X11Workspace::remember(quint32 window, std::optional<RunningApplication> application) const

@@ -35,6 +35,7 @@ public:
 
     std::optional<RunningApplication> frontmostApplication() const override;
     std::optional<QRect> frontmostWindowFrame() const override;
+    std::optional<QRect> frameOfOwnWindow(const QWindow* window) const override;
     std::optional<QString> urlForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const override;
     bool fileExistsAtPath(const QString& path) const override;
     std::optional<QString> pathForImageResource(const QString& bundlePath, const QString& name) const override;
