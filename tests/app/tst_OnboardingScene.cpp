@@ -92,7 +92,9 @@ private Q_SLOTS:
         editor.resize(640, 380);
         editor.move(QGuiApplication::primaryScreen()->availableGeometry().center() - QPoint(320, 190));
         editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.activateWindow();
+        // In front before ours comes, so that ours is the one given the keyboard last.
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
         QVERIFY(present(Step::introduction));
         QVERIFY(Barrier::drainEventLoop() && Barrier::xRoundTrip());
         const X11WindowProperties windows(X11WindowProperties::guiConnection());
