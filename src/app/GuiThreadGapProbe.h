@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/SignalNotifier.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-
-class QSocketNotifier;
 
 // For tests and benchmarks, off unless TAVOLINAI_GUI_GAP_PROBE is set: a 10 ms timer on the GUI thread,
 // and on SIGUSR1 one line with the longest time between two of its ticks since the last such line
@@ -16,8 +16,6 @@ public:
     // Made as a child of the application when the environment asks for it.
     static void installFromEnvironment(QObject* application);
 
-    ~GuiThreadGapProbe() override;
-
 private:
     explicit GuiThreadGapProbe(QObject* parent);
 
@@ -28,5 +26,5 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastTick = 0;
     qint64 m_longest = 0;
-    QSocketNotifier* m_notifier = nullptr;
+    SignalNotifier m_reportSignal;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
+#include "app/SignalNotifier.h"
 
-class QSocketNotifier;
+#include <QObject>
 
 // Turns SIGTERM, SIGINT and SIGHUP (logout, Ctrl+C, a closed terminal) into an orderly quit of the
 // event loop, so work that runs at quit (pending keychain writes) still happens. Only one may exist.
@@ -11,15 +11,12 @@ class TerminationSignals : public QObject
     Q_OBJECT
 public:
     explicit TerminationSignals(QObject* parent = nullptr);
-    ~TerminationSignals() override;
 
-    bool isWatching() const { return m_notifier != nullptr; }
+    bool isWatching() const { return m_signals.isWatching(); }
 
 Q_SIGNALS:
     void terminationRequested(int signalNumber);
 
 private:
-    void readSignal();
-
-    QSocketNotifier* m_notifier = nullptr;
+    SignalNotifier m_signals;
 };

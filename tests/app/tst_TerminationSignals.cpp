@@ -33,14 +33,21 @@ private Q_SLOTS:
         QCOMPARE(requested.first().first().toInt(), signalNumber);
     }
 
-    void defaultHandlingComesBackWhenTheWatcherGoes()
+    // What handled the signal before (the default in the application, the test library's here) handles it
+    // again once the watcher has gone.
+    void earlierHandlingComesBackWhenTheWatcherGoes()
     {
+        struct sigaction before = {};
+        QCOMPARE(::sigaction(SIGTERM, nullptr, &before), 0);
         {
             TerminationSignals termination;
+            struct sigaction watched = {};
+            QCOMPARE(::sigaction(SIGTERM, nullptr, &watched), 0);
+            QVERIFY(watched.sa_handler != before.sa_handler);
         }
         struct sigaction current = {};
         QCOMPARE(::sigaction(SIGTERM, nullptr, &current), 0);
-        QVERIFY(current.sa_handler == SIG_DFL);
+        QVERIFY(current.sa_handler == before.sa_handler);
 
         // A second watcher can be made after the first is gone.
         TerminationSignals again;
