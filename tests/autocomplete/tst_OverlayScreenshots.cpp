@@ -13,6 +13,7 @@
 #include "support/MemoryDesktop.h"
 #include "support/OpenAIStandIn.h"
 #include "support/OpenAIStreamChunks.h"
+#include "support/PixelChecks.h"
 #include "support/TestEnvironment.h"
 #include "support/XRoundTrip.h"
 
@@ -59,10 +60,7 @@ private:
             return {};
         QImage image = panel->screen()->grabWindow(panel->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         image.setDevicePixelRatio(1);
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-        return image;
+        return PixelChecks::saved(image, name);
     }
 
 private Q_SLOTS:

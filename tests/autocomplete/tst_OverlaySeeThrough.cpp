@@ -71,14 +71,6 @@ QImage screenArea(const QRect& area)
     return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), QImage::Format_RGB32).copy();
 }
 
-QImage saved(const QImage& image, const QString& name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return image;
-}
-
 } // namespace
 
 class TestOverlaySeeThrough : public QObject
@@ -105,7 +97,7 @@ private:
     // the drawn part must be the overlay's.
     static void verifyScreen(const QRect& around, const QRegion& drawn, const QString& name)
     {
-        const QImage image = saved(screenArea(around), name);
+        const QImage image = PixelChecks::saved(screenArea(around), name);
         QVERIFY2(!image.isNull(), "the root window's pixels are readable");
         int foreign = 0;
         QPoint firstForeign;

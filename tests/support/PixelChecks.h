@@ -41,15 +41,21 @@ inline QRect rectIn(const QWidget* widget, const QWidget* window)
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
 }
 
+// The image, saved as screenshots/<name>.png beside the test executable.
+inline QImage saved(const QImage& image, const QString& name)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
 // The window as drawn, saved as screenshots/<name>.png beside the test executable.
 inline QImage shoot(QWidget* window, const QString& name)
 {
     QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     image.setDevicePixelRatio(1);
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return image;
+    return saved(image, name);
 }
 
 } // namespace PixelChecks

@@ -56,10 +56,7 @@ struct Panel
         QImage image = panel->screen()->grabWindow(panel->winId()).toImage();
         image = image.convertToFormat(QImage::Format_RGB32);
         image.setDevicePixelRatio(1);
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-        return image;
+        return PixelChecks::saved(image, name);
     }
 
     QRect rectOf(QWidget* widget) const { return QRect(widget->mapTo(panel.get(), QPoint(0, 0)), widget->size()); }
