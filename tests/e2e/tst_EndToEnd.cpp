@@ -119,10 +119,22 @@ private:
                  qPrintable(QStringLiteral("mousepad shows: ") + texts(editorPid()).join(QStringLiteral(" | "))));
     }
 
+    enum class LeakCheck
+    {
+        atExit,
+        off
+    };
+
     // The application, ready once its tray icon is there (after the hotkey and the monitors).
-    void startApp()
+    void startApp(LeakCheck leakCheck = LeakCheck::atExit)
     {
         m_app = std::make_unique<QProcess>();
+        if (leakCheck == LeakCheck::off) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+            m_app->setProcessEnvironment(environment);
+        }
         // Kept for the test to read, and passed on.
         m_app->setProcessChannelMode(QProcess::MergedChannels);
         m_appOutput.clear();
@@ -473,7 +485,11 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         firstStart();
-        startApp();
+        // The time to quit is the application's own, not the leak check's: after the onboarding's video,
+        // matching GStreamer's one-time allocations to their suppressions takes 1-1.5 s, and GCC 12's leak
+        // checker once crashed at this exit ("Tracer caught signal 11"). The cancelled keyring calls are
+        // leak-checked in tst_SecretServiceKeychain.
+        startApp(LeakCheck::off);
         if (QTest::currentTestFailed())
             return;
         // Return through the first pages up to the first key's field, once it has its stored value and the
@@ -499,10 +515,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         // D-Bus alone would wait 25 s for the keyring; its share of the quit is 1 s and the rest took 0.4-0.7 s
-        // under the sanitizers on a loaded machine. Their leak check at exit adds 1-1.5 s here: the onboarding's
-        // video leaves GLib's and GStreamer's own leaks, and matching them to their suppressions loads the
-        // symbols of every library.
-        QVERIFY2(quitMs < 3500, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
+        // under the sanitizers on a loaded machine.
+        QVERIFY2(quitMs < 2000, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
         QVERIFY2(m_appOutput.contains(QStringLiteral("the change to openAIAPIKey was not saved")),
                  qPrintable(m_appOutput));
         QVERIFY(!m_appOutput.contains(typed));
