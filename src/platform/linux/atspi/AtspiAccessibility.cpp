@@ -1,118 +1,25 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 
 #include "platform/AXNames.h"
+#include "platform/OnGuiThread.h"
 #include "platform/linux/atspi/AccessibilityBus.h"
+#include "platform/linux/atspi/AtspiAttributeReader.h"
 #include "platform/linux/atspi/AtspiCalls.h"
 #include "platform/linux/atspi/AtspiElement.h"
-#include "platform/linux/atspi/AtspiEventHub.h"
-#include "platform/linux/atspi/AtspiFocusedFieldSearch.h"
 #include "platform/linux/atspi/AtspiObserver.h"
-#include "platform/linux/atspi/AtspiRoles.h"
 #include "platform/linux/atspi/AtspiTextAttributes.h"
+#include "platform/linux/atspi/AtspiThread.h"
 #include "platform/linux/glib/GErrorSlot.h"
 #include "platform/linux/glib/GObjectPtr.h"
 #include "platform/linux/x11/OwnWindowAttributes.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QThreadPool>
 #include <QWindow>
 #include <atspi/atspi.h>
-#include <optional>
 
-namespace {
-
-// A hung application must not freeze the GUI thread for long; a starting one may take a while.
-constexpr int callTimeoutMs = 1500;
-constexpr int startupTimeoutMs = 15000;
-
-} // namespace
-
-using AtspiCalls::childCount;
 using AtspiCalls::failure;
-using AtspiCalls::hasState;
-using AtspiCalls::ok;
-using AtspiCalls::takeString;
-
-AtspiAccessibility::AtspiAccessibility()
-{
-    // 0: initialized now; 1: already initialized (by another instance): both usable.
-    const int status = atspi_init();
-    m_available = status == 0 || status == 1;
-    if (!m_available)
-        return;
-    atspi_set_timeout(callTimeoutMs, startupTimeoutMs);
-    m_hub = new AtspiEventHub(QCoreApplication::instance());
-}
-
-AtspiAccessibility::~AtspiAccessibility()
-{
-    delete m_hub.data();
-}
-
-AXUIElement AtspiAccessibility::createSystemWide()
-{
-    return AtspiElement::systemWide();
-}
-
-AXUIElement AtspiAccessibility::createApplication(qint32 pid)
-{
-    return AtspiElement::application(pid);
-}
-
-bool AtspiAccessibility::isProcessTrustedWithOptions(bool) const
-{
-    // Nothing to prompt for: the switch is the desktop's, turned on from the permission pane's stand-in.
-    const bool enabled = AccessibilityBus::isEnabled().value_or(false);
-    *m_busEnabled = enabled ? 1 : 0;
-    return m_available && enabled;
-}
-
-AXObserverCreateResult AtspiAccessibility::observerCreate(qint32 pid)
-{
-    if (!m_available || !m_hub)
-        return {AXError::apiDisabled, nullptr};
-    if (pid <= 0)
-        return {AXError::illegalArgument, nullptr};
-    auto observer = std::make_unique<AtspiObserver>(pid);
-    m_hub->addObserver(observer.get());
-    return {AXError::success, std::move(observer)};
-}
-
-AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXUIElement& element, const QString& attribute)
-{
-    const auto* ref = element.ref<AtspiElement>();
-    if (!ref)
-        return failure(AXError::invalidUIElement);
-    switch (ref->kind()) {
-    case AtspiElement::Kind::ownApplication:
-        return OwnWindowAttributes::readApplication(attribute);
-    case AtspiElement::Kind::ownWindow:
-        return ref->window() ? OwnWindowAttributes::readWindow(ref->window(), attribute)
-                             : failure(AXError::invalidUIElement);
-    case AtspiElement::Kind::systemWide:
-        return m_available ? readSystemWide(attribute) : failure(AXError::apiDisabled);
-    case AtspiElement::Kind::application:
-        return m_available ? readApplication(ref->pid(), attribute) : failure(AXError::apiDisabled);
-    case AtspiElement::Kind::accessible:
-        return readAccessible(ref->object(), ref->pid(), attribute);
-    case AtspiElement::Kind::x11Window:
-        return readX11WindowAttribute(ref->x11WindowId(), attribute);
-    }
-    return failure(AXError::failure);
-}
-
-AXAttributeResult AtspiAccessibility::readSystemWide(const QString& attribute)
-{
-    if (attribute == AXNames::focusedUIElementAttribute()) {
-        const AXUIElement focused = focusedElement();
-        return focused ? ok(AXAttributeValue::fromElement(focused)) : failure(AXError::noValue);
-    }
-    if (attribute == AXNames::roleAttribute())
-        return ok(AXAttributeValue::fromString(QStringLiteral("AXSystemWide")));
-    return failure(AXError::attributeUnsupported);
-}
 
 namespace {
 
@@ -129,184 +36,82 @@ bool ownPanelTakesKeyboard()
     return false;
 }
 
+// Read on the GUI thread, for the AT-SPI thread's reader.
+bool ownWindowHasKeyboard()
+{
+    return onGuiThread() && (QGuiApplication::focusWindow() || ownPanelTakesKeyboard());
+}
+
+AXAttributeResult noAnswer()
+{
+    return failure(AXError::cannotComplete);
+}
+
 } // namespace
 
-AXUIElement AtspiAccessibility::focusedElement()
+AtspiAccessibility::AtspiAccessibility()
+    : m_thread(AtspiThread::shared(waitBound))
 {
-    if (!m_hub)
-        return {};
-    // A browser keeps its web field focused while its window is in the background: only the frontmost
-    // application's element counts.
-    const qint32 frontmost = AtspiFocusedFieldSearch::frontmostPid();
-    const AXUIElement tracked = m_hub->lastFocused();
-    if (const auto* ref = tracked.ref<AtspiElement>();
-        ref && AtspiFocusedFieldSearch::belongsTo(ref->pid(), frontmost)) {
-        GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(ref->object()));
-        const bool alive = states && !atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT);
-        if (alive && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
-            return tracked;
-        // While one of our windows has the keyboard (the prompt panel), the element the user left stays
-        // the focused one, as it would behind a panel that does not take the focus. Its toolkit has
-        // cleared its focused state, but not its text or selection.
-        if (alive && (QGuiApplication::focusWindow() || ownPanelTakesKeyboard()))
-            return tracked;
-    }
-    // Gone stale, or no focus event seen yet (we started after the user focused the field).
-    const AXUIElement found = AtspiFocusedFieldSearch(*m_hub).find(frontmost);
-    if (found)
-        m_hub->rememberFocused(found);
-    return found;
+    // Made on the GUI thread: the AT-SPI thread asks the X server through Qt's connection.
+    X11WindowProperties::ofGuiConnection();
 }
 
-AtspiAccessible* AtspiAccessibility::applicationObject(qint32 pid)
+AtspiAccessibility::~AtspiAccessibility() = default;
+
+AXUIElement AtspiAccessibility::createSystemWide()
 {
-    GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop || !m_hub)
-        return nullptr;
-    const int apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
-    for (int a = 0; a < apps; ++a) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop.get(), a, nullptr);
-        if (app && m_hub->pidOf(app) == pid)
-            return app;
-        if (app)
-            g_object_unref(app);
-    }
-    return nullptr;
+    return AtspiElement::systemWide();
 }
 
-AXAttributeResult AtspiAccessibility::readApplication(qint32 pid, const QString& attribute)
+AXUIElement AtspiAccessibility::createApplication(qint32 pid)
 {
-    if (attribute == AXNames::roleAttribute())
-        return ok(AXAttributeValue::fromString(QStringLiteral("AXApplication")));
-    if (attribute == AXNames::focusedUIElementAttribute()) {
-        const AXUIElement focused = focusedElement();
-        const auto* ref = focused.ref<AtspiElement>();
-        return ref && ref->pid() == pid ? ok(AXAttributeValue::fromElement(focused)) : failure(AXError::noValue);
-    }
-    GObjectPtr<AtspiAccessible> app(applicationObject(pid));
-    if (attribute == AXNames::focusedWindowAttribute()) {
-        const AXAttributeResult window = app ? readFocusedWindow(app.get(), pid) : failure(AXError::noValue);
-        return window.error == AXError::success ? window : readX11Window(pid);
-    }
-    if (!app)
-        return failure(AXError::cannotComplete);
-    if (attribute == AXNames::titleAttribute())
-        return ok(AXAttributeValue::fromString(takeString(atspi_accessible_get_name(app.get(), nullptr))));
-    if (attribute == AXNames::windowsAttribute() || attribute == AXNames::childrenAttribute()) {
-        QList<AXUIElement> windows;
-        const int count = childCount(app.get());
-        for (int i = 0; i < count; ++i) {
-            GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(app.get(), i, nullptr));
-            if (child)
-                windows.append(AtspiElement::accessible(child.get(), pid));
-        }
-        return ok(AXAttributeValue::fromElements(windows));
-    }
-    return failure(AXError::attributeUnsupported);
+    return AtspiElement::application(pid);
 }
 
-AXAttributeResult AtspiAccessibility::readFocusedWindow(AtspiAccessible* app, qint32 pid)
+bool AtspiAccessibility::isProcessTrustedWithOptions(bool) const
 {
-    // The window holding the focused element: its ancestor right below the application.
-    const AXUIElement focused = focusedElement();
-    const auto* ref = focused.ref<AtspiElement>();
-    if (ref && ref->pid() == pid) {
-        GObjectPtr<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(ref->object())));
-        for (int depth = 0; depth < 100; ++depth) {
-            GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(current.get(), nullptr));
-            if (!parent)
-                break;
-            if (atspi_accessible_get_role(parent.get(), nullptr) == ATSPI_ROLE_APPLICATION)
-                return ok(AXAttributeValue::fromElement(AtspiElement::accessible(current.get(), pid)));
-            current.swap(parent);
-        }
-    }
-    const int count = childCount(app);
-    for (int i = 0; i < count; ++i) {
-        GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(app, i, nullptr));
-        if (child && hasState(child.get(), ATSPI_STATE_ACTIVE))
-            return ok(AXAttributeValue::fromElement(AtspiElement::accessible(child.get(), pid)));
-    }
-    return failure(AXError::noValue);
+    // Nothing to prompt for: the switch is the desktop's, turned on from the permission pane's stand-in.
+    const bool enabled = AccessibilityBus::isEnabled().value_or(false);
+    *m_busEnabled = enabled ? 1 : 0;
+    return m_thread->available() && enabled;
 }
 
-AXAttributeResult AtspiAccessibility::readX11Window(qint32 pid)
+AXObserverCreateResult AtspiAccessibility::observerCreate(qint32 pid)
 {
-    // An application without accessibility (xterm): its X window, which has a title at least.
-    const X11WindowProperties* windows = X11WindowProperties::ofGuiConnection();
-    const quint32 window = windows ? windows->frontWindowOf(pid) : 0;
-    return window ? ok(AXAttributeValue::fromElement(AtspiElement::x11Window(window, pid))) : failure(AXError::noValue);
+    if (!m_thread->available())
+        return {AXError::apiDisabled, nullptr};
+    if (pid <= 0)
+        return {AXError::illegalArgument, nullptr};
+    return {AXError::success, std::make_unique<AtspiObserver>(pid, m_thread->observers())};
 }
 
-AXAttributeResult AtspiAccessibility::readX11WindowAttribute(quint32 window, const QString& attribute)
+AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXUIElement& element, const QString& attribute)
 {
-    if (attribute == AXNames::roleAttribute())
-        return ok(AXAttributeValue::fromString(QStringLiteral("AXWindow")));
-    if (attribute != AXNames::titleAttribute())
-        return failure(AXError::attributeUnsupported);
-    const X11WindowProperties* windows = X11WindowProperties::ofGuiConnection();
-    const std::optional<QString> title = windows ? windows->title(window) : std::nullopt;
-    return title ? ok(AXAttributeValue::fromString(*title)) : failure(AXError::noValue);
-}
-
-AXAttributeResult AtspiAccessibility::readAccessible(AtspiAccessible* object, qint32 pid, const QString& attribute)
-{
-    if (!object)
+    const auto* ref = element.ref<AtspiElement>();
+    if (!ref)
         return failure(AXError::invalidUIElement);
-    if (attribute == AXNames::roleAttribute()) {
-        const QString role = AtspiRoles::roleOf(object);
-        return role.isEmpty() ? failure(AXError::invalidUIElement) : ok(AXAttributeValue::fromString(role));
+    switch (ref->kind()) {
+    case AtspiElement::Kind::ownApplication:
+        return OwnWindowAttributes::readApplication(attribute);
+    case AtspiElement::Kind::ownWindow:
+        return ref->window() ? OwnWindowAttributes::readWindow(ref->window(), attribute)
+                             : failure(AXError::invalidUIElement);
+    case AtspiElement::Kind::x11Window:
+        return AtspiAttributeReader::readX11WindowAttribute(ref->x11WindowId(), attribute);
+    case AtspiElement::Kind::systemWide:
+    case AtspiElement::Kind::application:
+    case AtspiElement::Kind::accessible:
+        break;
     }
-    if (attribute == AXNames::titleAttribute()) {
-        GErrorSlot error;
-        const QString name = takeString(atspi_accessible_get_name(object, error.out()));
-        return error.failed() ? failure(AXError::invalidUIElement) : ok(AXAttributeValue::fromString(name));
-    }
-    if (attribute == AXNames::positionAttribute() || attribute == AXNames::sizeAttribute()) {
-        const std::optional<QRectF> rect = AtspiCalls::extentsOf(object);
-        if (!rect)
-            return failure(AXError::attributeUnsupported);
-        return ok(attribute == AXNames::positionAttribute() ? AXAttributeValue::fromPoint(rect->topLeft())
-                                                            : AXAttributeValue::fromSize(rect->size()));
-    }
-    if (attribute == AXNames::childrenAttribute()) {
-        QList<AXUIElement> children;
-        GErrorSlot error;
-        const int count = childCount(object, error.out());
-        if (error.failed())
-            return failure(AXError::invalidUIElement);
-        for (int i = 0; i < count; ++i) {
-            GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(object, i, nullptr));
-            if (child)
-                children.append(AtspiElement::accessible(child.get(), pid));
-        }
-        return ok(AXAttributeValue::fromElements(children));
-    }
-    if (attribute == AXNames::placeholderValueAttribute()) {
-        // GTK names it in an object attribute; Qt gives a line edit's placeholder as its description.
-        GHashTable* attributes = atspi_accessible_get_attributes(object, nullptr);
-        if (attributes) {
-            const auto* placeholder = static_cast<const gchar*>(g_hash_table_lookup(attributes, "placeholder-text"));
-            const QString text = QString::fromUtf8(placeholder);
-            g_hash_table_unref(attributes);
-            if (placeholder)
-                return ok(AXAttributeValue::fromString(text));
-        }
-        // Asked of the application object: a child answers with nothing the first time it is asked.
-        GObjectPtr<AtspiAccessible> application(atspi_accessible_get_application(object, nullptr));
-        const QString toolkit =
-            application ? takeString(atspi_accessible_get_toolkit_name(application.get(), nullptr)) : QString();
-        if (toolkit.compare(QStringLiteral("Qt"), Qt::CaseInsensitive) == 0) {
-            const QString description = takeString(atspi_accessible_get_description(object, nullptr));
-            if (!description.isEmpty())
-                return ok(AXAttributeValue::fromString(description));
-        }
-        return failure(AXError::noValue);
-    }
-    if (attribute.contains(QStringLiteral("TextMarker")))
-        return failure(AXError::attributeUnsupported);
-
-    return AtspiTextAttributes::read(object, attribute);
+    if (!m_thread->available())
+        return failure(AXError::apiDisabled);
+    return m_thread
+        ->call<AXAttributeResult>(
+            attribute,
+            [element, attribute, keyboard = ownWindowHasKeyboard()] {
+                return AtspiAttributeReader(AtspiThread::hub(), keyboard).read(*element.ref<AtspiElement>(), attribute);
+            })
+        .value_or(noAnswer());
 }
 
 AXAttributeResult AtspiAccessibility::copyParameterizedAttributeValue(const AXUIElement& element,
@@ -318,7 +123,13 @@ AXAttributeResult AtspiAccessibility::copyParameterizedAttributeValue(const AXUI
         return failure(AXError::invalidUIElement);
     if (attribute != AXNames::boundsForRangeParameterizedAttribute() || ref->kind() != AtspiElement::Kind::accessible)
         return failure(AXError::parameterizedAttributeUnsupported);
-    return AtspiTextAttributes::boundsForRange(ref->object(), parameter);
+    return m_thread
+        ->call<AXAttributeResult>(attribute,
+                                  [element, parameter] {
+                                      return AtspiTextAttributes::boundsForRange(element.ref<AtspiElement>()->object(),
+                                                                                 parameter);
+                                  })
+        .value_or(noAnswer());
 }
 
 AXError AtspiAccessibility::setAttributeValue(const AXUIElement& element,
@@ -354,13 +165,19 @@ AXError AtspiAccessibility::setAttributeValue(const AXUIElement& element,
         const std::optional<QString> text = value.asString();
         if (!text)
             return AXError::illegalArgument;
-        GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(ref->object()));
-        if (!editable)
-            return AXError::attributeUnsupported;
-        GErrorSlot error;
-        const bool done =
-            atspi_editable_text_set_text_contents(editable.get(), text->toUtf8().constData(), error.out());
-        return done && !error.failed() ? AXError::success : AXError::cannotComplete;
+        return m_thread
+            ->call<AXError>(attribute,
+                            [element, text = text->toUtf8()] {
+                                GObjectPtr<AtspiEditableText> editable(
+                                    atspi_accessible_get_editable_text_iface(element.ref<AtspiElement>()->object()));
+                                if (!editable)
+                                    return AXError::attributeUnsupported;
+                                GErrorSlot error;
+                                const bool done = atspi_editable_text_set_text_contents(
+                                    editable.get(), text.constData(), error.out());
+                                return done && !error.failed() ? AXError::success : AXError::cannotComplete;
+                            })
+            .value_or(AXError::cannotComplete);
     }
     case AtspiElement::Kind::systemWide:
     case AtspiElement::Kind::x11Window:

@@ -1,5 +1,7 @@
 #include "platform/linux/atspi/AtspiElement.h"
 
+#include "platform/linux/atspi/AtspiThread.h"
+
 #include <QCoreApplication>
 #include <atspi/atspi.h>
 #include <cstring>
@@ -7,7 +9,7 @@
 AtspiElement::~AtspiElement()
 {
     if (m_object)
-        g_object_unref(m_object);
+        AtspiThread::release(G_OBJECT(m_object));
 }
 
 AXUIElement AtspiElement::systemWide()

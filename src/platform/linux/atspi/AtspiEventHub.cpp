@@ -2,7 +2,7 @@
 
 #include "platform/AXNames.h"
 #include "platform/linux/atspi/AtspiElement.h"
-#include "platform/linux/atspi/AtspiObserver.h"
+#include "platform/linux/atspi/AtspiObservers.h"
 #include "platform/linux/glib/GErrorSlot.h"
 
 #include <QCoreApplication>
@@ -19,8 +19,8 @@ constexpr const char* eventTypes[] = {
 
 } // namespace
 
-AtspiEventHub::AtspiEventHub(QObject* parent)
-    : QObject(parent)
+AtspiEventHub::AtspiEventHub(std::shared_ptr<const AtspiObservers> observers)
+    : m_observers(std::move(observers))
 {
     m_listener = atspi_event_listener_new(&AtspiEventHub::onEvent, this, nullptr);
     for (const char* type : eventTypes) {
@@ -35,12 +35,6 @@ AtspiEventHub::~AtspiEventHub()
     for (const QByteArray& type : std::as_const(m_registered))
         atspi_event_listener_deregister(m_listener, type.constData(), nullptr);
     g_object_unref(m_listener);
-}
-
-void AtspiEventHub::addObserver(AtspiObserver* observer)
-{
-    m_observers.removeAll(nullptr);
-    m_observers.append(observer);
 }
 
 qint32 AtspiEventHub::pidOf(AtspiAccessible* object)
@@ -93,22 +87,14 @@ void AtspiEventHub::handle(const AtspiEvent* event)
         if (element == m_lastFocusNotified)
             return;
         m_lastFocusNotified = element;
-        dispatch(pid, element, AXNames::focusedUIElementChangedNotification());
+        m_observers->deliver(pid, element, AXNames::focusedUIElementChangedNotification());
         return;
     }
     if (ours || pid == 0)
         return;
     if (type.startsWith("object:text-changed"))
-        dispatch(pid, AtspiElement::accessible(event->source, pid), AXNames::valueChangedNotification());
+        m_observers->deliver(pid, AtspiElement::accessible(event->source, pid), AXNames::valueChangedNotification());
     else if (type.startsWith("object:text-caret-moved") || type.startsWith("object:text-selection-changed"))
-        dispatch(pid, AtspiElement::accessible(event->source, pid), AXNames::selectedTextChangedNotification());
-}
-
-void AtspiEventHub::dispatch(qint32 pid, const AXUIElement& element, const QString& notification)
-{
-    const QList<QPointer<AtspiObserver>> observers = m_observers;
-    for (const QPointer<AtspiObserver>& observer : observers) {
-        if (observer && observer->pid() == pid)
-            observer->deliver(element, notification);
-    }
+        m_observers->deliver(
+            pid, AtspiElement::accessible(event->source, pid), AXNames::selectedTextChangedNotification());
 }

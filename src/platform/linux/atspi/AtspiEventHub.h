@@ -2,27 +2,26 @@
 
 #include "platform/AXTypes.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QObject>
-#include <QPointer>
+#include <memory>
 
-class AtspiObserver;
+class AtspiObservers;
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEvent AtspiEvent;
 typedef struct _AtspiEventListener AtspiEventListener;
 
 // The one set of AT-SPI event listeners of the process: follows the focused element of the desktop
 // (focus events) and hands each event of a process to the observers of that process. Events of this
-// process itself are never handed on. Events arrive through GLib's main context, which Qt's event loop runs.
-class AtspiEventHub : public QObject
+// process itself are never handed on. Lives on the AT-SPI thread, whose main context brings the events.
+class AtspiEventHub
 {
-    Q_OBJECT
 public:
-    explicit AtspiEventHub(QObject* parent = nullptr);
-    ~AtspiEventHub() override;
-
-    void addObserver(AtspiObserver* observer);
+    explicit AtspiEventHub(std::shared_ptr<const AtspiObservers> observers);
+    ~AtspiEventHub();
+    AtspiEventHub(const AtspiEventHub&) = delete;
+    AtspiEventHub& operator=(const AtspiEventHub&) = delete;
 
     // The element that last gained focus in another process (null when none).
     AXUIElement lastFocused() const { return m_focused; }
@@ -37,11 +36,10 @@ public:
 private:
     static void onEvent(AtspiEvent* event, void* hub);
     void handle(const AtspiEvent* event);
-    void dispatch(qint32 pid, const AXUIElement& element, const QString& notification);
 
+    const std::shared_ptr<const AtspiObservers> m_observers;
     AtspiEventListener* m_listener = nullptr;
     QList<QByteArray> m_registered;
-    QList<QPointer<AtspiObserver>> m_observers;
     QHash<QByteArray, qint32> m_pids;
     AXUIElement m_focused;
     AXUIElement m_lastFocusNotified;

@@ -1,6 +1,9 @@
 #include "platform/linux/atspi/AtspiObserver.h"
 
 #include "platform/AXNames.h"
+#include "platform/EventMonitors.h"
+#include "platform/Platform.h"
+#include "platform/linux/atspi/AtspiObservers.h"
 
 namespace {
 
@@ -13,10 +16,18 @@ bool isSupported(const QString& notification)
 
 } // namespace
 
-AtspiObserver::AtspiObserver(qint32 pid, QObject* parent)
+AtspiObserver::AtspiObserver(qint32 pid, std::shared_ptr<AtspiObservers> observers, QObject* parent)
     : AXObserver(parent)
     , m_pid(pid)
-{ }
+    , m_observers(std::move(observers))
+{
+    m_observers->add(this);
+}
+
+AtspiObserver::~AtspiObserver()
+{
+    m_observers->remove(this);
+}
 
 AXError AtspiObserver::addNotification(const AXUIElement& element, const QString& notification)
 {
@@ -39,11 +50,18 @@ AXError AtspiObserver::removeNotification(const AXUIElement& element, const QStr
 
 void AtspiObserver::deliver(const AXUIElement& element, const QString& notification)
 {
-    if (!m_notifications.contains(notification))
-        return;
-    // Queued on this object: destroying the observer drops what has not been delivered yet.
+    // Queued on this object: destroying the observer drops what has not been delivered yet. Its set of
+    // notifications is read on its own thread.
     QMetaObject::invokeMethod(
         this,
-        [this, element, notification] { Q_EMIT notificationReceived(element, notification); },
+        [this, element, notification] {
+            if (!m_notifications.contains(notification))
+                return;
+            // Queued from the AT-SPI thread, it may come ahead of the key that caused it, which still waits
+            // on the X connection.
+            if (EventMonitors* monitors = Platform::services().eventMonitors.get())
+                monitors->handleReceivedEvents();
+            Q_EMIT notificationReceived(element, notification);
+        },
         Qt::QueuedConnection);
 }

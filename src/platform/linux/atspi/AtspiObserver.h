@@ -3,14 +3,18 @@
 #include "platform/Accessibility.h"
 
 #include <QSet>
+#include <memory>
 
-// Accessibility notifications of one process, fed by AtspiEventHub; each is emitted from the event loop,
-// never inside the call that caused it.
+class AtspiObservers;
+
+// Accessibility notifications of one process, handed over by AtspiEventHub on the AT-SPI thread; each
+// is emitted from the event loop of the observer's own thread, never inside the call that caused it.
 class AtspiObserver : public AXObserver
 {
     Q_OBJECT
 public:
-    explicit AtspiObserver(qint32 pid, QObject* parent = nullptr);
+    AtspiObserver(qint32 pid, std::shared_ptr<AtspiObservers> observers, QObject* parent = nullptr);
+    ~AtspiObserver() override;
 
     qint32 pid() const { return m_pid; }
 
@@ -18,10 +22,11 @@ public:
     AXError addNotification(const AXUIElement& element, const QString& notification) override;
     AXError removeNotification(const AXUIElement& element, const QString& notification) override;
 
-    // Queues the notification when it is registered.
+    // From any thread: queues the notification, emitted when it is registered by then.
     void deliver(const AXUIElement& element, const QString& notification);
 
 private:
     const qint32 m_pid;
+    const std::shared_ptr<AtspiObservers> m_observers;
     QSet<QString> m_notifications;
 };
