@@ -1,0 +1,217 @@
+// The GUI thread of the built application while the user's applications answer slowly or not at all: the
+// editor it followed stopped (SIGSTOP), LibreOffice Writer in front and looked at by the application for
+// the first time, then the hotkey. The application's own probe (TAVOLINAI_GUI_GAP_PROBE: a 10 ms timer on
+// its GUI thread) tells on SIGUSR1 the longest time between two ticks since it last told.
+
+#include "DesktopSession.h"
+#include "FixtureHttpServer.h"
+#include "platform/Platform.h"
+#include "platform/linux/atspi/AtspiAccessibility.h"
+#include "support/DesktopApplications.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <signal.h>
+
+using namespace DesktopSession;
+
+namespace {
+
+// A guard, generous for a loaded machine under the sanitizers: a call that waits on another process
+// (AT-SPI's own bound is 1.5 s, LibreOffice's first look takes up to 3 s) shows well above it.
+constexpr qint64 longestAllowedGapMs = 1000;
+// LibreOffice starts slowly on a fresh profile, more so beside other desktops.
+constexpr int libreOfficeTimeoutMs = 120000;
+
+const QString kEditorText = QStringLiteral("The editor's sentence, selected before it stopped.");
+const QString kDocumentText = QStringLiteral("A sentence in a document LibreOffice just opened.");
+
+bool containsText(const QStringList& texts, const QString& wanted)
+{
+    return std::any_of(texts.begin(), texts.end(), [&wanted](const QString& text) { return text.contains(wanted); });
+}
+
+} // namespace
+
+class TestGuiThreadGaps : public QObject
+{
+    Q_OBJECT
+
+private:
+    FixtureHttpServer m_server;
+    QTemporaryDir m_files;
+    DesktopApplications m_applications;
+    QProcess* m_editor = nullptr;
+    std::unique_ptr<QProcess> m_app;
+    QString m_appOutput;
+
+    qint32 appPid() const { return qint32(m_app->processId()); }
+
+    void writeSettings()
+    {
+        const QString directory =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/TavolinAI");
+        QVERIFY(QDir().mkpath(directory));
+        const QJsonObject settings{{"hasOnboardingFlowCompletedOnce", true},
+                                   {"activeAIProvider", "Ollama"},
+                                   {"ollamaServerURL", m_server.url().toString()},
+                                   {"ollamaSelectedModel", "llama3"},
+                                   {"autoCompleteEnabled", false},
+                                   {"shortcutReminderEnabled", false}};
+        QFile file(directory + QStringLiteral("/settings.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(settings).toJson());
+    }
+
+    QString writeFile(const QString& name, const QString& text)
+    {
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8() + '\n') < 0)
+            return {};
+        return path;
+    }
+
+    // The application with its probe on, ready once its tray icon is there.
+    void startApp()
+    {
+        m_app = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVOLINAI_GUI_GAP_PROBE"), QStringLiteral("1"));
+        m_app->setProcessEnvironment(environment);
+        m_app->setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(m_app.get(), &QProcess::readyReadStandardOutput, m_app.get(), [this] {
+            const QByteArray output = m_app->readAllStandardOutput();
+            m_appOutput += QString::fromUtf8(output);
+            std::fputs(output.constData(), stderr);
+        });
+        m_app->start(QStringLiteral(TAV_APP_BINARY), {});
+        QVERIFY(m_app->waitForStarted());
+        QVERIFY2(waitFor([this] { return !windowsOf(m_app->processId()).isEmpty(); }), "no tray icon appeared");
+    }
+
+    // The longest gap since the probe last told; -1 when it did not tell. The GUI thread reads the signal,
+    // so a gap still open when it comes is counted as well.
+    qint64 longestGap()
+    {
+        const qsizetype seen = m_appOutput.size();
+        if (::kill(pid_t(appPid()), SIGUSR1) != 0)
+            return -1;
+        static const QRegularExpression line(QStringLiteral("GUI thread: longest gap (\\d+) ms"));
+        QRegularExpressionMatch match;
+        waitFor([&] { return (match = line.match(m_appOutput, seen)).hasMatch(); }, 60000);
+        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    }
+
+    bool panelIsFrontmost() const { return activeWindowPid() == m_app->processId(); }
+
+    // The hotkey, and the panel up with the selection it read from the application in front.
+    bool openPanelOn(const QString& selection, int timeoutMs)
+    {
+        key(QStringLiteral("ctrl+alt+Return"));
+        return waitFor([this] { return panelIsFrontmost(); }, timeoutMs)
+            && waitFor([this, &selection] { return containsText(texts(appPid()), selection); }, timeoutMs);
+    }
+
+    static QString activeWindowName()
+    {
+        return xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+    }
+
+    static QString primarySelection()
+    {
+        return run(QStringLiteral("xclip"),
+                   {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        QVERIFY(m_server.listen());
+        PlatformServices services;
+        services.accessibility = std::make_shared<AtspiAccessibility>();
+        Platform::install(services);
+    }
+
+    void cleanupTestCase() { Platform::install({}); }
+
+    void cleanup()
+    {
+        if (m_editor)
+            ::kill(pid_t(m_editor->processId()), SIGCONT);
+        if (m_app && m_app->state() != QProcess::NotRunning) {
+            m_app->terminate();
+            if (!m_app->waitForFinished(10000))
+                m_app->kill();
+        }
+        m_app.reset();
+        m_applications.stopAll();
+        m_editor = nullptr;
+    }
+
+    void hotkeyOverLibreOfficeOnFirstLookWithTheEditorStopped()
+    {
+        writeSettings();
+        const QString note = writeFile(QStringLiteral("note.txt"), kEditorText);
+        QVERIFY(!note.isEmpty());
+        m_editor = m_applications.launch(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), note});
+        QVERIFY(m_editor);
+        const qint64 editorPid = m_editor->processId();
+        QVERIFY2(waitFor([editorPid] { return activeWindowPid() == editorPid; }), "mousepad never came up");
+        QVERIFY2(
+            waitFor([editorPid] { return textAreaValue(qint32(editorPid)).value_or(QString()).contains(kEditorText); }),
+            "mousepad does not show its text");
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+
+        // The application follows the editor: the panel has read its selection once.
+        key(QStringLiteral("ctrl+a"));
+        QVERIFY2(openPanelOn(kEditorText, 20000), qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        key(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(waitFor([editorPid] { return activeWindowPid() == editorPid; }), "the panel did not close");
+
+        // Timed from here: start-up and the first panel are behind.
+        const qint64 before = longestGap();
+        QVERIFY2(before >= 0, "the probe did not answer");
+        qInfo() << "longest gap before:" << before << "ms";
+
+        QCOMPARE(::kill(pid_t(editorPid), SIGSTOP), 0);
+        const QString document = writeFile(QStringLiteral("document.txt"), kDocumentText);
+        QVERIFY(!document.isEmpty());
+        QVERIFY(m_applications.launch(
+            QStringLiteral("libreoffice"),
+            {QStringLiteral("--writer"), QStringLiteral("--norestore"), QStringLiteral("--nologo"), document}));
+        // In front with the document open, as the X server has it: nothing here asks LibreOffice over the
+        // accessibility bus, so the application's look is its first.
+        QVERIFY2(waitFor([] { return activeWindowName().contains(QStringLiteral("document")); }, libreOfficeTimeoutMs),
+                 qPrintable(QStringLiteral("in front: ") + activeWindowName()));
+        const qint64 writerPid = activeWindowPid();
+        QVERIFY(writerPid > 0 && writerPid != editorPid && writerPid != appPid());
+        // Its window belongs to the process its launcher starts.
+        m_applications.alsoStop(qint32(writerPid));
+
+        key(QStringLiteral("ctrl+a"));
+        QVERIFY2(waitFor([] { return primarySelection().contains(kDocumentText); }, libreOfficeTimeoutMs),
+                 qPrintable(QStringLiteral("LibreOffice selected: ") + primarySelection()));
+        QVERIFY2(openPanelOn(kDocumentText, libreOfficeTimeoutMs),
+                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+
+        const qint64 longest = longestGap();
+        QVERIFY2(longest >= 0, "the probe did not answer");
+        QVERIFY2(longest < longestAllowedGapMs,
+                 qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(longest)));
+        qInfo() << "longest gap with the editor stopped and LibreOffice on first look:" << longest << "ms";
+    }
+};
+
+QTEST_MAIN(TestGuiThreadGaps)
+#include "tst_GuiThreadGaps.moc"
