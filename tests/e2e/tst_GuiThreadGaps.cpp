@@ -131,6 +131,18 @@ private:
                    {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
     }
 
+    // Ctrl+A in the application in front until it holds the text as PRIMARY: a key sent while it still
+    // sets up its window is lost.
+    static bool selectAll(const QString& text)
+    {
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            key(QStringLiteral("ctrl+a"));
+            if (waitFor([&text] { return primarySelection().contains(text); }, 4000))
+                return true;
+        }
+        return false;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -174,7 +186,7 @@ private Q_SLOTS:
             return;
 
         // The application follows the editor: the panel has read its selection once.
-        key(QStringLiteral("ctrl+a"));
+        QVERIFY2(selectAll(kEditorText), qPrintable(QStringLiteral("mousepad selected: ") + primarySelection()));
         QVERIFY2(openPanelOn(kEditorText, 20000), qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
         key(QStringLiteral("ctrl+alt+Return"));
         QVERIFY2(waitFor([editorPid] { return activeWindowPid() == editorPid; }), "the panel did not close");
@@ -199,9 +211,7 @@ private Q_SLOTS:
         // Its window belongs to the process its launcher starts.
         m_applications.alsoStop(qint32(writerPid));
 
-        key(QStringLiteral("ctrl+a"));
-        QVERIFY2(waitFor([] { return primarySelection().contains(kDocumentText); }, libreOfficeTimeoutMs),
-                 qPrintable(QStringLiteral("LibreOffice selected: ") + primarySelection()));
+        QVERIFY2(selectAll(kDocumentText), qPrintable(QStringLiteral("LibreOffice selected: ") + primarySelection()));
         QVERIFY2(openPanelOn(kDocumentText, libreOfficeTimeoutMs),
                  qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
 
