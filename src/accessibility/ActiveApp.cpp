@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 
@@ -123,6 +124,10 @@ ActiveApp::SelectionAnswer ActiveApp::selectedTextWithoutCopying()
     // A fresh system-wide element, not the shared one.
     const AXUIElement systemWide = Platform::accessibility().createSystemWide();
 
+    // Messaging failed or the application did not answer in time: copying would not fare better now.
+    if (Platform::accessibility().copyAttributeValue(systemWide, AXNames::focusedUIElementAttribute()).error
+        == AXError::cannotComplete)
+        return Busy{};
     if (auto text = selectedTextFromAttribute(systemWide))
         return *text;
     if (auto answer = selectedTextFromTextMarkers(systemWide))
@@ -149,9 +154,21 @@ void ActiveApp::afterPendingScripts(QObject* context, std::function<void()> next
 
 void ActiveApp::getSelectedText(QObject* context, std::function<void(const QString&)> done)
 {
+    getSelectedText(context, std::move(done), QDeadlineTimer(busyRetryWindow));
+}
+
+void ActiveApp::getSelectedText(QObject* context, std::function<void(const QString&)> done, QDeadlineTimer busyUntil)
+{
     const SelectionAnswer answer = selectedTextWithoutCopying();
     if (const auto* text = std::get_if<QString>(&answer)) {
         done(*text);
+        return;
+    }
+    if (std::holds_alternative<Busy>(answer) && !busyUntil.hasExpired()) {
+        constexpr auto retryInterval = std::chrono::milliseconds(250);
+        QTimer::singleShot(retryInterval, context, [context, done = std::move(done), busyUntil]() mutable {
+            getSelectedText(context, std::move(done), busyUntil);
+        });
         return;
     }
     ScriptQueue::enqueue([guard = QPointer<QObject>(context), done = std::move(done)]() -> ScriptQueue::FinalStep {

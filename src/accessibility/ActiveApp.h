@@ -2,6 +2,7 @@
 
 #include "platform/AXTypes.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -61,15 +62,20 @@ public:
     FrontmostApplicationInfo frontmostApplicationInfo();
     std::optional<QImage> appIcon();
 
-    // What the Accessibility ways make of a selection: its text, or that only copying it can tell.
+    // What the Accessibility ways make of a selection: its text, that only copying it can tell, or that
+    // the application is too busy to tell now (an application on its first look, or stopped).
     struct CopyFallback
     { };
-    using SelectionAnswer = std::variant<QString, CopyFallback>;
+    struct Busy
+    { };
+    using SelectionAnswer = std::variant<QString, CopyFallback, Busy>;
 
     // Gives the selected text of the focused element, or the empty string, to done on the GUI thread.
-    // Accessibility answers at once, done then runs before this returns; the copy fallback runs in the
-    // ScriptQueue, done follows from the event loop, and not at all once the context is gone. GUI thread.
+    // Accessibility answers at once, done then runs before this returns; a busy application is asked again
+    // from the event loop for a while (busyRetryWindow); the copy fallback runs in the ScriptQueue. done
+    // follows from the event loop then, and not at all once the context is gone. GUI thread.
     static void getSelectedText(QObject* context, std::function<void(const QString&)> done);
+    static constexpr std::chrono::milliseconds busyRetryWindow{15000};
     // Pastes the text into the frontmost application's focused field, unless this program is frontmost.
     // Returns at once: the paste is a ScriptQueue sequence. inserted runs on the GUI thread when it is
     // over (also when it was skipped), unless the context is gone by then. Any thread.
@@ -92,6 +98,7 @@ public:
 
 private:
     ActiveApp();
+    static void getSelectedText(QObject* context, std::function<void(const QString&)> done, QDeadlineTimer busyUntil);
 
     // Application icons by bundle identifier; emptied only when a platform is installed. GUI thread only.
     QHash<QString, QImage> m_imageCache;

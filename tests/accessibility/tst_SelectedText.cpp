@@ -29,6 +29,7 @@ private Q_SLOTS:
     void selectedText_data();
     void selectedText();
     void selectedTextWithoutFocusedElementCopies();
+    void busyApplicationIsAskedAgain();
     void copyKeepsTheUsersClipboard_data();
     void copyKeepsTheUsersClipboard();
     void insertTextPastesAndRestoresTheClipboard_data();
@@ -180,9 +181,39 @@ void TestSelectedText::selectedText()
 void TestSelectedText::selectedTextWithoutFocusedElementCopies()
 {
     MemoryDesktop desktop;
-    desktop.accessibility->failSystemWideFocus(AXError::cannotComplete);
+    desktop.accessibility->failSystemWideFocus(AXError::noValue);
     QCOMPARE(PendingScripts::selectedText(), std::optional(QString()));
     QCOMPARE(desktop.scripting->scripts(), QList<QString>{copyScript});
+}
+
+// An application that does not answer in time (on its first look) is asked again, not copied from: a
+// copy would not reach it either, as the panel has the keyboard by then.
+void TestSelectedText::busyApplicationIsAskedAgain()
+{
+    MemoryDesktop desktop;
+    desktop.frontmost(QStringLiteral("Writer"), 42);
+    const AXUIElement field = desktop.addField(42, {QStringLiteral("AXTextArea")});
+    MemoryAccessibility& ax = *desktop.accessibility;
+    ax.setAttribute(field, QStringLiteral("AXSelectedText"), AXAttributeValue::fromString(QStringLiteral("late")));
+    ax.focus(field);
+    ax.failSystemWideFocus(AXError::cannotComplete);
+
+    std::optional<QString> answer;
+    QObject context;
+    ActiveApp::getSelectedText(&context, [&answer](const QString& text) { answer = text; });
+    // Asked more than once while it does not answer.
+    const auto focusReads = [&ax] {
+        const QList<MemoryAccessibility::Read> reads = ax.reads();
+        return std::count_if(reads.begin(), reads.end(), [](const MemoryAccessibility::Read& read) {
+            return read.attribute == QStringLiteral("AXFocusedUIElement");
+        });
+    };
+    QVERIFY(QTest::qWaitFor([&focusReads] { return focusReads() >= 3; }));
+    QVERIFY(!answer);
+    ax.failSystemWideFocus(std::nullopt);
+    QVERIFY(QTest::qWaitFor([&answer] { return answer.has_value(); }));
+    QCOMPARE(*answer, QStringLiteral("late"));
+    QVERIFY(desktop.scripting->scripts().isEmpty());
 }
 
 void TestSelectedText::copyKeepsTheUsersClipboard_data()

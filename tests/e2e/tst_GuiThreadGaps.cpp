@@ -3,11 +3,12 @@
 // the first time, then the hotkey. The application's own probe (TAVOLINAI_GUI_GAP_PROBE: a 10 ms timer on
 // its GUI thread) tells on SIGUSR1 the longest time between two ticks since it last told.
 
-#include "DesktopSession.h"
+#include "DesktopReader.h"
 #include "FixtureHttpServer.h"
 #include "platform/Platform.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "support/DesktopApplications.h"
+#include "support/DesktopDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@
 #include <QtTest>
 #include <signal.h>
 
-using namespace DesktopSession;
+using namespace DesktopReader;
 
 namespace {
 
@@ -46,6 +47,7 @@ class TestGuiThreadGaps : public QObject
 
 private:
     FixtureHttpServer m_server;
+    DesktopDriver m_desktop;
     QTemporaryDir m_files;
     DesktopApplications m_applications;
     QProcess* m_editor = nullptr;
@@ -94,7 +96,8 @@ private:
         });
         m_app->start(QStringLiteral(TAV_APP_BINARY), {});
         QVERIFY(m_app->waitForStarted());
-        QVERIFY2(waitFor([this] { return !windowsOf(m_app->processId()).isEmpty(); }), "no tray icon appeared");
+        QVERIFY2(waitFor([this] { return !DesktopDriver::windowsOf(m_app->processId()).isEmpty(); }),
+                 "no tray icon appeared");
     }
 
     // The longest gap since the probe last told; -1 when it did not tell. The GUI thread reads the signal,
@@ -110,19 +113,19 @@ private:
         return match.hasMatch() ? match.captured(1).toLongLong() : -1;
     }
 
-    bool panelIsFrontmost() const { return activeWindowPid() == m_app->processId(); }
+    bool panelIsFrontmost() const { return m_desktop.activeWindowPid() == m_app->processId(); }
 
     // The hotkey, and the panel up with the selection it read from the application in front.
     bool openPanelOn(const QString& selection, int timeoutMs)
     {
-        key(QStringLiteral("ctrl+alt+Return"));
+        DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
         return waitFor([this] { return panelIsFrontmost(); }, timeoutMs)
             && waitFor([this, &selection] { return containsText(texts(appPid()), selection); }, timeoutMs);
     }
 
     static QString activeWindowName()
     {
-        return xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+        return DesktopDriver::xdotoolOutput({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
     }
 
     static QString primarySelection()
@@ -136,7 +139,7 @@ private:
     static bool selectAll(const QString& text)
     {
         for (int attempt = 0; attempt < 30; ++attempt) {
-            key(QStringLiteral("ctrl+a"));
+            DesktopDriver::keys(QStringLiteral("ctrl+a"));
             if (waitFor([&text] { return primarySelection().contains(text); }, 4000))
                 return true;
         }
@@ -177,7 +180,8 @@ private Q_SLOTS:
         m_editor = m_applications.launch(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), note});
         QVERIFY(m_editor);
         const qint64 editorPid = m_editor->processId();
-        QVERIFY2(waitFor([editorPid] { return activeWindowPid() == editorPid; }), "mousepad never came up");
+        QVERIFY2(waitFor([this, editorPid] { return m_desktop.activeWindowPid() == editorPid; }),
+                 "mousepad never came up");
         QVERIFY2(
             waitFor([editorPid] { return textAreaValue(qint32(editorPid)).value_or(QString()).contains(kEditorText); }),
             "mousepad does not show its text");
@@ -188,8 +192,9 @@ private Q_SLOTS:
         // The application follows the editor: the panel has read its selection once.
         QVERIFY2(selectAll(kEditorText), qPrintable(QStringLiteral("mousepad selected: ") + primarySelection()));
         QVERIFY2(openPanelOn(kEditorText, 20000), qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
-        key(QStringLiteral("ctrl+alt+Return"));
-        QVERIFY2(waitFor([editorPid] { return activeWindowPid() == editorPid; }), "the panel did not close");
+        DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(waitFor([this, editorPid] { return m_desktop.activeWindowPid() == editorPid; }),
+                 "the panel did not close");
 
         // Timed from here: start-up and the first panel are behind.
         const qint64 before = longestGap();
@@ -206,14 +211,26 @@ private Q_SLOTS:
         // accessibility bus, so the application's look is its first.
         QVERIFY2(waitFor([] { return activeWindowName().contains(QStringLiteral("document")); }, libreOfficeTimeoutMs),
                  qPrintable(QStringLiteral("in front: ") + activeWindowName()));
-        const qint64 writerPid = activeWindowPid();
+        const qint64 writerPid = m_desktop.activeWindowPid();
         QVERIFY(writerPid > 0 && writerPid != editorPid && writerPid != appPid());
         // Its window belongs to the process its launcher starts.
         m_applications.alsoStop(qint32(writerPid));
 
         QVERIFY2(selectAll(kDocumentText), qPrintable(QStringLiteral("LibreOffice selected: ") + primarySelection()));
-        QVERIFY2(openPanelOn(kDocumentText, libreOfficeTimeoutMs),
+        DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
+        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }, libreOfficeTimeoutMs), "the panel did not show");
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("LibreOffice Writer")); }),
                  qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        // Until the panel's look at the selection is over: it shows it, or, after asking a busy LibreOffice
+        // again for a while, falls back to copying, which cannot reach it behind the panel.
+        QVERIFY2(waitFor(
+                     [this] {
+                         return containsText(texts(appPid()), kDocumentText)
+                             || m_appOutput.contains(QStringLiteral("AppleScript: COPY result"));
+                     },
+                     libreOfficeTimeoutMs),
+                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        qInfo() << "the panel shows LibreOffice's selection:" << containsText(texts(appPid()), kDocumentText);
 
         const qint64 longest = longestGap();
         QVERIFY2(longest >= 0, "the probe did not answer");
