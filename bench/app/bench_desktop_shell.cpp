@@ -230,9 +230,10 @@ bool pollFor(const std::function<bool()>& condition, std::chrono::seconds timeou
 }
 
 // A fresh application and a fresh LibreOffice Writer with a document, its text selected, then the hotkey:
-// from LibreOffice's start until the panel has grown to show the selection it read, the longest time the
+// from LibreOffice's start until the panel's look at the selection is over (it has grown to show it, or
+// fell back to copying after asking a busy LibreOffice again for a while), the longest time the
 // application's GUI thread did not turn (its activation handling and the panel's reads of a LibreOffice
-// building its accessible objects fall in there).
+// building its accessible objects fall in there). `selection_shown` tells which.
 void panelOverLibreOfficeFirstLook(benchmark::State& state)
 {
     sharedSession.reset();
@@ -308,20 +309,24 @@ void panelOverLibreOfficeFirstLook(benchmark::State& state)
             return;
         }
         driver.chord({controlKey, altKey, returnKey});
-        const bool panelGrew =
+        bool grew = false;
+        const bool lookOver =
             editor.waitForActivePid(app.processId(), std::chrono::seconds(60))
             && pollFor(
-                [] {
-                    return activeWindowXdotool(QStringLiteral("getwindowgeometry")).contains(QStringLiteral("x650"));
+                [&] {
+                    output += app.readAll();
+                    grew = activeWindowXdotool(QStringLiteral("getwindowgeometry")).contains(QStringLiteral("x650"));
+                    return grew || output.contains("AppleScript: COPY result");
                 },
                 std::chrono::seconds(60));
         const qint64 longest = longestGuiGap(app, output);
         stop();
-        if (!panelGrew || longest < 0) {
-            state.SkipWithError("the panel did not show LibreOffice's selection");
+        if (!lookOver || longest < 0) {
+            state.SkipWithError("the panel's look at LibreOffice's selection did not end");
             return;
         }
         state.counters["longest_gui_gap_ms"] = double(longest);
+        state.counters["selection_shown"] = grew ? 1 : 0;
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr int callTimeoutMs = 1500;
 constexpr int startupTimeoutMs = 15000;
 // At the end, a call to an application that does not answer is not waited for longer than this.
-constexpr auto stopBound = std::chrono::milliseconds(500);
+constexpr auto stopBound = std::chrono::milliseconds(300);
 
 std::mutex sharedMutex;
 std::weak_ptr<AtspiThread> sharedThread;
@@ -154,7 +154,8 @@ AtspiThread::AtspiThread(std::chrono::milliseconds waitBound)
 
 AtspiThread::~AtspiThread()
 {
-    g_main_loop_quit(m_core->loop);
+    // As a job: a quit before the loop has started running would be lost.
+    post([core = m_core] { g_main_loop_quit(core->loop); });
     if (isCurrent()) {
         m_thread.detach();
         return;
