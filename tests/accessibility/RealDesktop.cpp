@@ -27,7 +27,7 @@ constexpr double pastLeftEdge = 20;
 void RealDesktop::install()
 {
     PlatformServices services;
-    services.accessibility = std::make_shared<AtspiAccessibility>();
+    services.accessibility = std::make_shared<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
     services.workspace = std::make_shared<X11Workspace>(kOwnIdentifier);
     services.pasteboard = std::make_shared<QtPasteboard>();
     services.scripting = std::make_shared<XTestScripting>();

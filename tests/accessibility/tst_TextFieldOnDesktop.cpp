@@ -63,7 +63,7 @@ void TestTextFieldOnDesktop::initTestCase()
     auto scripting = std::make_shared<XTestScripting>();
     QVERIFY(scripting->isValid());
     PlatformServices services;
-    services.accessibility = std::make_shared<AtspiAccessibility>();
+    services.accessibility = std::make_shared<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
     services.workspace = std::make_shared<X11Workspace>(kOwnIdentifier);
     services.pasteboard = std::make_shared<QtPasteboard>();
     services.scripting = scripting;

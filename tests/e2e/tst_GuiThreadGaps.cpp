@@ -152,7 +152,8 @@ private Q_SLOTS:
         QVERIFY(m_files.isValid());
         QVERIFY(m_server.listen());
         PlatformServices services;
-        services.accessibility = std::make_shared<AtspiAccessibility>();
+        // The test's own look at the desktop, not a GUI thread that must not stand still: it may wait.
+        services.accessibility = std::make_shared<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
         Platform::install(services);
     }
 

@@ -14,6 +14,7 @@
 #include "platform/linux/x11/OwnWindowAttributes.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QThreadPool>
 #include <QWindow>
@@ -49,14 +50,45 @@ AXAttributeResult noAnswer()
 
 } // namespace
 
-AtspiAccessibility::AtspiAccessibility()
-    : m_thread(AtspiThread::shared(waitBound))
+AtspiAccessibility::AtspiAccessibility(std::chrono::milliseconds waitBound)
+    : m_thread(AtspiThread::shared())
+    , m_waitBound(waitBound)
 {
     // Made on the GUI thread: the AT-SPI thread asks the X server through Qt's connection.
     X11WindowProperties::ofGuiConnection();
 }
 
 AtspiAccessibility::~AtspiAccessibility() = default;
+
+template <typename Result>
+std::optional<Result> AtspiAccessibility::ask(const QString& what, std::function<Result()> job)
+{
+    using Clock = std::chrono::steady_clock;
+    std::chrono::milliseconds left = m_waitBound;
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        const std::lock_guard lock(m_stretch->mutex);
+        if (!m_stretch->endPosted) {
+            // The turn ends when the event loop next handles what is posted to it.
+            m_stretch->endPosted = true;
+            m_stretch->waited = {};
+            QMetaObject::invokeMethod(
+                application,
+                [stretch = std::weak_ptr<Stretch>(m_stretch)] {
+                    if (const std::shared_ptr<Stretch> ended = stretch.lock()) {
+                        const std::lock_guard endLock(ended->mutex);
+                        ended->endPosted = false;
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        left -= std::chrono::duration_cast<std::chrono::milliseconds>(m_stretch->waited);
+    }
+    const Clock::time_point asked = Clock::now();
+    std::optional<Result> result = m_thread->call<Result>(what, left, std::move(job));
+    const std::lock_guard lock(m_stretch->mutex);
+    m_stretch->waited += Clock::now() - asked;
+    return result;
+}
 
 AXUIElement AtspiAccessibility::createSystemWide()
 {
@@ -105,12 +137,11 @@ AXAttributeResult AtspiAccessibility::copyAttributeValue(const AXUIElement& elem
     }
     if (!m_thread->available())
         return failure(AXError::apiDisabled);
-    return m_thread
-        ->call<AXAttributeResult>(
-            attribute,
-            [element, attribute, keyboard = ownWindowHasKeyboard()] {
-                return AtspiAttributeReader(AtspiThread::hub(), keyboard).read(*element.ref<AtspiElement>(), attribute);
-            })
+    return ask<AXAttributeResult>(attribute,
+                                  [element, attribute, keyboard = ownWindowHasKeyboard()] {
+                                      return AtspiAttributeReader(AtspiThread::hub(), keyboard)
+                                          .read(*element.ref<AtspiElement>(), attribute);
+                                  })
         .value_or(noAnswer());
 }
 
@@ -123,8 +154,7 @@ AXAttributeResult AtspiAccessibility::copyParameterizedAttributeValue(const AXUI
         return failure(AXError::invalidUIElement);
     if (attribute != AXNames::boundsForRangeParameterizedAttribute() || ref->kind() != AtspiElement::Kind::accessible)
         return failure(AXError::parameterizedAttributeUnsupported);
-    return m_thread
-        ->call<AXAttributeResult>(attribute,
+    return ask<AXAttributeResult>(attribute,
                                   [element, parameter] {
                                       return AtspiTextAttributes::boundsForRange(element.ref<AtspiElement>()->object(),
                                                                                  parameter);
@@ -165,8 +195,7 @@ AXError AtspiAccessibility::setAttributeValue(const AXUIElement& element,
         const std::optional<QString> text = value.asString();
         if (!text)
             return AXError::illegalArgument;
-        return m_thread
-            ->call<AXError>(attribute,
+        return ask<AXError>(attribute,
                             [element, text = text->toUtf8()] {
                                 GObjectPtr<AtspiEditableText> editable(
                                     atspi_accessible_get_editable_text_iface(element.ref<AtspiElement>()->object()));

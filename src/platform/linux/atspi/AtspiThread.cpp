@@ -71,13 +71,11 @@ extern "C" void atspi_dbus_connection_setup_with_g_main(DBusConnection* connecti
 
 struct AtspiThread::Core
 {
-    explicit Core(std::chrono::milliseconds bound)
-        : waitBound(bound)
-        , loop(g_main_loop_new(atspiContext(), FALSE))
+    Core()
+        : loop(g_main_loop_new(atspiContext(), FALSE))
     { }
     ~Core() { g_main_loop_unref(loop); }
 
-    const std::chrono::milliseconds waitBound;
     GMainLoop* const loop;
     bool available = false;
     const std::shared_ptr<AtspiObservers> observers = std::make_shared<AtspiObservers>();
@@ -98,19 +96,19 @@ struct Waiter
 
 } // namespace
 
-std::shared_ptr<AtspiThread> AtspiThread::shared(std::chrono::milliseconds waitBound)
+std::shared_ptr<AtspiThread> AtspiThread::shared()
 {
     const std::lock_guard lock(sharedMutex);
     std::shared_ptr<AtspiThread> thread = sharedThread.lock();
     if (!thread) {
-        thread.reset(new AtspiThread(waitBound));
+        thread.reset(new AtspiThread());
         sharedThread = thread;
     }
     return thread;
 }
 
-AtspiThread::AtspiThread(std::chrono::milliseconds waitBound)
-    : m_core(std::make_shared<Core>(waitBound))
+AtspiThread::AtspiThread()
+    : m_core(std::make_shared<Core>())
 {
     // Under sharedMutex: no other thread starts meanwhile.
     if (lastFinished.valid())
@@ -201,13 +199,13 @@ std::shared_ptr<AtspiObservers> AtspiThread::observers() const
     return m_core->observers;
 }
 
-bool AtspiThread::runWithin(const QString& what, std::function<void()> job)
+bool AtspiThread::runWithin(const QString& what, std::chrono::milliseconds bound, std::function<void()> job)
 {
     if (isCurrent()) {
         job();
         return true;
     }
-    if (!m_core->available || m_core->held)
+    if (!m_core->available || m_core->held || bound <= std::chrono::milliseconds::zero())
         return false;
     auto waiter = std::make_shared<Waiter>();
     post([core = m_core, waiter, job = std::move(job)] {
@@ -219,13 +217,13 @@ bool AtspiThread::runWithin(const QString& what, std::function<void()> job)
         waiter->done.notify_all();
     });
     std::unique_lock lock(waiter->mutex);
-    if (waiter->done.wait_for(lock, m_core->waitBound, [&waiter] { return waiter->finished; }))
+    if (waiter->done.wait_for(lock, bound, [&waiter] { return waiter->finished; }))
         return true;
     waiter->abandoned = true;
     m_core->held = true;
     Log::line(lcAccessibility(),
               QStringLiteral("🔴 Accessibility: no answer to %1 within %2 ms; the application may be busy or stopped")
                   .arg(what)
-                  .arg(m_core->waitBound.count()));
+                  .arg(bound.count()));
     return false;
 }

@@ -22,7 +22,7 @@ class AtspiThread
 {
 public:
     // The thread while something holds it; started by the first to ask.
-    static std::shared_ptr<AtspiThread> shared(std::chrono::milliseconds waitBound);
+    static std::shared_ptr<AtspiThread> shared();
     // Whether the caller is the AT-SPI thread.
     static bool isCurrent();
     // The hub of the AT-SPI thread; only in a job, on that thread.
@@ -41,13 +41,14 @@ public:
     std::shared_ptr<AtspiObservers> observers() const;
 
     // The job's result, run on this thread (at once when called there); none when it did not end within
-    // the bound, or an earlier job that did not still holds the thread. What names the call in the log.
+    // the bound (none left: not run at all), or an earlier job that did not still holds the thread. What
+    // names the call in the log.
     template <typename Result>
-    std::optional<Result> call(const QString& what, std::function<Result()> job)
+    std::optional<Result> call(const QString& what, std::chrono::milliseconds bound, std::function<Result()> job)
     {
         // Outlives an abandoned wait: the job writes it whenever it ends.
         auto result = std::make_shared<std::optional<Result>>();
-        if (!runWithin(what, [result, job = std::move(job)] { *result = job(); }))
+        if (!runWithin(what, bound, [result, job = std::move(job)] { *result = job(); }))
             return std::nullopt;
         return std::move(*result);
     }
@@ -55,8 +56,8 @@ public:
 private:
     struct Core;
 
-    explicit AtspiThread(std::chrono::milliseconds waitBound);
-    bool runWithin(const QString& what, std::function<void()> job);
+    AtspiThread();
+    bool runWithin(const QString& what, std::chrono::milliseconds bound, std::function<void()> job);
 
     // Shared with the thread, which may outlive this object when a call holds it at the end.
     const std::shared_ptr<Core> m_core;

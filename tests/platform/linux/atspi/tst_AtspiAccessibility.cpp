@@ -2,11 +2,14 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "support/DesktopDriver.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QWidget>
 #include <QtTest>
+#include <signal.h>
 
 namespace {
 
@@ -48,6 +51,7 @@ private Q_SLOTS:
     void ourWindowInFrontKeepsTheFocusedElement();
     void ownWindowsFromQt();
     void trustFollowsTheBusSwitch();
+    void stoppedApplicationIsNotWaitedFor();
 
 private:
     // Starts a GTK application and waits until one of its fields has the focus.
@@ -65,7 +69,7 @@ private:
 
 void TestAtspiAccessibility::initTestCase()
 {
-    m_ax = std::make_unique<AtspiAccessibility>();
+    m_ax = std::make_unique<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
     QVERIFY(m_ax->isProcessTrustedWithOptions(false));
 }
 
@@ -400,6 +404,39 @@ void TestAtspiAccessibility::trustFollowsTheBusSwitch()
     // Turned by a worker: the GUI thread does not wait for the launcher.
     QThreadPool::globalInstance()->waitForDone();
     QVERIFY(m_ax->isProcessTrustedWithOptions(false));
+}
+
+// The GUI thread's reads of an application that stopped answering: the first gives up after the GUI
+// thread's bound, the next ones of the same turn at once; once it answers again, so do they.
+void TestAtspiAccessibility::stoppedApplicationIsNotWaitedFor()
+{
+    const AXUIElement field =
+        start({QStringLiteral("--entry"), QStringLiteral("--entry-text=waiting")}, QStringLiteral("AXTextField"));
+    QVERIFY(field);
+    AtspiAccessibility gui;
+    const auto read = [&gui, &field] { return gui.copyAttributeValue(field, QStringLiteral("AXValue")); };
+    const auto value = [&read]() -> std::optional<QString> {
+        const AXAttributeResult result = read();
+        return result.value ? result.value->asString() : std::nullopt;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(value(), std::optional(QStringLiteral("waiting")), timeout);
+
+    const auto pid = pid_t(m_app->processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+    QElapsedTimer asking;
+    asking.start();
+    const AXAttributeResult stopped = read();
+    const AXAttributeResult again = gui.copyAttributeValue(field, QStringLiteral("AXSelectedTextRange"));
+    const qint64 elapsed = asking.elapsed();
+    QCOMPARE(stopped.error, AXError::cannotComplete);
+    QCOMPARE(again.error, AXError::cannotComplete);
+    // A guard: AT-SPI's own bound would have held each read for 1.5 s.
+    QVERIFY2(elapsed < 1400, qPrintable(QStringLiteral("the reads took %1 ms").arg(elapsed)));
+
+    resume.dismiss();
+    ::kill(pid, SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), std::optional(QStringLiteral("waiting")), timeout);
 }
 
 QTEST_MAIN(TestAtspiAccessibility)

@@ -142,21 +142,21 @@ void TestRealApplications::editor()
     }
     if (program == QStringLiteral("libreoffice")) {
         // Typed into the new document once it answers through AT-SPI (its autocorrection capitalises it).
-        m_ax = std::make_unique<AtspiAccessibility>();
+        m_ax = std::make_unique<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
         QTRY_VERIFY_WITH_TIMEOUT(focused(), timeout);
         m_ax.reset();
         QVERIFY(DesktopDriver::type(QStringLiteral("alpha beta")));
     }
     // Once the field answers with its text, select everything and make the backends only now: no focus event
     // was seen.
-    m_ax = std::make_unique<AtspiAccessibility>();
+    m_ax = std::make_unique<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
     QTRY_VERIFY_WITH_TIMEOUT(
         focused()
             && string(focused(), QStringLiteral("AXValue")).contains(QStringLiteral("alpha beta"), Qt::CaseInsensitive),
         timeout);
     m_ax.reset();
     QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
-    m_ax = std::make_unique<AtspiAccessibility>();
+    m_ax = std::make_unique<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
     X11Workspace workspace(std::nullopt);
     QCOMPARE(workspace.frontmostApplication()->localizedName, std::optional<QString>(name));
 
@@ -217,7 +217,7 @@ void TestRealApplications::terminalWithoutAccessibility()
     std::optional<RunningApplication> front;
     QTRY_VERIFY_WITH_TIMEOUT(
         (front = workspace.frontmostApplication()) && front->processIdentifier == xterm->processId(), timeout);
-    m_ax = std::make_unique<AtspiAccessibility>();
+    m_ax = std::make_unique<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
     // No AT-SPI: the X window's own name stands for its title.
     const AXUIElement window = focusedWindow(front->processIdentifier);
     QVERIFY(window);

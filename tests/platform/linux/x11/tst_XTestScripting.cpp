@@ -70,7 +70,7 @@ private:
 
 void TestXTestScripting::initTestCase()
 {
-    m_ax = std::make_unique<AtspiAccessibility>();
+    m_ax = std::make_unique<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
     m_scripting = std::make_unique<XTestScripting>();
     m_pasteboard = std::make_unique<QtPasteboard>();
     QVERIFY(m_scripting->isValid());
