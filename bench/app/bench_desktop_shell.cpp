@@ -230,8 +230,8 @@ bool pollFor(const std::function<bool()>& condition, std::chrono::seconds timeou
 }
 
 // A fresh application and a fresh LibreOffice Writer with a document, its text selected, then the hotkey:
-// from LibreOffice's start until the panel's look at the selection is over (it has grown to show it, or
-// fell back to copying after asking a busy LibreOffice again for a while), the longest time the
+// from LibreOffice's start until the panel's look at the selection is over (it has grown to show it, fell
+// back to copying, or stopped asking a busy LibreOffice again), the longest time the
 // application's GUI thread did not turn (its activation handling and the panel's reads of a LibreOffice
 // building its accessible objects fall in there). `selection_shown` tells which.
 void panelOverLibreOfficeFirstLook(benchmark::State& state)
@@ -310,19 +310,20 @@ void panelOverLibreOfficeFirstLook(benchmark::State& state)
         }
         driver.chord({controlKey, altKey, returnKey});
         bool grew = false;
-        const bool lookOver =
-            editor.waitForActivePid(app.processId(), std::chrono::seconds(60))
-            && pollFor(
-                [&] {
-                    output += app.readAll();
-                    grew = activeWindowXdotool(QStringLiteral("getwindowgeometry")).contains(QStringLiteral("x650"));
-                    return grew || output.contains("AppleScript: COPY result");
-                },
-                std::chrono::seconds(60));
+        const bool panelUp = editor.waitForActivePid(app.processId(), std::chrono::seconds(60));
+        // The look is over when the panel grows, when it falls back to copying, or, for an empty answer, once
+        // the application has stopped asking a busy LibreOffice again (15 s).
+        pollFor(
+            [&] {
+                output += app.readAll();
+                grew = activeWindowXdotool(QStringLiteral("getwindowgeometry")).contains(QStringLiteral("x650"));
+                return grew || output.contains("AppleScript: COPY result");
+            },
+            std::chrono::seconds(20));
         const qint64 longest = longestGuiGap(app, output);
         stop();
-        if (!lookOver || longest < 0) {
-            state.SkipWithError("the panel's look at LibreOffice's selection did not end");
+        if (!panelUp || longest < 0) {
+            state.SkipWithError("the panel did not show over LibreOffice");
             return;
         }
         state.counters["longest_gui_gap_ms"] = double(longest);
