@@ -39,7 +39,8 @@ struct AXObserverCreateResult
 // Attribute names, parameterized attribute names and values are the platform's own ("AXRole",
 // "AXValue", "AXSelectedTextRange", "AXBoundsForRange", "AXPosition" ...). Coordinates are global
 // screen points, origin at the top left of the primary screen, y downwards.
-// Every call is synchronous; call on the GUI thread.
+// Every call is synchronous; call on the GUI thread. A call whose application does not answer in time (it
+// is busy or stopped) gives cannotComplete rather than hold the caller.
 class Accessibility
 {
 public:
