@@ -21,16 +21,6 @@
 
 namespace {
 
-// The focused element of the system-wide element, as a read that fails unless it gives an element.
-std::optional<AXUIElement> focusedElementOf(const AXUIElement& systemWide)
-{
-    const AXAttributeResult result =
-        Platform::accessibility().copyAttributeValue(systemWide, AXNames::focusedUIElementAttribute());
-    if (result.error != AXError::success || !result.value)
-        return std::nullopt;
-    return result.value->asElement();
-}
-
 // An optional identifier as the log shows it: Optional("id") or nil.
 QString describe(const std::optional<QString>& identifier)
 {
@@ -121,22 +111,21 @@ std::optional<QImage> ActiveApp::appIcon()
 
 ActiveApp::SelectionAnswer ActiveApp::selectedTextWithoutCopying()
 {
-    // A fresh system-wide element, not the shared one.
+    // A fresh system-wide element, not the shared one; its focused element is read once for every way.
     const AXUIElement systemWide = Platform::accessibility().createSystemWide();
-
+    const AXAttributeResult focusedRead =
+        Platform::accessibility().copyAttributeValue(systemWide, AXNames::focusedUIElementAttribute());
     // Messaging failed or the application did not answer in time: copying would not fare better now.
-    if (Platform::accessibility().copyAttributeValue(systemWide, AXNames::focusedUIElementAttribute()).error
-        == AXError::cannotComplete)
+    if (focusedRead.error == AXError::cannotComplete)
         return Busy{};
-    if (auto text = selectedTextFromAttribute(systemWide))
-        return *text;
-    if (auto answer = selectedTextFromTextMarkers(systemWide))
-        return *answer;
-
     const std::optional<AXUIElement> focused =
-        AX::elementAttribute(systemWide, AXNames::focusedUIElementAttribute()).valueOrAbsent();
+        focusedRead.error == AXError::success && focusedRead.value ? focusedRead.value->asElement() : std::nullopt;
     if (!focused)
         return CopyFallback{};
+    if (auto text = selectedTextFromAttribute(*focused))
+        return *text;
+    if (auto answer = selectedTextFromTextMarkers(*focused))
+        return *answer;
 
     const std::optional<CFRange> range = AX::selectedTextRange(*focused);
     if (range && range->length == 0)
@@ -180,26 +169,20 @@ void ActiveApp::getSelectedText(QObject* context, std::function<void(const QStri
     });
 }
 
-std::optional<QString> ActiveApp::selectedTextFromAttribute(const AXUIElement& systemWide)
+std::optional<QString> ActiveApp::selectedTextFromAttribute(const AXUIElement& focused)
 {
-    const std::optional<AXUIElement> focused = focusedElementOf(systemWide);
-    if (!focused)
-        return std::nullopt;
-    return AX::requiredStringAttribute(*focused, AXNames::selectedTextAttribute()).valueOrAbsent();
+    return AX::requiredStringAttribute(focused, AXNames::selectedTextAttribute()).valueOrAbsent();
 }
 
-std::optional<ActiveApp::SelectionAnswer> ActiveApp::selectedTextFromTextMarkers(const AXUIElement& systemWide)
+std::optional<ActiveApp::SelectionAnswer> ActiveApp::selectedTextFromTextMarkers(const AXUIElement& focused)
 {
-    const std::optional<AXUIElement> focused = focusedElementOf(systemWide);
-    if (!focused)
-        return std::nullopt;
     Accessibility& accessibility = Platform::accessibility();
     const AXAttributeResult markers =
-        accessibility.copyAttributeValue(*focused, AXNames::selectedTextMarkerRangeAttribute());
+        accessibility.copyAttributeValue(focused, AXNames::selectedTextMarkerRangeAttribute());
     if (markers.error != AXError::success || !markers.value)
         return std::nullopt;
     const AXAttributeResult string = accessibility.copyParameterizedAttributeValue(
-        *focused, AXNames::stringForTextMarkerRangeParameterizedAttribute(), *markers.value);
+        focused, AXNames::stringForTextMarkerRangeParameterizedAttribute(), *markers.value);
     if (string.error != AXError::success || !string.value || !string.value->asString())
         return std::nullopt;
     const QString text = *string.value->asString();

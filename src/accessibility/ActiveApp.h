@@ -85,10 +85,11 @@ public:
     // user's clipboard in place: at once when none is (see ScriptQueue::afterQueued). GUI thread.
     static void afterPendingScripts(QObject* context, std::function<void()> next);
 
-    // The three ways of reading a selection; none when that way cannot tell. GUI thread, except
+    // The three ways of reading a selection (the first two of the focused element); none when that way
+    // cannot tell. GUI thread, except
     // selectedTextByCopying, which blocks for the script and runs in the ScriptQueue.
-    static std::optional<QString> selectedTextFromAttribute(const AXUIElement& systemWide);
-    static std::optional<SelectionAnswer> selectedTextFromTextMarkers(const AXUIElement& systemWide);
+    static std::optional<QString> selectedTextFromAttribute(const AXUIElement& focused);
+    static std::optional<SelectionAnswer> selectedTextFromTextMarkers(const AXUIElement& focused);
     static QString selectedTextByCopying();
     // The selection as the Accessibility ways tell it. GUI thread.
     static SelectionAnswer selectedTextWithoutCopying();
