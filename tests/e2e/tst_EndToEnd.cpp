@@ -2,10 +2,10 @@
 // loopback fixture server, mousepad as the editor, keys pressed with xdotool and XTest, the editor's text read back
 // through AT-SPI.
 
+#include "ApplicationUnderTest.h"
 #include "DesktopReader.h"
 #include "FixtureHttpServer.h"
 #include "platform/Platform.h"
-#include "platform/linux/atspi/AtspiAccessibility.h"
 #include "support/ClipboardOwner.h"
 #include "support/ClipboardWatch.h"
 #include "support/DesktopDriver.h"
@@ -128,25 +128,13 @@ private:
     // The application, ready once its tray icon is there (after the hotkey and the monitors).
     void startApp(LeakCheck leakCheck = LeakCheck::atExit)
     {
-        m_app = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (leakCheck == LeakCheck::off) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("ASAN_OPTIONS"),
                                environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-            m_app->setProcessEnvironment(environment);
         }
-        // Kept for the test to read, and passed on.
-        m_app->setProcessChannelMode(QProcess::MergedChannels);
-        m_appOutput.clear();
-        QObject::connect(m_app.get(), &QProcess::readyReadStandardOutput, m_app.get(), [this] {
-            const QByteArray output = m_app->readAllStandardOutput();
-            m_appOutput += QString::fromUtf8(output);
-            std::fputs(output.constData(), stderr);
-        });
-        m_app->start(QStringLiteral(TAV_APP_BINARY), {});
-        QVERIFY(m_app->waitForStarted());
-        QVERIFY2(waitFor([this] { return !DesktopDriver::windowsOf(m_app->processId()).isEmpty(); }),
-                 "no tray icon appeared");
+        m_app = ApplicationUnderTest::start(environment, m_appOutput);
+        QVERIFY2(m_app, "the application did not come up");
     }
 
     void stop(std::unique_ptr<QProcess>& process)
@@ -385,10 +373,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_files.isValid());
-        PlatformServices services;
-        // The test's own look at the desktop, not a GUI thread that must not stand still: it may wait.
-        services.accessibility = std::make_shared<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
-        Platform::install(services);
+        ApplicationUnderTest::installReader();
     }
 
     void cleanupTestCase() { Platform::install({}); }

@@ -3,10 +3,10 @@
 // the first time, then the hotkey. The application's own probe (TAVOLINAI_GUI_GAP_PROBE: a 10 ms timer on
 // its GUI thread) tells on SIGUSR1 the longest time between two ticks since it last told.
 
+#include "ApplicationUnderTest.h"
 #include "DesktopReader.h"
 #include "FixtureHttpServer.h"
 #include "platform/Platform.h"
-#include "platform/linux/atspi/AtspiAccessibility.h"
 #include "support/DesktopApplications.h"
 #include "support/DesktopDriver.h"
 
@@ -84,20 +84,10 @@ private:
     // The application with its probe on, ready once its tray icon is there.
     void startApp()
     {
-        m_app = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TAVOLINAI_GUI_GAP_PROBE"), QStringLiteral("1"));
-        m_app->setProcessEnvironment(environment);
-        m_app->setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(m_app.get(), &QProcess::readyReadStandardOutput, m_app.get(), [this] {
-            const QByteArray output = m_app->readAllStandardOutput();
-            m_appOutput += QString::fromUtf8(output);
-            std::fputs(output.constData(), stderr);
-        });
-        m_app->start(QStringLiteral(TAV_APP_BINARY), {});
-        QVERIFY(m_app->waitForStarted());
-        QVERIFY2(waitFor([this] { return !DesktopDriver::windowsOf(m_app->processId()).isEmpty(); }),
-                 "no tray icon appeared");
+        m_app = ApplicationUnderTest::start(environment, m_appOutput);
+        QVERIFY2(m_app, "the application did not come up");
     }
 
     // The longest gap since the probe last told; -1 when it did not tell. The GUI thread reads the signal,
@@ -151,10 +141,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_files.isValid());
         QVERIFY(m_server.listen());
-        PlatformServices services;
-        // The test's own look at the desktop, not a GUI thread that must not stand still: it may wait.
-        services.accessibility = std::make_shared<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
-        Platform::install(services);
+        ApplicationUnderTest::installReader();
     }
 
     void cleanupTestCase() { Platform::install({}); }

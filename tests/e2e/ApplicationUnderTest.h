@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <memory>
+
+class QProcess;
+
+// The built application (TAV_APP_BINARY) as the end-to-end tests run it, and their own look at it.
+namespace ApplicationUnderTest {
+
+// Started with the environment; what it prints is appended to output as it comes (cleared first) and
+// passed on to the test's output. Null, and why in the test's output, when it did not start or no tray
+// icon of it appeared (it is ready once its icon is there: after the hotkey and the monitors).
+std::unique_ptr<QProcess> start(const QProcessEnvironment& environment, QString& output);
+
+// The Linux accessibility backend in the test's platform, for DesktopReader. The test's look at the
+// desktop is not a GUI thread that must not stand still: it may wait for answers.
+void installReader();
+
+} // namespace ApplicationUnderTest
