@@ -79,7 +79,6 @@ struct AtspiThread::Core
     GMainLoop* const loop;
     bool available = false;
     const std::shared_ptr<AtspiObservers> observers = std::make_shared<AtspiObservers>();
-    std::unique_ptr<AtspiEventHub> hub;
     // A job whose caller stopped waiting still runs.
     std::atomic<bool> held{false};
 };
@@ -138,11 +137,10 @@ AtspiThread::AtspiThread()
         started.set_value();
         if (core->available) {
             // Registering asks the registry: not in the way of the thread that started us.
-            core->hub = std::make_unique<AtspiEventHub>(core->observers);
-            hubOfThisThread = core->hub.get();
+            AtspiEventHub hub(core->observers);
+            hubOfThisThread = &hub;
             g_main_loop_run(core->loop);
             hubOfThisThread = nullptr;
-            core->hub.reset();
         }
         g_main_context_pop_thread_default(context);
         finished.set_value();
