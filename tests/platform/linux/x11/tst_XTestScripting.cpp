@@ -5,12 +5,14 @@
 #include "support/ClipboardOwner.h"
 #include "support/ClipboardWatch.h"
 #include "support/DesktopDriver.h"
+#include "support/IncrementalClipboardOwner.h"
 #include "support/KeystrokeScripts.h"
 
 #include <QBuffer>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -25,6 +27,14 @@ constexpr int keySuper = 133;
 
 using KeystrokeScripts::copyScript;
 using KeystrokeScripts::pasteScript;
+
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(25);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
 
 } // namespace
 
@@ -267,6 +277,13 @@ void TestXTestScripting::theClipboardComesBackAfterAPaste_data()
         << QStringLiteral("xclip") << PasteboardContents{text} << PasteboardContents{text};
     QTest::newRow("image of another client")
         << QStringLiteral("xclip") << PasteboardContents{picture} << PasteboardContents{picture};
+    // xclip hands over anything above a megabyte in parts.
+    const PasteboardItem bigPicture{QStringLiteral("image/png"), QStringLiteral("image/png"), noise(2 * 1024 * 1024)};
+    QTest::newRow("large image of another client, in parts")
+        << QStringLiteral("xclip") << PasteboardContents{bigPicture} << PasteboardContents{bigPicture};
+    const PasteboardItem parts{QStringLiteral("image/png"), QStringLiteral("image/png"), noise(300 * 1024)};
+    QTest::newRow("image in parts of 64 KB")
+        << QStringLiteral("parts") << PasteboardContents{parts} << PasteboardContents{parts};
     QTest::newRow("text formats first, the rest within the bound")
         << QStringLiteral("ours") << PasteboardContents{first, text, second, html}
         << PasteboardContents{text, html, first};
@@ -296,6 +313,12 @@ void TestXTestScripting::theClipboardComesBackAfterAPaste()
         QTRY_VERIFY_WITH_TIMEOUT(Barrier::clipboardOwner() != 0, timeout);
     } else if (owner == QStringLiteral("ours")) {
         m_pasteboard->setContents(held);
+    }
+    std::unique_ptr<IncrementalClipboardOwner> inParts;
+    if (owner == QStringLiteral("parts")) {
+        inParts = std::make_unique<IncrementalClipboardOwner>(
+            held.constFirst().type.toLatin1(), held.constFirst().data, 64 * 1024);
+        QVERIFY(inParts->own());
     }
     auto stopXclip = qScopeGuard([&xclip] {
         xclip.kill();
@@ -333,7 +356,9 @@ void TestXTestScripting::theClipboardComesBackAfterAPaste()
     }
     for (const PasteboardItem& item : kept) {
         QVERIFY2(targets.contains(item.type.toLatin1()), targets.constData());
-        QCOMPARE(readClipboardElsewhere({QStringLiteral("-t"), item.type}), item.data);
+        const QByteArray read = readClipboardElsewhere({QStringLiteral("-t"), item.type});
+        QCOMPARE(read.size(), item.data.size());
+        QVERIFY(read == item.data);
     }
     QVERIFY(!targets.contains("x-kde-passwordManagerHint"));
 }
