@@ -1,7 +1,9 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/x11/QtPasteboard.h"
+#include "platform/linux/x11/X11SelectionReader.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XTestScripting.h"
+#include "platform/linux/x11/XcbAtom.h"
 #include "support/ClipboardOwner.h"
 #include "support/ClipboardWatch.h"
 #include "support/DesktopDriver.h"
@@ -36,6 +38,18 @@ QByteArray noise(qsizetype size)
     return bytes;
 }
 
+// Polled without turning the event loop, so that nothing of this thread runs meanwhile.
+bool waitWithoutEvents(const std::function<bool()>& condition)
+{
+    const QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 } // namespace
 
 class TestXTestScripting : public QObject
@@ -54,6 +68,7 @@ private Q_SLOTS:
     void transientTextIsHandedOverWhileTheGuiThreadIsBusy();
     void theClipboardComesBackAfterAPaste_data();
     void theClipboardComesBackAfterAPaste();
+    void aCopyMadeBeforeTheClipboardComesBackStays();
     void pasteWaitsForHeldModifiers();
     void pasteFromAnotherThread();
     void pasteWithANonLatinLayout();
@@ -74,6 +89,7 @@ private:
     std::unique_ptr<XTestScripting> m_scripting;
     std::unique_ptr<QtPasteboard> m_pasteboard;
     std::unique_ptr<QProcess> m_app;
+    X11SelectionReader m_reader;
     AXUIElement m_field;
     DesktopDriver m_input;
 };
@@ -361,6 +377,69 @@ void TestXTestScripting::theClipboardComesBackAfterAPaste()
         QVERIFY(read == item.data);
     }
     QVERIFY(!targets.contains("x-kde-passwordManagerHint"));
+}
+
+void TestXTestScripting::aCopyMadeBeforeTheClipboardComesBackStays()
+{
+    const PasteboardItem keep{QStringLiteral("UTF8_STRING"), QStringLiteral("UTF8_STRING"), "KEEP"};
+    const PasteboardItem theirs{QStringLiteral("UTF8_STRING"), QStringLiteral("UTF8_STRING"), "THEIRS \xe2\x9c\x93"};
+    const auto readContents = [this] {
+        // Not through QFuture::waitForFinished, which may run the read on this thread.
+        QFuture<PasteboardContents> read = QtConcurrent::run([this] { return m_pasteboard->contents(); });
+        return waitWithoutEvents([&read] { return read.isFinished(); }) ? read.result() : PasteboardContents();
+    };
+    m_pasteboard->setContents({keep});
+    const PasteboardContents before = readContents();
+    QVERIFY(before.contains(keep));
+    m_pasteboard->clearContents();
+    m_pasteboard->setTransientString(QStringLiteral("pasted ✓"));
+    QVERIFY(!runOnWorker(pasteScript, true).errorDescription);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("pasted ✓"), timeout);
+
+    // A read just before: the contents from before wait a quiet while to go back. From here on no event
+    // loop turns on this thread until the user's copy is made, so they cannot go back before it.
+    const quint32 clipboard = Xcb::atom(X11WindowProperties::guiConnection(), "CLIPBOARD");
+    QCOMPARE(m_reader.read(clipboard, timeout), std::optional(QStringLiteral("pasted ✓")));
+    m_pasteboard->restoreAfterTransientString(before);
+    const quint32 ours = Barrier::clipboardOwner();
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(theirs.data);
+    file.close();
+    QProcess copy;
+    copy.start(QStringLiteral("xclip"),
+               {QStringLiteral("-quiet"),
+                QStringLiteral("-selection"),
+                QStringLiteral("clipboard"),
+                QStringLiteral("-i"),
+                file.fileName()});
+    const auto stopCopy = qScopeGuard([&copy] {
+        copy.kill();
+        copy.waitForFinished(5000);
+    });
+    QVERIFY(copy.waitForStarted(timeout));
+    QVERIFY(waitWithoutEvents([ours] { return Barrier::clipboardOwner() != ours; }));
+
+    // The next insertion saves the user's copy, not what was waiting to go back...
+    const PasteboardContents saved = readContents();
+    QVERIFY(saved.contains(theirs));
+    QVERIFY(!saved.contains(keep));
+    // ...and puts that back after its own paste.
+    m_pasteboard->clearContents();
+    m_pasteboard->setTransientString(QStringLiteral(" again"));
+    QVERIFY(!runOnWorker(pasteScript, true).errorDescription);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("pasted ✓ again"), timeout);
+    ClipboardWatch watch;
+    m_pasteboard->restoreAfterTransientString(saved);
+    // Read again only once the clipboard has changed hands, as each read holds the restoring off.
+    int seen = watch.changes();
+    QByteArray text = readClipboardElsewhere({});
+    for (int attempt = 0; attempt < 20 && text == " again"; ++attempt) {
+        QVERIFY(QTest::qWaitFor([&watch, seen] { return watch.changes() > seen; }, timeout));
+        seen = watch.changes();
+        text = readClipboardElsewhere({});
+    }
+    QCOMPARE(text, theirs.data);
 }
 
 void TestXTestScripting::transientTextIsHandedOverWhileTheGuiThreadIsBusy()
