@@ -52,7 +52,8 @@ public:
 
     // Everything the pasteboard holds that can be put back: the text formats first, then the others, while
     // their data together stays within maxContentsBytes. Empty when it holds nothing, or its owner does not
-    // answer within a bound of seconds. While earlier contents wait to be put back after a paste, those.
+    // answer within a bound of seconds. While earlier contents wait to be put back after a paste, those,
+    // until another application puts something on the pasteboard.
     // Never on the GUI thread: the owner is another application, which may be slow or hung.
     virtual PasteboardContents contents() = 0;
 
@@ -61,7 +62,8 @@ public:
 
     // After a paste: puts the contents back (see setContents) once the application pasting the transient
     // string has stopped asking for it (at once when no transient string is held). An application may read
-    // it again in the same paste, after a pause when it is busy. Anything written meanwhile stays.
+    // it again in the same paste, after a pause when it is busy. Anything another application writes
+    // meanwhile stays, and the contents are then dropped.
     virtual void restoreAfterTransientString(const PasteboardContents& contents) = 0;
 
     // The application is quitting: a transient string the pasting application has not taken yet is no longer

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace {
@@ -46,6 +47,22 @@ std::optional<QString> textOf(const PasteboardContents& contents)
     return std::nullopt;
 }
 
+QList<X11SelectionOwner::Format> formatsOf(const PasteboardContents& contents)
+{
+    QList<X11SelectionOwner::Format> formats;
+    xcb_connection_t* connection = X11WindowProperties::guiConnection();
+    if (!connection)
+        return formats;
+    for (const PasteboardItem& item : contents) {
+        const quint32 target = Xcb::atom(connection, item.type.toLatin1().constData());
+        const quint32 type =
+            item.dataType.isEmpty() ? target : Xcb::atom(connection, item.dataType.toLatin1().constData());
+        if (target && type)
+            formats.append({target, type, item.data});
+    }
+    return formats;
+}
+
 } // namespace
 
 QtPasteboard::QtPasteboard(QObject* parent)
@@ -60,12 +77,25 @@ QtPasteboard::QtPasteboard(QObject* parent)
     }
 }
 
-QtPasteboard::~QtPasteboard() = default;
+// The owner's thread ends before the contents it may drop go.
+QtPasteboard::~QtPasteboard()
+{
+    m_owner.reset();
+}
 
 X11SelectionOwner& QtPasteboard::owner()
 {
-    if (!m_owner)
+    if (!m_owner) {
         m_owner = std::make_unique<X11SelectionOwner>();
+        // From the moment another client has the clipboard, what the user put there is the clipboard: the
+        // contents from before the paste are neither put back nor handed to the next paste to put back.
+        m_owner->setLossHandler([this](quint32 selection) {
+            if (selection != m_clipboardAtom)
+                return;
+            const std::lock_guard<std::mutex> lock(m_pendingMutex);
+            m_pending.reset();
+        });
+    }
     return *m_owner;
 }
 
@@ -91,8 +121,10 @@ void QtPasteboard::restoreAfterTransientString(const PasteboardContents& content
     if (m_held != Held::transientByOwner)
         return setContents(contents);
     {
+        // Weighed against a loss under the lock that the loss takes to drop them.
         const std::lock_guard<std::mutex> lock(m_pendingMutex);
-        m_pending = contents;
+        if (m_owner->sinceLastRequest(m_clipboardAtom))
+            m_pending = contents;
     }
     m_restoreDeadline = QDeadlineTimer(restoreBound);
     restoreOnceQuiet();
@@ -105,15 +137,30 @@ void QtPasteboard::restoreOnceQuiet()
     if (!since)
         return release();
     if (*since >= restoreAfterQuiet || m_restoreDeadline.hasExpired())
-        return setContents(pendingContents().value_or(PasteboardContents()));
+        return putBack();
     m_restoreTimer.start(restoreAfterQuiet - *since);
+}
+
+void QtPasteboard::putBack()
+{
+    std::optional<PasteboardContents> contents;
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingMutex);
+        contents = std::exchange(m_pending, std::nullopt);
+    }
+    if (!contents || contents->isEmpty())
+        return release();
+    // Taken back at the time of the paste's own ownership: a copy made since, even one we have not heard
+    // of yet, is newer, and the server keeps it.
+    m_held = owner().takeBack(m_clipboardAtom, formatsOf(*contents)) ? Held::byOwner : Held::nothing;
 }
 
 PasteboardContents QtPasteboard::contents()
 {
     if (QThread::currentThread() == thread())
         return {};
-    if (std::optional<PasteboardContents> pending = pendingContents())
+    // Asked of the server: the notice that another client took the clipboard may still be on its way.
+    if (std::optional<PasteboardContents> pending = pendingContents(); pending && m_owner->ownsNow(m_clipboardAtom))
         return *pending;
     if (!m_clipboardAtom)
         return {};
@@ -133,20 +180,9 @@ void QtPasteboard::setContents(const PasteboardContents& contents)
         clipboard()->clear(QClipboard::Clipboard);
         return;
     }
-    xcb_connection_t* connection = X11WindowProperties::guiConnection();
-    if (connection && m_clipboardAtom) {
-        QList<X11SelectionOwner::Format> formats;
-        for (const PasteboardItem& item : contents) {
-            const quint32 target = Xcb::atom(connection, item.type.toLatin1().constData());
-            const quint32 type =
-                item.dataType.isEmpty() ? target : Xcb::atom(connection, item.dataType.toLatin1().constData());
-            if (target && type)
-                formats.append({target, type, item.data});
-        }
-        if (owner().own(m_clipboardAtom, formats)) {
-            m_held = Held::byOwner;
-            return;
-        }
+    if (m_clipboardAtom && owner().own(m_clipboardAtom, formatsOf(contents))) {
+        m_held = Held::byOwner;
+        return;
     }
     if (const std::optional<QString> text = textOf(contents))
         clipboard()->setText(*text, QClipboard::Clipboard);

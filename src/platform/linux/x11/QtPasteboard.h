@@ -18,7 +18,9 @@ class X11SelectionReader;
 // over on a thread of its own whatever the GUI thread is doing (the pasting application may be waiting
 // for it while the GUI thread waits on that application), tells the thread that pastes when the
 // application has taken it, and takes the selection at the server's current time: Qt's own writes carry
-// the time of the last event Qt saw, which the server refuses once a newer ownership has been set.
+// the time of the last event Qt saw, which the server refuses once a newer ownership has been set. After a
+// paste the contents from before go back at the time of the paste's own ownership, which the server
+// refuses once another client has taken the clipboard since: a copy the user makes meanwhile stays.
 // Text written for pasting is marked for clipboard managers as secret (x-kde-passwordManagerHint). Contents
 // are read on an X connection of the reading thread's own, with a bound, and put back through the owner.
 class QtPasteboard : public QObject, public Pasteboard
@@ -44,7 +46,7 @@ private:
         nothing,
         byOwner,
         transientByOwner,
-        // Too large for the owner: nothing tells when it was taken.
+        // Held by Qt, the owner having no connection of its own: nothing tells when it was taken.
         transientByQt,
     };
 
@@ -52,6 +54,7 @@ private:
     X11SelectionOwner& owner();
     void release();
     void restoreOnceQuiet();
+    void putBack();
     bool holdWithOwner(const QString& string, bool transient);
     std::optional<PasteboardContents> pendingContents() const;
 

@@ -1,5 +1,6 @@
 #include "platform/linux/x11/X11SelectionOwner.h"
 
+#include "platform/linux/x11/X11IncrementalTransfers.h"
 #include "platform/linux/x11/XcbAtom.h"
 #include "platform/linux/x11/XcbClient.h"
 #include "platform/linux/x11/XcbHiddenWindow.h"
@@ -15,18 +16,23 @@ X11SelectionOwner::X11SelectionOwner()
     if (xcb_connection_has_error(connection.get()))
         return;
     xcb_connection_t* c = connection.get();
-    m_window = Xcb::createHiddenWindow(c, XCB_EVENT_MASK_NO_EVENT);
+    // Changes of our own window's properties tell the server's time.
+    m_window = Xcb::createHiddenWindow(c, XCB_EVENT_MASK_PROPERTY_CHANGE);
     if (!m_window)
         return;
     m_utf8Atom = Xcb::atom(c, "UTF8_STRING");
     m_textAtom = Xcb::atom(c, "TEXT");
     m_targetsAtom = Xcb::atom(c, "TARGETS");
     m_stopAtom = Xcb::atom(c, "_TAV_SELECTION_OWNER_STOP");
-    if (!m_utf8Atom || !m_textAtom || !m_targetsAtom || !m_stopAtom)
+    m_incrAtom = Xcb::atom(c, "INCR");
+    m_timeAtom = Xcb::atom(c, "_TAV_SELECTION_OWNER_TIME");
+    if (!m_utf8Atom || !m_textAtom || !m_targetsAtom || !m_stopAtom || !m_incrAtom || !m_timeAtom)
         return;
-    // A text larger than one request would need the incremental protocol; such a text is refused.
-    const quint32 requestBytes = xcb_get_maximum_request_length(c) * 4;
-    m_largestProperty = requestBytes > 1024 ? requestBytes - 1024 : 0;
+    // Larger data goes in parts of at most a core-protocol request, as X toolkits hand it over: the most
+    // any client sends at once without BIG-REQUESTS, and never more than our own connection may.
+    const quint32 requestUnits = std::min<quint32>(xcb_get_maximum_request_length(c), 0xffff);
+    m_largestPart = requestUnits * 4 - 1024;
+    m_transfers = std::make_unique<X11IncrementalTransfers>(c, m_incrAtom, m_largestPart);
     m_connection = std::move(connection);
     m_thread = std::thread([this] { serve(); });
 }
@@ -51,8 +57,6 @@ bool X11SelectionOwner::own(quint32 selection, const QString& text, const QList<
     if (!m_connection)
         return false;
     const QByteArray utf8 = text.toUtf8();
-    if (quint32(utf8.size()) > m_largestProperty)
-        return false;
     Held held{{{m_utf8Atom, m_utf8Atom, utf8},
                {m_textAtom, m_utf8Atom, utf8},
                {XCB_ATOM_STRING, XCB_ATOM_STRING, text.toLatin1()}},
@@ -68,24 +72,60 @@ bool X11SelectionOwner::own(quint32 selection, const QList<Format>& formats)
 {
     if (!m_connection)
         return false;
+    return hold(selection, heldFormats(formats));
+}
+
+bool X11SelectionOwner::takeBack(quint32 selection, const QList<Format>& formats)
+{
+    if (!m_connection)
+        return false;
+    quint32 time = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        time = m_takenAt.value(selection);
+    }
+    return time && hold(selection, heldFormats(formats), time);
+}
+
+X11SelectionOwner::Held X11SelectionOwner::heldFormats(const QList<Format>& formats) const
+{
     Held held;
     for (const Format& format : formats) {
-        if (quint32(format.data.size()) <= m_largestProperty && format.target != m_targetsAtom)
+        if (format.target != m_targetsAtom)
             held.formats.append(format);
     }
     held.contentFormats = held.formats.size();
-    return hold(selection, std::move(held));
+    return held;
 }
 
-bool X11SelectionOwner::hold(quint32 selection, Held held)
+quint32 X11SelectionOwner::serverTime()
 {
+    xcb_connection_t* c = m_connection.get();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const quint64 asked = ++m_timesAsked;
+    // Appending nothing changes nothing but still sends the notice, with the time (ICCCM).
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, m_window, m_timeAtom, XCB_ATOM_INTEGER, 32, 0, nullptr);
+    xcb_flush(c);
+    const bool seen = m_changed.wait_for(lock, std::chrono::seconds(2), [this, asked] { return m_timesSeen >= asked; });
+    return seen ? m_lastTime : 0;
+}
+
+bool X11SelectionOwner::hold(quint32 selection, Held held, quint32 time)
+{
+    if (!time)
+        time = serverTime();
+    if (!time)
+        return false;
     held.lastRequest = std::chrono::steady_clock::now();
     // The formats and the ownership change together: a loss noticed meanwhile is weighed against both.
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_held.insert(selection, std::move(held));
-    xcb_set_selection_owner(m_connection.get(), m_window, selection, XCB_CURRENT_TIME);
-    if (stillOurs(selection))
+    // Refused by the server when another client has taken the selection at a later time.
+    xcb_set_selection_owner(m_connection.get(), m_window, selection, time);
+    if (stillOurs(selection)) {
+        m_takenAt.insert(selection, time);
         return true;
+    }
     m_held.remove(selection);
     return false;
 }
@@ -96,14 +136,26 @@ void X11SelectionOwner::release(quint32 selection)
         return;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_held.remove(selection))
+        const quint32 time = m_takenAt.take(selection);
+        if (!m_held.remove(selection) || !time)
             return;
         if (stillOurs(selection)) {
-            xcb_set_selection_owner(m_connection.get(), XCB_NONE, selection, XCB_CURRENT_TIME);
+            xcb_set_selection_owner(m_connection.get(), XCB_NONE, selection, time);
             xcb_flush(m_connection.get());
         }
     }
     m_changed.notify_all();
+}
+
+void X11SelectionOwner::setLossHandler(LossHandler handler)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_lossHandler = std::move(handler);
+}
+
+bool X11SelectionOwner::ownsNow(quint32 selection)
+{
+    return m_connection && stillOurs(selection);
 }
 
 bool X11SelectionOwner::waitUntilTaken(quint32 selection, int timeoutMs, int quietMs, const Taker& counts)
@@ -168,18 +220,35 @@ void X11SelectionOwner::serve()
                     request->time});
             break;
         }
-        case XCB_SELECTION_CLEAR: {
-            const quint32 selection = reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection;
-            {
-                // A late notice of an ownership we have since taken again is not a loss.
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                if (stillOurs(selection))
-                    break;
-                m_held.remove(selection);
+        case XCB_SELECTION_CLEAR:
+            lose(reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection);
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notify->window == m_window && notify->atom == m_timeAtom) {
+                {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    m_lastTime = notify->time;
+                    ++m_timesSeen;
+                }
+                m_changed.notify_all();
+                break;
             }
-            m_changed.notify_all();
+            if (const std::optional<quint32> selection = m_transfers->handle(event)) {
+                // A part asked for is a request like any other: the selection is still in use.
+                {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    const auto held = m_held.find(*selection);
+                    if (held != m_held.end())
+                        held->lastRequest = std::chrono::steady_clock::now();
+                }
+                m_changed.notify_all();
+            }
             break;
         }
+        case XCB_DESTROY_NOTIFY:
+            m_transfers->handle(event);
+            break;
         case XCB_CLIENT_MESSAGE:
             if (reinterpret_cast<const xcb_client_message_event_t*>(event)->type == m_stopAtom)
                 return;
@@ -188,6 +257,22 @@ void X11SelectionOwner::serve()
             break;
         }
     }
+}
+
+void X11SelectionOwner::lose(quint32 selection)
+{
+    LossHandler handler;
+    {
+        // A late notice of an ownership we have since taken again is not a loss.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (stillOurs(selection))
+            return;
+        m_held.remove(selection);
+        handler = m_lossHandler;
+    }
+    m_changed.notify_all();
+    if (handler)
+        handler(selection);
 }
 
 void X11SelectionOwner::answer(const Request& request)
@@ -217,6 +302,10 @@ void X11SelectionOwner::answer(const Request& request)
                                     quint32(targets.size()),
                                     targets.constData());
                 answered = true;
+            } else if (format != held->formats.cend() && m_transfers->needsParts(format->data.size())) {
+                answered =
+                    m_transfers->begin(request.selection, request.requestor, property, format->type, format->data);
+                tookText = answered && format - held->formats.cbegin() < held->contentFormats;
             } else if (format != held->formats.cend()) {
                 xcb_change_property(c,
                                     XCB_PROP_MODE_REPLACE,

@@ -9,14 +9,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+class X11IncrementalTransfers;
+
 // Holds X selections (PRIMARY, CLIPBOARD) with a text, or with formats read from another owner, and hands
 // them to whoever asks, as a terminal does with its highlighted text, on an X connection of its own served
 // by a thread of its own: requests are answered whatever the GUI thread is doing (including reading that
-// very selection).
+// very selection). Data larger than a request of the core protocol goes in parts (INCR). Every ownership
+// carries the server time it was taken at, so that a later change of ours never undoes a newer owner's.
 class X11SelectionOwner
 {
 public:
@@ -44,14 +48,22 @@ public:
     bool isValid() const { return m_connection != nullptr; }
 
     // Takes the selection and serves the text (UTF8_STRING, STRING, TEXT) and the markers until another
-    // client takes it or it is released; false when the server did not give it to us, or the text is too
-    // large for one request.
+    // client takes it or it is released; false when the server did not give it to us.
     bool own(quint32 selection, const QString& text, const QList<Marker>& markers = {});
-    // Takes the selection and serves the formats, leaving out any too large for one request; false when the
-    // server did not give it to us.
+    // Takes the selection and serves the formats; false when the server did not give it to us.
     bool own(quint32 selection, const QList<Format>& formats);
-    // Gives the selection up, if it is still ours.
+    // Serves the formats in place of what we hold, taking the selection again at the time we took it
+    // last: the server refuses that once another client has taken it since, so what that client put there
+    // stays, however late we hear of it. False then, or when we have released the selection since.
+    bool takeBack(quint32 selection, const QList<Format>& formats);
+    // Gives the selection up, if it is still ours (a newer owner keeps it, however late we hear of it).
     void release(quint32 selection);
+    // Told, on the serving thread, of each selection another client has taken from us. Set before the
+    // first own().
+    using LossHandler = std::function<void(quint32 selection)>;
+    void setLossHandler(LossHandler handler);
+    // Whether the server has the selection ours right now (a round trip; no notice of a loss awaited).
+    bool ownsNow(quint32 selection);
     // Which requestor windows' taking the text counts; all when empty. A clipboard manager takes every
     // new text at once, before the application it was put there for.
     using Taker = std::function<bool(quint32 requestor)>;
@@ -79,7 +91,11 @@ private:
 
     static bool takenBy(const Held& held, const Taker& counts);
 
-    bool hold(quint32 selection, Held held);
+    Held heldFormats(const QList<Format>& formats) const;
+    // The server's time now, as the ownership of a selection needs it; 0 when the server does not tell.
+    quint32 serverTime();
+    // Takes the selection at the time (at the server's time now when 0).
+    bool hold(quint32 selection, Held held, quint32 time = 0);
     void serve();
     struct Request
     {
@@ -91,6 +107,7 @@ private:
         quint32 time = 0;
     };
     void answer(const Request& request);
+    void lose(quint32 selection);
     bool stillOurs(quint32 selection);
 
     Xcb::Connection m_connection;
@@ -99,10 +116,22 @@ private:
     quint32 m_textAtom = 0;
     quint32 m_targetsAtom = 0;
     quint32 m_stopAtom = 0;
-    quint32 m_largestProperty = 0;
+    quint32 m_incrAtom = 0;
+    quint32 m_timeAtom = 0;
+    quint32 m_largestPart = 0;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     QHash<quint32, Held> m_held;
+    // The server time of our last ownership of each selection, until we release it: kept when another
+    // client takes it, whose newer time then wins.
+    QHash<quint32, quint32> m_takenAt;
+    LossHandler m_lossHandler;
+    // Server times asked for and seen, in the order of the connection's requests and events.
+    quint64 m_timesAsked = 0;
+    quint64 m_timesSeen = 0;
+    quint32 m_lastTime = 0;
+    // Made and used by the serving thread only.
+    std::unique_ptr<X11IncrementalTransfers> m_transfers;
     std::thread m_thread;
 };

@@ -163,13 +163,11 @@ std::optional<X11SelectionReader::Converted> X11SelectionReader::convertBytes(qu
             return std::nullopt;
         }
         xcb_delete_property(c, m_window, m_property);
-        const std::optional<QByteArray> parts = incrementally(deadline);
-        if (!parts || parts->size() > maxBytes)
+        // The parts carry the data's own type and format: INCR only announced them.
+        std::optional<Converted> parts = incrementally(deadline);
+        if (!parts || parts->data.size() > maxBytes)
             return std::nullopt;
-        // The parts come with the data's own type; the 8-bit formats are the only ones read so.
-        converted.format = 8;
-        converted.data = *parts;
-        return converted;
+        return parts;
     }
     // Deleted once read, as the owner may wait for that.
     xcb_delete_property(c, m_window, m_property);
@@ -249,12 +247,12 @@ QList<X11SelectionReader::Format> X11SelectionReader::readFormats(quint32 select
     return formats;
 }
 
-std::optional<QByteArray> X11SelectionReader::incrementally(qint64 deadline)
+std::optional<X11SelectionReader::Converted> X11SelectionReader::incrementally(qint64 deadline)
 {
     // The owner puts each part on the property once we have deleted the one before; an empty part ends it.
     xcb_connection_t* c = m_connection.get();
     xcb_flush(c);
-    QByteArray bytes;
+    Converted converted;
     while (xcb_generic_event_t* event = waitForEvent(c, deadline, XCB_PROPERTY_NOTIFY)) {
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         const bool newPart =
@@ -268,9 +266,13 @@ std::optional<QByteArray> X11SelectionReader::incrementally(qint64 deadline)
         if (!part)
             return std::nullopt;
         const int length = xcb_get_property_value_length(part.get());
+        if (converted.type == XCB_NONE) {
+            converted.type = part->type;
+            converted.format = part->format;
+        }
         if (length == 0)
-            return bytes;
-        bytes.append(static_cast<const char*>(xcb_get_property_value(part.get())), length);
+            return converted;
+        converted.data.append(static_cast<const char*>(xcb_get_property_value(part.get())), length);
     }
     return std::nullopt;
 }

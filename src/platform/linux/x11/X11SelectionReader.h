@@ -56,7 +56,8 @@ private:
     // more than maxBytes (it is then left unread, and the reader must not ask for more on this read).
     std::optional<Converted>
     convertBytes(quint32 selection, quint32 target, qint64 deadline, qsizetype maxBytes, bool* abandoned = nullptr);
-    std::optional<QByteArray> incrementally(qint64 deadline);
+    // The parts of an incremental transfer, with the type and format of the first.
+    std::optional<Converted> incrementally(qint64 deadline);
     QList<quint32> targets(quint32 selection, qint64 deadline);
 
     Xcb::Connection m_connection;

@@ -2,13 +2,16 @@
 // headless desktop: what we hold is served to it, what it holds is read (in parts when large).
 #include "platform/linux/x11/X11SelectionOwner.h"
 #include "platform/linux/x11/X11SelectionReader.h"
+#include "platform/linux/x11/XcbAtom.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -22,6 +25,25 @@ QString largeText()
     for (int line = 0; text.size() < 3 * 1024 * 1024; ++line)
         text += QStringLiteral("line %1 of a long selection, é and 世界\n").arg(line);
     return text;
+}
+
+xcb_connection_t* qtConnection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// More than one request can carry, BIG-REQUESTS included.
+qsizetype beyondOneRequest()
+{
+    return qsizetype(xcb_get_maximum_request_length(qtConnection())) * 4 + 1024 * 1024;
+}
+
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(25);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
 }
 
 } // namespace
@@ -40,6 +62,10 @@ private Q_SLOTS:
     void anotherOwnerEndsTheWaitForTheText();
     void onlyTheNamedClientsTakingEndsTheWait();
     void releasedSelectionReadsAsNothing();
+    void dataBeyondOneRequestIsHandedOverInParts_data();
+    void dataBeyondOneRequestIsHandedOverInParts();
+    void takingBackLeavesANewerOwnerBe_data();
+    void takingBackLeavesANewerOwnerBe();
 
 private:
     // Another client holding PRIMARY with the text until something else takes it.
@@ -172,6 +198,75 @@ void TestX11Selections::onlyTheNamedClientsTakingEndsTheWait()
     QVERIFY(!m_owner.waitUntilTaken(primary, 0, 0, X11SelectionReader::isReaderWindow));
     QCOMPARE(m_reader.read(primary, timeout), std::optional(QStringLiteral("for the editor")));
     QVERIFY(m_owner.waitUntilTaken(primary, 0, 0, X11SelectionReader::isReaderWindow));
+}
+
+void TestX11Selections::dataBeyondOneRequestIsHandedOverInParts_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("an image") << QByteArray("image/png") << noise(beyondOneRequest());
+    // Cut by characters: as many bytes at least.
+    QTest::newRow("a text") << QByteArray("UTF8_STRING") << largeText().repeated(7).left(beyondOneRequest()).toUtf8();
+}
+
+void TestX11Selections::dataBeyondOneRequestIsHandedOverInParts()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, data);
+    QVERIFY(data.size() >= beyondOneRequest());
+    if (target == "UTF8_STRING") {
+        QVERIFY(m_owner.own(primary, QString::fromUtf8(data)));
+    } else {
+        const quint32 atom = Xcb::atom(qtConnection(), target.constData());
+        QVERIFY(m_owner.own(primary, QList<X11SelectionOwner::Format>{{atom, atom, data}}));
+    }
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"),
+                 QStringLiteral("primary"),
+                 QStringLiteral("-o"),
+                 QStringLiteral("-target"),
+                 QString::fromLatin1(target)});
+    QVERIFY(xclip.waitForStarted(timeout));
+    // Read as it comes, or xclip would wait on a full pipe.
+    QByteArray read;
+    const QDeadlineTimer deadline(timeout);
+    while (xclip.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        xclip.waitForReadyRead(100);
+        read += xclip.readAllStandardOutput();
+    }
+    read += xclip.readAllStandardOutput();
+    QCOMPARE(read.size(), data.size());
+    QVERIFY(read == data);
+}
+
+void TestX11Selections::takingBackLeavesANewerOwnerBe_data()
+{
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<bool>("takenBack");
+    QTest::addColumn<std::optional<QString>>("text");
+    QTest::newRow("nothing happened") << QString() << true << std::optional(QStringLiteral("ours again"));
+    QTest::newRow("another client took it")
+        << QStringLiteral("taken") << false << std::optional(QStringLiteral("theirs"));
+    QTest::newRow("we released it") << QStringLiteral("released") << false << std::optional<QString>();
+}
+
+void TestX11Selections::takingBackLeavesANewerOwnerBe()
+{
+    QFETCH(QString, since);
+    QFETCH(bool, takenBack);
+    QFETCH(std::optional<QString>, text);
+    QVERIFY(m_owner.own(primary, QStringLiteral("ours")));
+    if (since == QStringLiteral("taken")) {
+        holdElsewhere(QStringLiteral("theirs"));
+        // Read from the other client: the server has it as the owner, whether or not we have heard yet.
+        QVERIFY(readsAs(QStringLiteral("theirs")));
+    } else if (since == QStringLiteral("released")) {
+        m_owner.release(primary);
+    }
+    const quint32 utf8 = Xcb::atom(qtConnection(), "UTF8_STRING");
+    QCOMPARE(m_owner.takeBack(primary, {{utf8, utf8, QByteArrayLiteral("ours again")}}), takenBack);
+    QCOMPARE(m_reader.read(primary, timeout), text);
 }
 
 QTEST_MAIN(TestX11Selections)

@@ -1,16 +1,20 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/x11/QtPasteboard.h"
+#include "platform/linux/x11/X11SelectionReader.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XTestScripting.h"
+#include "platform/linux/x11/XcbAtom.h"
 #include "support/ClipboardOwner.h"
 #include "support/ClipboardWatch.h"
 #include "support/DesktopDriver.h"
+#include "support/IncrementalClipboardOwner.h"
 #include "support/KeystrokeScripts.h"
 
 #include <QBuffer>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -25,6 +29,26 @@ constexpr int keySuper = 133;
 
 using KeystrokeScripts::copyScript;
 using KeystrokeScripts::pasteScript;
+
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(25);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// Polled without turning the event loop, so that nothing of this thread runs meanwhile.
+bool waitWithoutEvents(const std::function<bool()>& condition)
+{
+    const QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -44,6 +68,7 @@ private Q_SLOTS:
     void transientTextIsHandedOverWhileTheGuiThreadIsBusy();
     void theClipboardComesBackAfterAPaste_data();
     void theClipboardComesBackAfterAPaste();
+    void aCopyMadeBeforeTheClipboardComesBackStays();
     void pasteWaitsForHeldModifiers();
     void pasteFromAnotherThread();
     void pasteWithANonLatinLayout();
@@ -64,6 +89,7 @@ private:
     std::unique_ptr<XTestScripting> m_scripting;
     std::unique_ptr<QtPasteboard> m_pasteboard;
     std::unique_ptr<QProcess> m_app;
+    X11SelectionReader m_reader;
     AXUIElement m_field;
     DesktopDriver m_input;
 };
@@ -267,6 +293,13 @@ void TestXTestScripting::theClipboardComesBackAfterAPaste_data()
         << QStringLiteral("xclip") << PasteboardContents{text} << PasteboardContents{text};
     QTest::newRow("image of another client")
         << QStringLiteral("xclip") << PasteboardContents{picture} << PasteboardContents{picture};
+    // xclip hands over anything above a megabyte in parts.
+    const PasteboardItem bigPicture{QStringLiteral("image/png"), QStringLiteral("image/png"), noise(2 * 1024 * 1024)};
+    QTest::newRow("large image of another client, in parts")
+        << QStringLiteral("xclip") << PasteboardContents{bigPicture} << PasteboardContents{bigPicture};
+    const PasteboardItem parts{QStringLiteral("image/png"), QStringLiteral("image/png"), noise(300 * 1024)};
+    QTest::newRow("image in parts of 64 KB")
+        << QStringLiteral("parts") << PasteboardContents{parts} << PasteboardContents{parts};
     QTest::newRow("text formats first, the rest within the bound")
         << QStringLiteral("ours") << PasteboardContents{first, text, second, html}
         << PasteboardContents{text, html, first};
@@ -296,6 +329,12 @@ void TestXTestScripting::theClipboardComesBackAfterAPaste()
         QTRY_VERIFY_WITH_TIMEOUT(Barrier::clipboardOwner() != 0, timeout);
     } else if (owner == QStringLiteral("ours")) {
         m_pasteboard->setContents(held);
+    }
+    std::unique_ptr<IncrementalClipboardOwner> inParts;
+    if (owner == QStringLiteral("parts")) {
+        inParts = std::make_unique<IncrementalClipboardOwner>(
+            held.constFirst().type.toLatin1(), held.constFirst().data, 64 * 1024);
+        QVERIFY(inParts->own());
     }
     auto stopXclip = qScopeGuard([&xclip] {
         xclip.kill();
@@ -333,9 +372,74 @@ void TestXTestScripting::theClipboardComesBackAfterAPaste()
     }
     for (const PasteboardItem& item : kept) {
         QVERIFY2(targets.contains(item.type.toLatin1()), targets.constData());
-        QCOMPARE(readClipboardElsewhere({QStringLiteral("-t"), item.type}), item.data);
+        const QByteArray read = readClipboardElsewhere({QStringLiteral("-t"), item.type});
+        QCOMPARE(read.size(), item.data.size());
+        QVERIFY(read == item.data);
     }
     QVERIFY(!targets.contains("x-kde-passwordManagerHint"));
+}
+
+void TestXTestScripting::aCopyMadeBeforeTheClipboardComesBackStays()
+{
+    const PasteboardItem keep{QStringLiteral("UTF8_STRING"), QStringLiteral("UTF8_STRING"), "KEEP"};
+    const PasteboardItem theirs{QStringLiteral("UTF8_STRING"), QStringLiteral("UTF8_STRING"), "THEIRS \xe2\x9c\x93"};
+    const auto readContents = [this] {
+        // Not through QFuture::waitForFinished, which may run the read on this thread.
+        QFuture<PasteboardContents> read = QtConcurrent::run([this] { return m_pasteboard->contents(); });
+        return waitWithoutEvents([&read] { return read.isFinished(); }) ? read.result() : PasteboardContents();
+    };
+    m_pasteboard->setContents({keep});
+    const PasteboardContents before = readContents();
+    QVERIFY(before.contains(keep));
+    m_pasteboard->clearContents();
+    m_pasteboard->setTransientString(QStringLiteral("pasted ✓"));
+    QVERIFY(!runOnWorker(pasteScript, true).errorDescription);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("pasted ✓"), timeout);
+
+    // A read just before: the contents from before wait a quiet while to go back. From here on no event
+    // loop turns on this thread until the user's copy is made, so they cannot go back before it.
+    const quint32 clipboard = Xcb::atom(X11WindowProperties::guiConnection(), "CLIPBOARD");
+    QCOMPARE(m_reader.read(clipboard, timeout), std::optional(QStringLiteral("pasted ✓")));
+    m_pasteboard->restoreAfterTransientString(before);
+    const quint32 ours = Barrier::clipboardOwner();
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(theirs.data);
+    file.close();
+    QProcess copy;
+    copy.start(QStringLiteral("xclip"),
+               {QStringLiteral("-quiet"),
+                QStringLiteral("-selection"),
+                QStringLiteral("clipboard"),
+                QStringLiteral("-i"),
+                file.fileName()});
+    const auto stopCopy = qScopeGuard([&copy] {
+        copy.kill();
+        copy.waitForFinished(5000);
+    });
+    QVERIFY(copy.waitForStarted(timeout));
+    QVERIFY(waitWithoutEvents([ours] { return Barrier::clipboardOwner() != ours; }));
+
+    // The next insertion saves the user's copy, not what was waiting to go back...
+    const PasteboardContents saved = readContents();
+    QVERIFY(saved.contains(theirs));
+    QVERIFY(!saved.contains(keep));
+    // ...and puts that back after its own paste.
+    m_pasteboard->clearContents();
+    m_pasteboard->setTransientString(QStringLiteral(" again"));
+    QVERIFY(!runOnWorker(pasteScript, true).errorDescription);
+    QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("pasted ✓ again"), timeout);
+    ClipboardWatch watch;
+    m_pasteboard->restoreAfterTransientString(saved);
+    // Read again only once the clipboard has changed hands, as each read holds the restoring off.
+    int seen = watch.changes();
+    QByteArray text = readClipboardElsewhere({});
+    for (int attempt = 0; attempt < 20 && text == " again"; ++attempt) {
+        QVERIFY(QTest::qWaitFor([&watch, seen] { return watch.changes() > seen; }, timeout));
+        seen = watch.changes();
+        text = readClipboardElsewhere({});
+    }
+    QCOMPARE(text, theirs.data);
 }
 
 void TestXTestScripting::transientTextIsHandedOverWhileTheGuiThreadIsBusy()
