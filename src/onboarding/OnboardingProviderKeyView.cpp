@@ -1,6 +1,6 @@
 #include "onboarding/OnboardingProviderKeyView.h"
 
-#include "ui/StoredTextField.h"
+#include "ui/SecureInputView.h"
 #include "ui/SystemColors.h"
 #include "ui/TextStyles.h"
 
@@ -14,7 +14,6 @@ OnboardingProviderKeyView::OnboardingProviderKeyView(const Provider& provider,
                                                      std::function<void()> leave,
                                                      QWidget* parent)
     : OnboardingPage(100, parent)
-    , m_field(new QLineEdit(this))
 {
     addProviderLogo(provider.logo);
     addTitle(provider.title);
@@ -26,14 +25,14 @@ OnboardingProviderKeyView::OnboardingProviderKeyView(const Provider& provider,
     stack->setContentsMargins(0, 20, 0, 0);
     stack->setSpacing(8);
     stack->addWidget(new QLabel(tr("API Key:"), section));
-    m_field->setParent(section);
-    m_field->setPlaceholderText(provider.placeholder);
-    m_field->setAccessibleName(tr("API Key:"));
-    m_field->setFont(TextStyles::systemFont(14));
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: 1px solid %1; "
-                                          "border-radius: 10px; padding: 6px; }")
-                               .arg(SystemColors::color(SystemColor::blue).name()));
-    stack->addWidget(m_field);
+    m_input = new SecureInputView(tr("API Key:"), apiKey.projectedValue(), section);
+    QLineEdit* field = m_input->field();
+    field->setPlaceholderText(provider.placeholder);
+    field->setFont(TextStyles::systemFont(14));
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: 1px solid %1; "
+                                        "border-radius: 10px; padding: 6px; }")
+                             .arg(SystemColors::color(SystemColor::blue).name()));
+    stack->addWidget(m_input);
     auto* note = new QLabel(
         tr("The credentials are securely stored on your device in the desktop's keyring (Secret Service)."), section);
     note->setFont(TextStyles::font(TextStyle::callout));
@@ -42,12 +41,11 @@ OnboardingProviderKeyView::OnboardingProviderKeyView(const Provider& provider,
     column()->addWidget(section);
     addSpacer();
 
-    const Default<QString>::Binding key = apiKey.projectedValue();
-    StoredTextField::bind(m_field, key.get, key.set, [this] {
+    connect(m_input, &SecureInputView::loaded, this, [this] {
         // Typing goes to the key as soon as it takes typing, unless the user has moved the focus meanwhile.
         QWidget* focused = window()->focusWidget();
         if (!focused || focused == this)
-            m_field->setFocus();
+            m_input->field()->setFocus();
         Q_EMIT loaded();
     });
 
@@ -56,4 +54,9 @@ OnboardingProviderKeyView::OnboardingProviderKeyView(const Provider& provider,
     // Neither stores again: every edit already did.
     connect(m_skip, &QPushButton::clicked, this, leave);
     connect(m_next, &QPushButton::clicked, this, leave);
+}
+
+QLineEdit* OnboardingProviderKeyView::keyField() const
+{
+    return m_input->field();
 }

@@ -7,11 +7,12 @@
 #include <functional>
 
 class QLineEdit;
+class SecureInputView;
 
-// The page the three API-key pages share: the provider's logo, a clear-text key field stored into the
-// keyring at every edit (an emptied field removes the key), the skip link and "Next", which do the same.
-// The field shows the stored key, read off the GUI thread, and takes typing, with the keyboard focus,
-// once it has arrived.
+// The page the three API-key pages share: the provider's logo, a key field stored into the keyring at every
+// edit (an emptied field removes the key), the skip link and "Next", which do the same. The field shows the
+// stored key, read off the GUI thread, masked until the user asks to see it (the Settings window's field),
+// and takes typing, with the keyboard focus, once it has arrived.
 class OnboardingProviderKeyView : public OnboardingPage
 {
     Q_OBJECT
@@ -29,7 +30,7 @@ public:
                               std::function<void()> leave,
                               QWidget* parent);
 
-    QLineEdit* keyField() const { return m_field; }
+    QLineEdit* keyField() const;
     QPushButton* skipLink() const { return m_skip; }
     QPushButton* nextButton() const { return m_next; }
 
@@ -38,7 +39,7 @@ Q_SIGNALS:
     void loaded();
 
 private:
-    QLineEdit* m_field;
+    SecureInputView* m_input;
     QPushButton* m_skip;
     QPushButton* m_next;
 };

@@ -1,6 +1,6 @@
 #include "settingswindow/ProviderSettingsView.h"
 
-#include "settingswindow/SecureInputView.h"
+#include "ui/SecureInputView.h"
 
 #include <QComboBox>
 #include <QFormLayout>

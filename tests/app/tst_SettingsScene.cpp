@@ -6,13 +6,13 @@
 #include "settings/Defaults.h"
 #include "settingswindow/GeneralSettingsView.h"
 #include "settingswindow/ProviderSettingsView.h"
-#include "settingswindow/SecureInputView.h"
 #include "settingswindow/SettingsView.h"
 #include "support/DesktopDriver.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
 #include "support/TestEnvironment.h"
 #include "support/XRoundTrip.h"
+#include "ui/SecureInputView.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -329,7 +329,7 @@ private Q_SLOTS:
         auto* openAI = pageOf<OnboardingProviderKeyView>(*flow);
         QVERIFY(Barrier::keyPageLoaded(openAI));
         QCOMPARE(openAI->keyField()->text(), QStringLiteral("sk-old"));
-        QCOMPARE(openAI->keyField()->echoMode(), QLineEdit::Normal);
+        QCOMPARE(openAI->keyField()->echoMode(), QLineEdit::Password);
         openAI->keyField()->selectAll();
         QTest::keyClick(openAI->keyField(), Qt::Key_Delete);
         openAI->nextButton()->click();

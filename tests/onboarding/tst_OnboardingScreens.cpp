@@ -15,13 +15,16 @@
 #include "support/KeyPageLoaded.h"
 #include "support/PixelChecks.h"
 #include "support/TestEnvironment.h"
+#include "ui/SecureInputView.h"
 #include "ui/SystemColors.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QVideoSink>
 #include <QtTest>
 
@@ -189,23 +192,47 @@ private Q_SLOTS:
     {
         QTest::addColumn<Step>("step");
         QTest::addColumn<QString>("name");
-        QTest::newRow("OpenAI") << Step::openAI << "onboarding-5-openai";
-        QTest::newRow("Anthropic") << Step::anthropic << "onboarding-6-anthropic";
-        QTest::newRow("Gemini") << Step::gemini << "onboarding-7-gemini";
+        QTest::addColumn<QString>("item");
+        QTest::newRow("OpenAI") << Step::openAI << "onboarding-5-openai"
+                                << "openAIAPIKey";
+        QTest::newRow("Anthropic") << Step::anthropic << "onboarding-6-anthropic"
+                                   << "anthropicAPIKey";
+        QTest::newRow("Gemini") << Step::gemini << "onboarding-7-gemini"
+                                << "geminiAPIKey";
     }
 
+    // Each page with a key stored earlier: drawn masked, and in the clear once the eye is clicked.
     void keyPages()
     {
         QFETCH(Step, step);
         QFETCH(QString, name);
+        QFETCH(QString, item);
+        const QString key = QStringLiteral("sk-STORED-EARLIER-0123456789");
+        m_test->desktop.keychain->store(item, key);
         const auto window = showAt(step);
         QVERIFY(window);
         auto* page = qobject_cast<OnboardingProviderKeyView*>(window.get()->page());
         QVERIFY(Barrier::keyPageLoaded(page));
+        QCOMPARE(page->keyField()->text(), key);
+        QCOMPARE(page->keyField()->echoMode(), QLineEdit::Password);
         const QImage image = shoot(window.get(), name);
         QLabel* logo = page->findChild<QLabel*>(QStringLiteral("providerLogo"));
         QVERIFY(countNear(image, rectIn(logo, window.get()), SystemColors::color(SystemColor::blue), 40) > 150);
         QCOMPARE(image.size(), QSize(800, 620));
+
+        auto* input = page->findChild<SecureInputView*>();
+        QVERIFY(input);
+        QToolButton* eye = nullptr;
+        for (QToolButton* button : page->keyField()->findChildren<QToolButton*>())
+            eye = button->defaultAction() == input->eyeButton() ? button : eye;
+        QVERIFY(eye && eye->isVisible());
+        const QRect field = rectIn(page->keyField(), window.get());
+        QVERIFY(field.contains(rectIn(eye, window.get())));
+        QTest::mouseClick(eye, Qt::LeftButton);
+        QCOMPARE(page->keyField()->echoMode(), QLineEdit::Normal);
+        const QImage shown = shoot(window.get(), name + QStringLiteral("-key-shown"));
+        // The field is drawn anew, with the key in the clear.
+        QVERIFY(shown.copy(field) != image.copy(field));
     }
 };
 

@@ -4,8 +4,8 @@
 #include "platform/linux/keyring/SecretServiceKeychain.h"
 #include "settings/Defaults.h"
 #include "settingswindow/OpenAISettingsView.h"
-#include "settingswindow/SecureInputView.h"
 #include "support/TestEnvironment.h"
+#include "ui/SecureInputView.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

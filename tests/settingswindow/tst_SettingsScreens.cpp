@@ -1,13 +1,13 @@
 // The Settings window on a real X server: each of the six tabs saved as a PNG in the build tree
 // (tests/settingswindow/screenshots/) with checks that its tab icons and controls are drawn.
 #include "settings/Defaults.h"
-#include "settingswindow/SecureInputView.h"
 #include "settingswindow/SettingsView.h"
 #include "signals/GlobalHotkeys.h"
 #include "support/MemoryDesktop.h"
 #include "support/PixelChecks.h"
 #include "support/PromptPanelHotkey.h"
 #include "support/TestEnvironment.h"
+#include "ui/SecureInputView.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

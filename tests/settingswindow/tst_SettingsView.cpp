@@ -4,7 +4,6 @@
 #include "settings/Defaults.h"
 #include "settingswindow/GeneralSettingsView.h"
 #include "settingswindow/OllamaSettingsView.h"
-#include "settingswindow/SecureInputView.h"
 #include "settingswindow/SettingsView.h"
 #include "settingswindow/ShortcutSettingsView.h"
 #include "signals/GlobalHotkeys.h"
@@ -12,6 +11,7 @@
 #include "support/PromptPanelHotkey.h"
 #include "support/ProviderBaseUrls.h"
 #include "ui/HotkeyRecorder.h"
+#include "ui/SecureInputView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -119,12 +119,11 @@ void JsonFileUserDefaults::write()
         return;
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath())) {
-        warnOnce(m_warnedWrite,
-                 QStringLiteral("Settings could not be saved: cannot create %1").arg(info.absolutePath()));
+        reportWriteFailure(QStringLiteral("cannot create %1").arg(info.absolutePath()));
         return;
     }
     // Serialises the read-merge-write with other instances; if the lock cannot be had (a stale lock of a
-    // hung process), writing anyway keeps this process's settings.
+    // hung process, a full disk), writing anyway keeps this process's settings.
     QLockFile fileLock(m_filePath + QStringLiteral(".lock"));
     fileLock.setStaleLockTime(10000);
     fileLock.tryLock(2000);
@@ -144,19 +143,40 @@ void JsonFileUserDefaults::write()
             merged.remove(it.key());
     }
 
+    // Unbuffered: every write reaches the disk here, where its failure can be seen with its cause.
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        warnOnce(m_warnedWrite,
-                 QStringLiteral("Settings could not be saved to %1: %2").arg(m_filePath, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reportWriteFailure(file.errorString());
         return;
     }
-    file.write(QJsonDocument(merged).toJson(QJsonDocument::Indented));
+    // commit() would rename whatever reached the disk, even after a failed write (a full disk): only a file
+    // written whole may replace the old one.
+    const QByteArray bytes = QJsonDocument(merged).toJson(QJsonDocument::Indented);
+    for (qint64 written = 0; written < bytes.size();) {
+        // A short write gives no cause; the next one fails at once and names it (no space, file too large).
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            reportWriteFailure(reason);
+            return;
+        }
+        written += count;
+    }
     if (!file.commit()) {
-        warnOnce(m_warnedWrite,
-                 QStringLiteral("Settings could not be saved to %1: %2").arg(m_filePath, file.errorString()));
+        reportWriteFailure(file.errorString());
         return;
     }
     m_values = merged;
+    m_warnedWrite = false;
+}
+
+void JsonFileUserDefaults::reportWriteFailure(const QString& reason)
+{
+    warnOnce(m_warnedWrite,
+             QStringLiteral("🔴 Settings could not be saved to %1 (%2); the file is left as it was and the changes "
+                            "are kept in memory")
+                 .arg(m_filePath, reason));
 }
 
 void JsonFileUserDefaults::warnOnce(bool& warned, const QString& text) const

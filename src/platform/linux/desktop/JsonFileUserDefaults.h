@@ -12,7 +12,8 @@
 // Before writing, the file is read again and this process's own changes are laid over it, so keys
 // another instance wrote meanwhile survive and no key this process wrote is ever lost. A file that
 // cannot be read or parsed reads as empty and is renamed aside with a ".corrupt-<time>" suffix, never
-// deleted; a warning is logged once. Thread-safe.
+// deleted; a warning is logged once. A write that fails (a full disk) leaves the file as it was and is
+// logged once until a write works again; the values stay in memory and go into the next write. Thread-safe.
 class JsonFileUserDefaults : public UserDefaults
 {
 public:
@@ -40,6 +41,7 @@ private:
     void setAside(const QString& problem) const;
     void change(const QString& key, std::optional<QJsonValue> value);
     void write();
+    void reportWriteFailure(const QString& reason);
     void warnOnce(bool& warned, const QString& text) const;
 
     const QString m_filePath;
@@ -49,6 +51,7 @@ private:
     // Set when a broken file could not be moved aside: writing would destroy it.
     mutable bool m_writesDisabled = false;
     mutable bool m_warnedRead = false;
+    // Set by a failed write, cleared by one that works: a streak of failures is said once.
     bool m_warnedWrite = false;
     // Every key this process set (a value) or removed (nothing), applied over each fresh read.
     QHash<QString, std::optional<QJsonValue>> m_ownChanges;

@@ -9,7 +9,41 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
+
+namespace {
+
+// While it lives, every write of this process past the given size fails with EFBIG (SIGXFSZ ignored), as a
+// write to a full disk fails with ENOSPC: a real failing write, without mounting a small file system.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{bytes, m_previous.rlim_max};
+        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+    bool m_active = false;
+};
+
+} // namespace
 
 // The settings file: typed round trips, atomic replacement, broken files set aside, several writers.
 class TestJsonFileUserDefaults : public QObject
@@ -153,6 +187,51 @@ private Q_SLOTS:
         QCOMPARE(fileContents(), QJsonObject({{QStringLiteral("autoCompleteEnabled"), false}}));
         QCOMPARE(warnings.warnings().size(), 1);
         QVERIFY(warnings.warnings().first().contains(aside.first()));
+    }
+
+    // A write that fails (a full disk) leaves the file as it was, says so once, and keeps the values in memory;
+    // after a save that works, the next failure is said again.
+    void failedWriteKeepsTheFileAndSaysSoOncePerFailure()
+    {
+        const QByteArray before = R"({"autoCompleteEnabled": false, "openAISelectedModel": "gpt-4o"})";
+        writeFile(before);
+        JsonFileUserDefaults defaults(path());
+        const WarningCounter warnings;
+        {
+            const FileSizeLimit limit(8);
+            QVERIFY(limit.isActive());
+            defaults.setBool(QStringLiteral("autoInsertInAppEnabled"), true);
+            defaults.setString(QStringLiteral("activeAIProvider"), QStringLiteral("Ollama"));
+        }
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(QFileInfo(path()).absolutePath()).entryList({QStringLiteral("settings.json*")}, QDir::Files),
+                 QStringList{QStringLiteral("settings.json")});
+        QCOMPARE(warnings.warnings().size(), 1);
+        QVERIFY(warnings.warnings().first().startsWith(QStringLiteral("🔴 Settings could not be saved")));
+        QVERIFY2(warnings.warnings().first().contains(QStringLiteral("File too large")),
+                 qPrintable(warnings.warnings().first()));
+        QCOMPARE(defaults.object(QStringLiteral("autoInsertInAppEnabled")), QVariant(true));
+        QCOMPARE(defaults.object(QStringLiteral("activeAIProvider")), QVariant(QStringLiteral("Ollama")));
+        QCOMPARE(defaults.object(QStringLiteral("openAISelectedModel")), QVariant(QStringLiteral("gpt-4o")));
+
+        // Room again: everything kept in memory is saved, and nothing more is said.
+        defaults.setBool(QStringLiteral("shortcutReminderEnabled"), false);
+        const QJsonObject saved{{QStringLiteral("autoCompleteEnabled"), false},
+                                {QStringLiteral("openAISelectedModel"), QStringLiteral("gpt-4o")},
+                                {QStringLiteral("autoInsertInAppEnabled"), true},
+                                {QStringLiteral("activeAIProvider"), QStringLiteral("Ollama")},
+                                {QStringLiteral("shortcutReminderEnabled"), false}};
+        QCOMPARE(fileContents(), saved);
+        QCOMPARE(warnings.warnings().size(), 1);
+
+        {
+            const FileSizeLimit limit(8);
+            defaults.setBool(QStringLiteral("shortcutReminderEnabled"), true);
+        }
+        QCOMPARE(fileContents(), saved);
+        QCOMPARE(warnings.warnings().size(), 2);
     }
 
     void foreignValuesComeBackAsTheyAre()

@@ -1,4 +1,4 @@
-#include "settingswindow/SecureInputView.h"
+#include "ui/SecureInputView.h"
 
 #include "ui/StoredTextField.h"
 #include "ui/SymbolImage.h"
