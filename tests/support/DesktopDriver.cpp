@@ -1,5 +1,7 @@
 #include "support/DesktopDriver.h"
 
+#include "support/Deadline.h"
+
 #include <QDebug>
 #include <QProcess>
 #include <X11/Xatom.h>
@@ -51,7 +53,7 @@ void DesktopDriver::movePointer(int x, int y)
 }
 
 namespace {
-constexpr int xdotoolTimeoutMs = 30000;
+constexpr int xdotoolTimeoutMs = Deadline::desktopStepMs;
 bool failed = false;
 int recordFailure(Display*, XErrorEvent*)
 {

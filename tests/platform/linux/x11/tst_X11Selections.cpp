@@ -2,6 +2,7 @@
 // headless desktop: what we hold is served to it, what it holds is read (in parts when large).
 #include "platform/linux/x11/X11SelectionOwner.h"
 #include "platform/linux/x11/X11SelectionReader.h"
+#include "support/Deadline.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int timeout = 20000;
+constexpr int timeout = Deadline::desktopStepMs;
 constexpr quint32 primary = 1; // a predefined atom
 
 // Larger than xclip hands over in one piece: it sends it in parts.

@@ -4,6 +4,7 @@
 #include "platform/linux/x11/XTestScripting.h"
 #include "support/ClipboardOwner.h"
 #include "support/ClipboardWatch.h"
+#include "support/Deadline.h"
 #include "support/DesktopDriver.h"
 #include "support/KeystrokeScripts.h"
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int timeout = 20000;
+constexpr int timeout = Deadline::desktopStepMs;
 constexpr int keySuper = 133;
 
 using KeystrokeScripts::copyScript;
