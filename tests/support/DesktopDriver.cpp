@@ -25,6 +25,15 @@ void DesktopDriver::key(int x11KeyCode, bool down)
     sync();
 }
 
+void DesktopDriver::setAutoRepeat(bool on)
+{
+    if (on)
+        XAutoRepeatOn(m_display);
+    else
+        XAutoRepeatOff(m_display);
+    sync();
+}
+
 void DesktopDriver::chord(std::initializer_list<int> x11KeyCodes)
 {
     for (const int code : x11KeyCodes)
