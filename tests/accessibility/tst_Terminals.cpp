@@ -10,6 +10,7 @@
 #include "platform/Scripting.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XTestScripting.h"
+#include "support/Deadline.h"
 #include "support/DesktopDriver.h"
 #include "support/KeystrokeScripts.h"
 #include "support/PendingScripts.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int timeout = 20000;
+constexpr int timeout = Deadline::desktopStepMs;
 
 void xdotool(const QStringList& arguments)
 {

@@ -13,6 +13,7 @@
 #include "platform/memory/MemoryBundle.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
+#include "support/Deadline.h"
 #include "support/DesktopDriver.h"
 #include "support/PendingScripts.h"
 
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int timeout = 20000;
+constexpr int timeout = Deadline::desktopStepMs;
 const QString kOwnIdentifier = QStringLiteral("com.corbrook.tavolinai");
 
 void xdotool(const QStringList& arguments)

@@ -10,6 +10,7 @@
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "settings/Defaults.h"
 #include "signals/GlobalHotkeys.h"
+#include "support/Deadline.h"
 #include "support/DesktopDriver.h"
 #include "support/EventLoopDrain.h"
 #include "support/KeyPageLoaded.h"
@@ -52,7 +53,7 @@ private:
     // The window of the first start, in front and holding the keyboard, at a step.
     OnboardingView* present(Step step)
     {
-        if (!m_scene->presentIfNeeded() || !QTest::qWaitForWindowActive(m_scene->window()))
+        if (!m_scene->presentIfNeeded() || !QTest::qWaitForWindowActive(m_scene->window(), Deadline::desktopStepMs))
             return nullptr;
         auto* flow = qobject_cast<OnboardingView*>(m_scene->window()->content());
         if (step != Step::introduction)
@@ -94,7 +95,7 @@ private Q_SLOTS:
         editor.show();
         editor.activateWindow();
         // In front before ours comes, so that ours is the one given the keyboard last.
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QVERIFY(QTest::qWaitForWindowActive(&editor, Deadline::desktopStepMs));
         QVERIFY(present(Step::introduction));
         QVERIFY(Barrier::drainEventLoop() && Barrier::xRoundTrip());
         const X11WindowProperties windows(X11WindowProperties::guiConnection());
@@ -135,7 +136,7 @@ private Q_SLOTS:
         }
         QList<QPointer<QObject>> running{flow, flow->page()};
         if (step == Step::introduction)
-            QTRY_VERIFY(flow->findChild<QMediaPlayer*>());
+            QTRY_VERIFY_WITH_TIMEOUT(flow->findChild<QMediaPlayer*>(), Deadline::desktopStepMs);
         for (QMediaPlayer* player : flow->findChildren<QMediaPlayer*>())
             running.append(player);
         for (QVideoSink* sink : flow->findChildren<QVideoSink*>())
@@ -214,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(flow);
         auto* skip = flow->page()->findChild<QPushButton*>(QStringLiteral("skipLink"));
         skip->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), skip);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), skip, Deadline::desktopStepMs);
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QCOMPARE(flow->step(), Step::hotkeySelection);
     }

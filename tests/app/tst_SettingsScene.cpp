@@ -7,6 +7,7 @@
 #include "settingswindow/GeneralSettingsView.h"
 #include "settingswindow/ProviderSettingsView.h"
 #include "settingswindow/SettingsView.h"
+#include "support/Deadline.h"
 #include "support/DesktopDriver.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
@@ -37,13 +38,13 @@ private:
     SettingsView* open()
     {
         m_scene->open();
-        if (!QTest::qWaitForWindowActive(m_scene->window()))
+        if (!QTest::qWaitForWindowActive(m_scene->window(), Deadline::desktopStepMs))
             return nullptr;
         auto* view = qobject_cast<SettingsView*>(m_scene->window()->content());
         for (SecureInputView* input : view->findChildren<SecureInputView*>()) {
             if (!input->field()->isEnabled()) {
                 QSignalSpy loaded(input, &SecureInputView::loaded);
-                if (!loaded.wait(5000))
+                if (!loaded.wait(Deadline::desktopStepMs))
                     return nullptr;
             }
         }
@@ -149,7 +150,9 @@ private Q_SLOTS:
         if (fromKeyField) {
             view->tabView()->setCurrentIndex(static_cast<int>(Tabs::openAI));
             providerTab(view, Tabs::openAI)->apiKeyInput()->field()->setFocus();
-            QTRY_COMPARE(QApplication::focusWidget(), providerTab(view, Tabs::openAI)->apiKeyInput()->field());
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                      providerTab(view, Tabs::openAI)->apiKeyInput()->field(),
+                                      Deadline::desktopStepMs);
         }
         const QPointer<SettingsView> content(view);
         QVERIFY(DesktopDriver::xdotool({QStringLiteral("key"), keys}));

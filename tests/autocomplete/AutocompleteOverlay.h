@@ -5,6 +5,7 @@
 
 #include "autocomplete/AutocompleteViewModel.h"
 #include "autocomplete/views/AutocompleteView.h"
+#include "autocomplete/views/AutocompleteWindowController.h"
 #include "autocomplete/views/NonActivatingFloatingPanel.h"
 #include "support/OpenAIStandIn.h"
 #include "support/OpenAIStreamChunks.h"
@@ -15,8 +16,10 @@ struct AutocompleteOverlay
 {
     AIVendorService service;
     AutocompleteViewModel vm{&service};
-    NonActivatingFloatingPanel panel{QStringLiteral("autocomplete"), QRect(0, 0, 60, 25)};
     AutocompleteView* view = new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147));
+    AutocompleteWindowController controller{
+        std::make_unique<NonActivatingFloatingPanel>(AutocompleteWindowController::identifier(), QRect(0, 0, 60, 25))};
+    NonActivatingFloatingPanel& panel = *controller.window();
 
     AutocompleteOverlay() { panel.setContentView(view); }
 

@@ -5,6 +5,7 @@
 #include "autocomplete/AutocompleteViewModel.h"
 #include "autocomplete/views/AutocompleteView.h"
 #include "autocomplete/views/NonActivatingFloatingPanel.h"
+#include "autocomplete/views/OverlayPlacement.h"
 #include "autocomplete/views/ShortcutReminderView.h"
 #include "autocomplete/views/ShortcutReminderWindowController.h"
 #include "platform/KeyCodes.h"
@@ -16,6 +17,8 @@
 #include "support/OpenAIStandIn.h"
 #include "support/OpenAIStreamChunks.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 class TestOverlayPanels : public QObject
@@ -118,6 +121,75 @@ private Q_SLOTS:
         vm.cancelAutoComplete();
         QVERIFY(!tabTaken());
         QVERIFY(!vm.autocompleteTask());
+    }
+
+    void placementKeepsTheOverlayOnTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("caret");
+        QTest::addColumn<int>("wantedHeight");
+        QTest::addColumn<QRect>("placed");
+        // A screen of 1000 by 800 below a bar 40 high, the overlay 600 wide and at least 100 high.
+        QTest::newRow("room below") << QPoint(100, 300) << 400 << QRect(100, 300, 600, 400);
+        QTest::newRow("exactly the room below") << QPoint(100, 440) << 400 << QRect(100, 440, 600, 400);
+        QTest::newRow("one pixel short below: above the caret") << QPoint(100, 441) << 400 << QRect(100, 41, 600, 400);
+        QTest::newRow("no room on either side, more above: cut above")
+            << QPoint(100, 700) << 900 << QRect(100, 40, 600, 660);
+        QTest::newRow("no room on either side, more below: cut below")
+            << QPoint(100, 300) << 900 << QRect(100, 300, 600, 540);
+        QTest::newRow("the same room both sides: cut below") << QPoint(100, 440) << 900 << QRect(100, 440, 600, 400);
+        QTest::newRow("near the right edge: moved left") << QPoint(900, 300) << 100 << QRect(400, 300, 600, 100);
+        QTest::newRow("left of the screen: moved right") << QPoint(-50, 300) << 100 << QRect(0, 300, 600, 100);
+        QTest::newRow("at the very bottom: above") << QPoint(100, 840) << 100 << QRect(100, 740, 600, 100);
+    }
+
+    void placementKeepsTheOverlayOnTheScreen()
+    {
+        QFETCH(QPoint, caret);
+        QFETCH(int, wantedHeight);
+        QFETCH(QRect, placed);
+        const QRect screen(0, 40, 1000, 800);
+        QCOMPARE(OverlayPlacement::at(caret, QSize(600, wantedHeight), 100, screen), placed);
+    }
+
+    // Cut to the room on the screen, the suggestion says that more follows; given room, it shows it all.
+    void cutSuggestionEndsWithAnEllipsis()
+    {
+        OpenAIStandIn server;
+        QVERIFY(server.start(QStringLiteral("gpt-4o-mini")));
+        AIVendorService service;
+        AutocompleteViewModel vm(&service);
+        NonActivatingFloatingPanel panel(QStringLiteral("autocomplete"), QRect(0, 0, 60, 25));
+        auto* view = new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147));
+        panel.setContentView(view);
+        QStringList lines;
+        for (int i = 1; i <= 200; ++i)
+            lines.append(QStringLiteral("Line %1 of a suggestion too long for any screen").arg(i));
+        const QString text = lines.join(u'\n');
+        server.enqueue(FixtureHttpServer::Reply::stream(
+            "text/event-stream", {OpenAIStreamChunks::content(text), OpenAIStreamChunks::done}, 5));
+        vm.requestCompletion(QStringLiteral("gpt-4o-mini"), {});
+        QTRY_COMPARE(vm.autocompleteResponse(), text);
+
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        panel.placeAt(QPoint(10, screen.top() + 50));
+        QVERIFY(screen.contains(panel.geometry()));
+        QCOMPARE(view->height(), panel.height());
+        const QString drawn = view->drawnText();
+        const QStringList drawnLines = drawn.split(u'\n');
+        QVERIFY2(drawnLines.size() > 2 && drawnLines.size() < lines.size(), qPrintable(drawn));
+        QCOMPARE(drawnLines.mid(0, drawnLines.size() - 1), lines.mid(0, drawnLines.size() - 1));
+        QVERIFY(drawnLines.last().endsWith(QChar(0x2026)));
+        // All of it drawn within the view.
+        QVERIFY(view->fontMetrics().boundingRect(view->rect(), Qt::TextWordWrap, drawn).height() <= view->height());
+
+        // A line too wide for the view is wrapped, not cut: the ellipsis comes only where lines are left out.
+        const QString wide = QStringLiteral("word ").repeated(300).trimmed();
+        server.enqueue(FixtureHttpServer::Reply::stream(
+            "text/event-stream", {OpenAIStreamChunks::content(wide), OpenAIStreamChunks::done}, 5));
+        vm.requestCompletion(QStringLiteral("gpt-4o-mini"), {});
+        QTRY_COMPARE(vm.autocompleteResponse(), wide);
+        QVERIFY(panel.height() > AutocompleteView::kMinimumHeight);
+        QCOMPARE(view->drawnText(), wide);
     }
 
     void translucentWithACompositor()

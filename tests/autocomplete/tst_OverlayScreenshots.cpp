@@ -9,6 +9,10 @@
 #include "autocomplete/views/NonActivatingFloatingPanel.h"
 #include "autocomplete/views/ShortcutReminderView.h"
 #include "autocomplete/views/ShortcutReminderWindowController.h"
+#include "platform/Platform.h"
+#include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/x11/X11WindowProperties.h"
+#include "support/Deadline.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
 #include "support/OpenAIStandIn.h"
@@ -18,6 +22,7 @@
 #include "support/XRoundTrip.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -48,12 +53,19 @@ private:
     std::unique_ptr<MemoryDesktop> m_desktop;
     std::unique_ptr<OpenAIStandIn> m_server;
 
-    // Shown at the point, as the hub shows an overlay at the caret; grabbed from the server.
-    static QImage shoot(NonActivatingFloatingPanel* panel, const QPoint& at, const QString& name)
+    // Shown at the caret, as the hub shows an overlay there; grabbed from the server.
+    static QImage shoot(NonActivatingFloatingPanel* panel, const QPoint& caret, const QString& name)
     {
+        panel->placeAt(caret);
         panel->orderFront();
-        panel->windowHandle()->setFramePosition(at);
-        if (!QTest::qWaitForWindowExposed(panel) || !Barrier::xRoundTrip() || !Barrier::drainEventLoop())
+        return grab(panel, name);
+    }
+
+    // The panel as the server shows it, saved.
+    static QImage grab(NonActivatingFloatingPanel* panel, const QString& name)
+    {
+        if (!QTest::qWaitForWindowExposed(panel, Deadline::desktopStepMs) || !Barrier::xRoundTrip()
+            || !Barrier::drainEventLoop())
             return {};
         panel->repaint();
         if (!Barrier::xRoundTrip())
@@ -122,24 +134,87 @@ private Q_SLOTS:
         QVERIFY(ink.bottom() < image.height());
     }
 
-    void overlayStopsAtTheBottomOfTheScreen()
+    void overlayStaysOnTheScreen_data()
     {
-        AutocompleteOverlay overlay;
-        AutocompleteViewModel& vm = overlay.vm;
-        NonActivatingFloatingPanel& panel = overlay.panel;
-        QStringList lines;
-        for (int i = 1; i <= 40; ++i)
-            lines.append(QStringLiteral("Line %1").arg(i));
-        QVERIFY(overlay.suggest(*m_server, lines.join(u'\n')));
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QTest::addColumn<int>("lines");
+        // The caret this far above the bottom of the screen.
+        QTest::addColumn<int>("caretFromBottom");
+        QTest::addColumn<bool>("above");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("room below") << 20 << 900 << false << true;
+        QTest::newRow("near the bottom: above the caret") << 20 << 160 << true << true;
+        QTest::newRow("taller than either room, more above: cut") << 90 << 160 << true << false;
+        QTest::newRow("taller than either room, more below: cut") << 90 << 900 << false << false;
+    }
 
-        const QPoint caret(100, screen.bottom() + 1 - 160);
-        QVERIFY(!shoot(&panel, caret, QStringLiteral("autocomplete-at-the-bottom")).isNull());
-        QCOMPARE(panel.geometry().top(), caret.y());
-        QCOMPARE(panel.geometry().bottom(), screen.bottom());
-        // Moved up again, it has room for the whole text.
-        QVERIFY(!shoot(&panel, QPoint(100, 40), QStringLiteral("autocomplete-at-the-top")).isNull());
-        QVERIFY(panel.height() > 160);
+    // Shown as the hub shows it, through the accessibility interface's window position, and read back
+    // from the X server: wholly on the screen, clear of the caret's line, all of the suggestion drawn or
+    // the lines that fit with an ellipsis at the end.
+    void overlayStaysOnTheScreen()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, caretFromBottom);
+        QFETCH(bool, above);
+        QFETCH(bool, whole);
+        PlatformServices services = Platform::services();
+        services.accessibility = std::make_shared<AtspiAccessibility>();
+        Platform::install(services);
+        const auto restore = qScopeGuard([this] { m_desktop->install(); });
+        AutocompleteOverlay overlay;
+        QStringList text;
+        for (int i = 1; i <= lines; ++i)
+            text.append(QStringLiteral("Line %1 of the suggestion").arg(i));
+        QVERIFY(overlay.suggest(*m_server, text.join(u'\n')));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint caret(100, screen.bottom() + 1 - caretFromBottom);
+
+        overlay.controller.showPanel(false, AutocompleteWindowController::identifier(), caret);
+        const QImage image =
+            grab(&overlay.panel,
+                 QStringLiteral("autocomplete-%1-lines-%2-above-the-bottom").arg(lines).arg(caretFromBottom));
+        QVERIFY(!image.isNull());
+        const std::optional<QRect> shown =
+            X11WindowProperties::ofGuiConnection()->frame(quint32(overlay.panel.winId()));
+        QVERIFY(shown);
+        const QByteArray where = QStringLiteral("%1,%2 %3x%4 for the caret at %5,%6")
+                                     .arg(shown->x())
+                                     .arg(shown->y())
+                                     .arg(shown->width())
+                                     .arg(shown->height())
+                                     .arg(caret.x())
+                                     .arg(caret.y())
+                                     .toUtf8();
+        QVERIFY2(screen.contains(*shown), where.constData());
+        QVERIFY2(shown->left() == caret.x(), where.constData());
+        QVERIFY2(above ? shown->bottom() + 1 == caret.y() : shown->top() == caret.y(), where.constData());
+
+        const QColor ink = overlay.view->textForegroundColor();
+        const int lineSpacing = overlay.view->fontMetrics().lineSpacing();
+        const QString drawn = overlay.view->drawnText();
+        if (whole) {
+            QCOMPARE(drawn, text.join(u'\n'));
+            QVERIFY2(inkBox(image, ink).bottom() > (lines - 1) * lineSpacing,
+                     qPrintable(QString::number(inkBox(image, ink).bottom())));
+        } else {
+            // The room filled with the first lines, the last ending in an ellipsis.
+            const QStringList drawnLines = drawn.split(u'\n');
+            QVERIFY2(drawnLines.size() > 10 && drawnLines.size() < lines, qPrintable(drawn));
+            QCOMPARE(drawnLines.mid(0, drawnLines.size() - 1), text.mid(0, drawnLines.size() - 1));
+            QVERIFY2(drawnLines.last().endsWith(QChar(0x2026)), qPrintable(drawnLines.last()));
+            QVERIFY2(inkBox(image, ink).bottom() > image.height() - 2 * lineSpacing,
+                     qPrintable(QStringLiteral("%1 of %2").arg(inkBox(image, ink).bottom()).arg(image.height())));
+        }
+
+        // Moved up again: the whole text has room below the caret, unless it is taller than the screen.
+        overlay.controller.showPanel(false, AutocompleteWindowController::identifier(), QPoint(100, 40));
+        const auto serverTopLeft = [&overlay] {
+            return X11WindowProperties::ofGuiConnection()
+                ->frame(quint32(overlay.panel.winId()))
+                .value_or(QRect())
+                .topLeft();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(serverTopLeft(), QPoint(100, 40), Deadline::desktopStepMs);
+        QCOMPARE(overlay.view->drawnText() == text.join(u'\n'), whole);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "autocomplete/views/NonActivatingFloatingPanel.h"
 #include "autocomplete/views/ShortcutReminderView.h"
 #include "autocomplete/views/ShortcutReminderWindowController.h"
+#include "support/Deadline.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
 #include "support/OpenAIStreamChunks.h"
@@ -85,12 +86,12 @@ private:
     // Once every Expose the server sent has been answered with a paint and that paint is on the screen.
     static bool settled() { return Barrier::xRoundTrip() && Barrier::drainEventLoop() && Barrier::xRoundTrip(); }
 
-    // Shown at the point, as the hub shows an overlay at the caret.
-    static bool showAt(NonActivatingFloatingPanel& panel, const QPoint& at)
+    // Shown at the caret, as the hub shows an overlay there.
+    static bool showAt(NonActivatingFloatingPanel& panel, const QPoint& caret)
     {
+        panel.placeAt(caret);
         panel.orderFront();
-        panel.windowHandle()->setFramePosition(at);
-        return QTest::qWaitForWindowExposed(&panel) && settled();
+        return QTest::qWaitForWindowExposed(&panel, Deadline::desktopStepMs) && settled();
     }
 
     // The screen around the area, saved; every pixel outside `drawn` (global) must be the backdrop's, and
@@ -144,7 +145,7 @@ private Q_SLOTS:
         m_backdrop = std::make_unique<Backdrop>();
         m_backdrop->setGeometry(QRect(0, 0, 1000, 700));
         m_backdrop->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get(), Deadline::desktopStepMs));
         QVERIFY(settled());
         QVERIFY(m_backdrop->paints > 0);
     }

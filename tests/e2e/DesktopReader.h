@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AXTypes.h"
+#include "support/Deadline.h"
 
 #include <QRect>
 #include <QString>
@@ -30,6 +31,6 @@ std::optional<QRect> frameOfText(qint32 pid, const QString& text);
 std::optional<QRect> boundsOfText(qint32 pid, const QString& text);
 
 // Waits for the condition, keeping the event loop turning; false when it did not hold within timeoutMs.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = Deadline::desktopStepMs);
 
 } // namespace DesktopReader

@@ -456,6 +456,13 @@ private Q_SLOTS:
         // Once it runs again the editor handles the paste key it was sent: the sentinel typed after it shows
         // that it has, and nothing came before the sentinel.
         ::kill(pid_t(editorPid()), SIGCONT);
+        // Typed only once the editor runs and has the keyboard again: keys sent before go wherever the
+        // keyboard was while the application was ending.
+        QVERIFY2(waitFor([this] {
+                     return m_desktop.activeWindowPid() == m_editor->processId()
+                         && textAreaValue(editorPid()).has_value();
+                 }),
+                 qPrintable(QStringLiteral("the window of process %1 is active").arg(m_desktop.activeWindowPid())));
         DesktopDriver::keys(QStringLiteral("End"));
         DesktopDriver::type(QStringLiteral("Z"));
         QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QString()).endsWith('Z'); }),
@@ -556,7 +563,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const QString suggestion = QStringLiteral("ld, how are you?");
-        for (int i = 0; i < 24; ++i)
+        for (int i = 0; i < 32; ++i)
             m_server->enqueue(ollamaAnswer({suggestion}, 5));
         // Keys typed before the application follows the editor ask for nothing: a key that asks for a
         // suggestion shows that it does, and is taken back.
@@ -573,24 +580,57 @@ private Q_SLOTS:
             DesktopDriver::keys(QStringLiteral("BackSpace"));
         QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QStringLiteral("?")).isEmpty(); }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
-        DesktopDriver::type(QStringLiteral("Hello wor"));
         // The suggestion for the whole text typed: any shown before was for less, and its request is over.
-        QVERIFY2(waitFor([this] {
-                     return !m_server->requests().isEmpty()
-                         && m_server->requests()
-                                .constLast()
-                                .json()
-                                .value("messages")
-                                .toArray()
-                                .last()
-                                .toObject()
-                                .value("content")
-                                .toString()
-                         == QStringLiteral("Hello wor");
-                 }),
-                 "no suggestion was asked for the text typed");
-        QVERIFY2(waitFor([this, &suggestion] { return containsText(texts(appPid()), suggestion); }),
-                 "no suggestion is shown");
+        // It is asked for when a key goes up, with the text the editor shows then: the last key is held down
+        // until the editor shows it, or a busy editor could still be behind the application's look at its
+        // text. The server's repeat of a held key is off meanwhile.
+        m_desktop.setAutoRepeat(false);
+        const auto repeatAgain = qScopeGuard([this] { m_desktop.setAutoRepeat(true); });
+        const auto typeLastKey = [this] {
+            const int r = m_desktop.keyCode("r");
+            m_desktop.key(r, true);
+            const bool shown = waitFor([this] { return textAreaValue(editorPid()) == QStringLiteral("Hello wor"); });
+            m_desktop.key(r, false);
+            return shown;
+        };
+        const auto askedForAll = [this] {
+            return !m_server->requests().isEmpty()
+                && m_server->requests()
+                       .constLast()
+                       .json()
+                       .value("messages")
+                       .toArray()
+                       .last()
+                       .toObject()
+                       .value("content")
+                       .toString()
+                == QStringLiteral("Hello wor");
+        };
+        const auto shown = [this, &suggestion] { return containsText(texts(appPid()), suggestion); };
+        // On a busy machine the editor may not answer the application within its bound, for the key or for
+        // the caret report after it; the application then asks or shows nothing for it and says so in its
+        // log, and the last key is typed again.
+        const QString noAnswer = QStringLiteral("🔴 Accessibility: no answer to");
+        DesktopDriver::type(QStringLiteral("Hello wo"));
+        QVERIFY2(waitFor([this] { return textAreaValue(editorPid()) == QStringLiteral("Hello wo"); }),
+                 qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const qsizetype unanswered = m_appOutput.count(noAnswer);
+            QVERIFY2(typeLastKey(), qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
+            const auto done = [&] { return askedForAll() && shown(); };
+            if (!waitFor([&] { return done() || m_appOutput.count(noAnswer) > unanswered; }) || done())
+                break;
+            DesktopDriver::keys(QStringLiteral("BackSpace"));
+            QVERIFY2(waitFor([this] { return textAreaValue(editorPid()) == QStringLiteral("Hello wo"); }),
+                     qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
+        }
+        QStringList asked;
+        for (const FixtureHttpServer::Request& request : m_server->requests())
+            asked.append(request.json().value("messages").toArray().last().toObject().value("content").toString());
+        QVERIFY2(askedForAll(),
+                 qPrintable(QStringLiteral("no suggestion was asked for the text typed, only for: ")
+                            + asked.join(QStringLiteral(" | "))));
+        QVERIFY2(shown(), "no suggestion is shown");
         // The overlay stands over the editor, near its caret.
         QVERIFY(
             !DesktopDriver::xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(appPid())}).isEmpty());

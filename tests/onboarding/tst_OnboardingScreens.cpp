@@ -12,6 +12,7 @@
 #include "onboarding/VideoPlayerView.h"
 #include "settings/Defaults.h"
 #include "signals/GlobalHotkeys.h"
+#include "support/Deadline.h"
 #include "support/KeyPageLoaded.h"
 #include "support/PixelChecks.h"
 #include "support/TestEnvironment.h"
@@ -47,7 +48,7 @@ private:
         if (step != Step::introduction)
             window->setStep(step);
         window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        if (!QTest::qWaitForWindowExposed(window.get(), Deadline::desktopStepMs))
             return nullptr;
         return window;
     }
@@ -120,12 +121,12 @@ private Q_SLOTS:
         auto* first =
             new VideoPlayerView(VideoPlayerView::loopingPlayer(QStringLiteral("no-such-video"), &page), &page);
         page.show();
-        QTRY_VERIFY(first->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(first->isHidden(), Deadline::desktopStepMs);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^Onboarding videos cannot be played")));
         auto* second =
             new VideoPlayerView(VideoPlayerView::loopingPlayer(QStringLiteral("no-such-video"), &page), &page);
         second->show();
-        QTRY_VERIFY(second->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(second->isHidden(), Deadline::desktopStepMs);
     }
 
     void welcomePage()

@@ -3,6 +3,7 @@
 #include "settings/Defaults.h"
 #include "settingswindow/SettingsView.h"
 #include "signals/GlobalHotkeys.h"
+#include "support/Deadline.h"
 #include "support/MemoryDesktop.h"
 #include "support/PixelChecks.h"
 #include "support/PromptPanelHotkey.h"
@@ -66,11 +67,11 @@ private Q_SLOTS:
         for (SecureInputView* input : window.findChildren<SecureInputView*>()) {
             if (!input->field()->isEnabled()) {
                 QSignalSpy loaded(input, &SecureInputView::loaded);
-                QVERIFY(loaded.wait(5000));
+                QVERIFY(loaded.wait(Deadline::desktopStepMs));
             }
         }
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, Deadline::desktopStepMs));
         const QImage image = shoot(&window, name);
         QVERIFY(image.width() >= 500 && image.height() >= 300);
 

@@ -1,5 +1,7 @@
 #include "support/DesktopApplications.h"
 
+#include "support/Deadline.h"
+
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -7,7 +9,7 @@
 
 namespace {
 
-constexpr int startTimeoutMs = 30000;
+constexpr int startTimeoutMs = Deadline::desktopStepMs;
 constexpr int stopTimeoutMs = 5000;
 
 } // namespace

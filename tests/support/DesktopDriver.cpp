@@ -1,5 +1,7 @@
 #include "support/DesktopDriver.h"
 
+#include "support/Deadline.h"
+
 #include <QDebug>
 #include <QProcess>
 #include <X11/Xatom.h>
@@ -20,6 +22,15 @@ DesktopDriver::~DesktopDriver()
 void DesktopDriver::key(int x11KeyCode, bool down)
 {
     XTestFakeKeyEvent(m_display, static_cast<unsigned>(x11KeyCode), down ? True : False, CurrentTime);
+    sync();
+}
+
+void DesktopDriver::setAutoRepeat(bool on)
+{
+    if (on)
+        XAutoRepeatOn(m_display);
+    else
+        XAutoRepeatOff(m_display);
     sync();
 }
 
@@ -51,7 +62,7 @@ void DesktopDriver::movePointer(int x, int y)
 }
 
 namespace {
-constexpr int xdotoolTimeoutMs = 30000;
+constexpr int xdotoolTimeoutMs = Deadline::desktopStepMs;
 bool failed = false;
 int recordFailure(Display*, XErrorEvent*)
 {

@@ -19,6 +19,9 @@ public:
     bool isValid() const { return m_display != nullptr; }
 
     void key(int x11KeyCode, bool down);
+    // The server repeats a key held down, as a keyboard does; a test that holds a key while it waits turns
+    // that off (for every keyboard of the test's server).
+    void setAutoRepeat(bool on);
     // Presses the keys in order, then releases them in reverse order.
     void chord(std::initializer_list<int> x11KeyCodes);
     // The keycode of a keysym name ("Return", "a", "Control_L") in the current keymap, 0 when there is none.

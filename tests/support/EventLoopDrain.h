@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Deadline.h"
+
 // Barriers for tests that assert that nothing more happened. Never a fixed sleep: each waits for
 // something that comes back behind everything it must wait for.
 namespace Barrier {
@@ -8,6 +10,6 @@ namespace Barrier {
 // update requests), and whatever that posted in turn, has run: a queued call goes round until it comes
 // back with nothing else delivered meanwhile. Timers and sockets are not waited for. False when the loop
 // never falls quiet within the time.
-bool drainEventLoop(int timeoutMs = 5000);
+bool drainEventLoop(int timeoutMs = Deadline::desktopStepMs);
 
 } // namespace Barrier

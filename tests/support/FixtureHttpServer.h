@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Deadline.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -83,8 +85,8 @@ public:
     // Connections the client closed (or reset) before the server finished its reply.
     int clientAbortCount() const { return m_clientAborts; }
 
-    bool waitForRequests(int count, int timeoutMs = 5000);
-    bool waitForClientAbort(int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = Deadline::desktopStepMs);
+    bool waitForClientAbort(int timeoutMs = Deadline::desktopStepMs);
 
     // A loopback port that nothing listens on: connecting to it is refused.
     static quint16 closedPort();

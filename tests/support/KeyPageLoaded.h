@@ -4,6 +4,7 @@
 // test types only after that. Header-only; the test links tav_onboarding (or what brings it in).
 
 #include "onboarding/OnboardingProviderKeyView.h"
+#include "support/Deadline.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -18,7 +19,7 @@ inline bool keyPageLoaded(QWidget* page)
     if (!keyPage || keyPage->keyField()->isEnabled())
         return true;
     QSignalSpy loaded(keyPage, &OnboardingProviderKeyView::loaded);
-    return loaded.wait(5000);
+    return loaded.wait(Deadline::desktopStepMs);
 }
 
 } // namespace Barrier

@@ -4,6 +4,7 @@
 // link tav_accessibility.
 
 #include "accessibility/ActiveApp.h"
+#include "support/Deadline.h"
 
 #include <QTest>
 #include <optional>
@@ -11,7 +12,7 @@
 namespace PendingScripts {
 
 // Turns the event loop until every copy and paste queued so far is over; false when that takes longer.
-inline bool waitUntilOver(int timeoutMs = 10000)
+inline bool waitUntilOver(int timeoutMs = Deadline::desktopStepMs)
 {
     bool over = false;
     QObject context; // gone before `over`: a late call is dropped
@@ -20,7 +21,7 @@ inline bool waitUntilOver(int timeoutMs = 10000)
 }
 
 // What ActiveApp::getSelectedText gives, waiting for a copy when it makes one; none when it never answers.
-inline std::optional<QString> selectedText(int timeoutMs = 10000)
+inline std::optional<QString> selectedText(int timeoutMs = Deadline::desktopStepMs)
 {
     std::optional<QString> answer;
     QObject context;

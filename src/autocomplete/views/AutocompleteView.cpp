@@ -5,10 +5,33 @@
 #include "ui/TextStyles.h"
 
 #include <QPainter>
+#include <QTextLayout>
 
 namespace {
 
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+// The text broken into the lines it is drawn in at the width, each without its trailing space.
+QStringList wrappedLines(const QString& text, const QFont& font, int width)
+{
+    QString laidOut = text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString piece = laidOut.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
+            piece.chop(1);
+        lines.append(piece);
+    }
+    layout.endLayout();
+    return lines;
+}
 
 } // namespace
 
@@ -50,10 +73,38 @@ QString AutocompleteView::shownText() const
     return m_controller->shownText();
 }
 
+QRect AutocompleteView::textArea() const
+{
+    return rect().adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
+}
+
+QString AutocompleteView::drawnText() const
+{
+    const QString text = shownText();
+    const QRect area = textArea();
+    const QFontMetrics metrics = fontMetrics();
+    const auto heightOf = [&](const QString& lines) {
+        return metrics.boundingRect(QRect(0, 0, area.width(), QWIDGETSIZE_MAX), textFlags, lines).height();
+    };
+    if (text.isEmpty() || heightOf(text) <= area.height())
+        return text;
+    const QStringList lines = wrappedLines(text, font(), area.width());
+    qsizetype fitting = lines.size();
+    while (fitting > 1 && heightOf(lines.first(fitting).join(QLatin1Char('\n'))) > area.height())
+        --fitting;
+    QStringList drawn = lines.first(fitting);
+    const QString ellipsis(QChar(0x2026));
+    QString& last = drawn.last();
+    while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > area.width())
+        last.chop(1);
+    last += ellipsis;
+    return drawn.join(QLatin1Char('\n'));
+}
+
 QRect AutocompleteView::textRect() const
 {
-    const QRect area = rect().adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
-    const QString text = shownText();
+    const QRect area = textArea();
+    const QString text = drawnText();
     if (text.isEmpty())
         return {};
     return fontMetrics().boundingRect(area, textFlags, text).intersected(area);
@@ -78,5 +129,5 @@ void AutocompleteView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(m_textForegroundColor);
-    painter.drawText(rect().adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0), textFlags, shownText());
+    painter.drawText(textArea(), textFlags, drawnText());
 }

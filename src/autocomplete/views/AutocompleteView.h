@@ -8,9 +8,10 @@
 class AutocompleteController;
 class AutocompleteViewModel;
 
-// The suggestion as grey text at the top left of a see-through area of at least 600 by 100 that grows
-// down with a longer text: the default text while a request loads, the response otherwise. While it exists it hands the
-// three autocomplete notifications to its view model.
+// The suggestion as grey text at the top left of a see-through area of at least 600 by 100 that asks to
+// grow down with a longer text (given less, it ends the lines it has room for with an ellipsis): the
+// default text while a request loads, the response otherwise. While it exists it hands the three
+// autocomplete notifications to its view model.
 class AutocompleteView : public OverlayContentView
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     QString defaultText() const;
     QColor textForegroundColor() const { return m_textForegroundColor; }
     QString shownText() const;
+    // The shown text as drawn, wrapped at the view's width: when the view is too short for all of it, the
+    // lines that fit, the last of them ending in an ellipsis.
+    QString drawnText() const;
 
     QRegion drawnRegion() const override;
     QSize sizeHint() const override;
@@ -39,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRect textArea() const;
     QRect textRect() const;
 
     AutocompleteController* m_controller;

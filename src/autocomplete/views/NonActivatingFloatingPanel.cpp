@@ -1,6 +1,7 @@
 #include "autocomplete/views/NonActivatingFloatingPanel.h"
 
 #include "autocomplete/views/OverlayContentView.h"
+#include "autocomplete/views/OverlayPlacement.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "ui/SystemColors.h"
@@ -65,10 +66,9 @@ void NonActivatingFloatingPanel::contentChanged()
     updateShownRegion();
 }
 
-void NonActivatingFloatingPanel::moveEvent(QMoveEvent* event)
+void NonActivatingFloatingPanel::placeAt(const QPoint& caret)
 {
-    QWidget::moveEvent(event);
-    // Put at a new caret: the room below it changed.
+    m_caret = caret;
     contentChanged();
 }
 
@@ -77,19 +77,20 @@ void NonActivatingFloatingPanel::fitToContent()
     if (!m_contentView)
         return;
     const QSize least = m_contentView->minimumSize().expandedTo(m_contentView->minimumSizeHint());
-    QSize wanted = m_contentView->sizeHint().expandedTo(least);
-    const QScreen* screen = QGuiApplication::screenAt(pos());
-    if (!screen)
-        screen = this->screen();
-    if (screen) {
-        const int room = screen->availableGeometry().bottom() + 1 - y();
-        wanted.setHeight(qMax(least.height(), qMin(wanted.height(), room)));
+    const QSize wanted = m_contentView->sizeHint().expandedTo(least);
+    QRect placed(pos(), wanted);
+    if (m_caret) {
+        const QScreen* screen = QGuiApplication::screenAt(*m_caret);
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            placed = OverlayPlacement::at(*m_caret, wanted, least.height(), screen->availableGeometry());
     }
-    if (size() == wanted)
+    if (geometry() == placed)
         return;
-    resize(wanted);
+    setGeometry(placed);
     // Laid out now, not at the next event: the region shown follows the view's new size.
-    m_contentView->setGeometry(QRect(QPoint(), wanted));
+    m_contentView->setGeometry(QRect(QPoint(), placed.size()));
 }
 
 bool NonActivatingFloatingPanel::isTranslucent() const

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QRegion>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 class OverlayContentView;
 
@@ -23,9 +25,8 @@ public:
 
     bool canBecomeKeyWindow() const { return false; }
 
-    // The panel takes the size the view asks for (at least its minimum), but reaches no further down than
-    // the bottom of its screen. Without a compositing manager the see-through parts would show black: the
-    // panel is then opaque and clipped to the part the view draws on.
+    // The panel takes the size the view asks for (at least its minimum). Without a compositing manager the
+    // see-through parts would show black: the panel is then opaque and clipped to the part the view draws on.
     void setContentView(OverlayContentView* view);
     OverlayContentView* contentView() const { return m_contentView; }
 
@@ -33,11 +34,12 @@ public:
     // The part of the panel shown when it is not translucent.
     QRegion shownRegion() const { return m_shownRegion; }
 
+    // At the caret (top-left screen coordinates) and wholly on its screen, there and as the view's size
+    // changes later: placed as OverlayPlacement says.
+    void placeAt(const QPoint& caret);
+
     void orderFront();
     void orderOut();
-
-protected:
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     void contentChanged();
@@ -46,4 +48,5 @@ private:
 
     OverlayContentView* m_contentView = nullptr;
     QRegion m_shownRegion;
+    std::optional<QPoint> m_caret;
 };

@@ -16,7 +16,11 @@ WindowController::~WindowController() = default;
 
 void WindowController::showPanel(bool activate, const QString& identifier, const QPointF& location)
 {
+    // Where the whole window stays on the screen, which at the bottom of the screen is above the caret.
+    QPointF position = location;
     if (m_window) {
+        m_window->placeAt(location.toPoint());
+        position = m_window->pos();
         m_window->orderFront();
         if (activate && m_window->canBecomeKeyWindow())
             m_window->activateWindow();
@@ -37,7 +41,7 @@ void WindowController::showPanel(bool activate, const QString& identifier, const
         if (id.error != AXError::success || !id.value || id.value->asString() != wanted)
             continue;
         // The result is not read: the window has been ordered front already.
-        accessibility.setAttributeValue(element, AXNames::positionAttribute(), AXAttributeValue::fromPoint(location));
+        accessibility.setAttributeValue(element, AXNames::positionAttribute(), AXAttributeValue::fromPoint(position));
         return;
     }
 }

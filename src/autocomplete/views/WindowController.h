@@ -18,10 +18,10 @@ public:
 
     NonActivatingFloatingPanel* window() const { return m_window.get(); }
 
-    // Orders the window front (an overlay never takes the keyboard, so activate changes nothing more),
-    // then finds this process's window whose "AXIdentifier" is the panel identifier's and sets its
-    // "AXPosition" to location (top-left screen coordinates, the caret's). Any Accessibility failure
-    // ends it silently: the window then shows where it last was.
+    // Places the window at location (top-left screen coordinates, the caret's) so that it stays wholly on
+    // the screen, and orders it front (an overlay never takes the keyboard, so activate changes nothing
+    // more); then finds this process's window whose "AXIdentifier" is the panel identifier's and sets its
+    // "AXPosition" to where the window was placed. Any Accessibility failure ends it silently.
     void showPanel(bool activate, const QString& identifier, const QPointF& location);
 
 private:

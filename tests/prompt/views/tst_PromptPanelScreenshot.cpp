@@ -6,6 +6,7 @@
 #include "prompt/views/MarkdownView.h"
 #include "prompt/views/QuickActionListView.h"
 #include "prompt/views/TextOutputFormat.h"
+#include "support/Deadline.h"
 #include "support/EventLoopDrain.h"
 #include "support/PixelChecks.h"
 #include "support/XRoundTrip.h"
@@ -47,7 +48,7 @@ struct Panel
         panel->show();
         panel->raise();
         panel->activateWindow();
-        if (!QTest::qWaitForWindowExposed(panel.get()) || !Barrier::drainEventLoop())
+        if (!QTest::qWaitForWindowExposed(panel.get(), Deadline::desktopStepMs) || !Barrier::drainEventLoop())
             return {};
         // Laid out; painted now and handed to the X server; the server past it: then the panel is grabbed.
         panel->repaint();
@@ -164,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(p.fixture.row(0)->item().title, QStringLiteral("Ask AI"));
 
         QTest::keyClick(p.fixture.view->menuField(), Qt::Key_Return);
-        QTRY_COMPARE(vm.activeMenuHierarchyLevel(), std::optional(Level::askAI));
+        QTRY_COMPARE_WITH_TIMEOUT(vm.activeMenuHierarchyLevel(), std::optional(Level::askAI), Deadline::desktopStepMs);
         checkWholeRows(p, QStringLiteral("ask-ai-list"), 0);
 
         // An answer arrives: its actions, "Insert in" and "Copy to clipboard" among them, all in view.

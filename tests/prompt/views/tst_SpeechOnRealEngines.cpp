@@ -10,6 +10,7 @@
 #include "prompt/views/SpeechRecorderView.h"
 #include "prompt/views/TextToSpeechView.h"
 #include "signals/AppState.h"
+#include "support/Deadline.h"
 #include "support/SpeakerRecording.h"
 
 #include <QLineEdit>
@@ -120,17 +121,20 @@ private Q_SLOTS:
         f.appState.setActivationState(AppState::AppActivationState::activated);
         PromptLog log;
         f.window->show();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), Deadline::desktopStepMs));
         auto* recorder = f.view->findChild<SpeechRecorderView*>();
         QVERIFY(recorder && recorder->vm());
-        QTRY_VERIFY(log.lines().contains(QStringLiteral("🟢 User authorized access to speech recognition")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.lines().contains(QStringLiteral("🟢 User authorized access to speech recognition")),
+            Deadline::desktopStepMs);
         QStringList heard;
         connect(recorder->vm(), &SpeechRecognizerViewModel::recognizedTextChanged, this, [&heard](const QString& text) {
             heard.append(text);
         });
 
         QTest::mouseClick(recorder->button(), Qt::LeftButton);
-        QTRY_VERIFY(log.lines().contains(QStringLiteral("🟢 Audio Engine started successfully")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.lines().contains(QStringLiteral("🟢 Audio Engine started successfully")),
+                                 Deadline::desktopStepMs);
         QProcess microphone;
         microphone.start(QStringLiteral("paplay"),
                          {QStringLiteral("--device=micfeed"),

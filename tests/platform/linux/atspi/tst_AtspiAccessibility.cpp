@@ -1,5 +1,6 @@
 #include "platform/linux/atspi/AccessibilityBus.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "support/Deadline.h"
 #include "support/DesktopDriver.h"
 
 #include <QElapsedTimer>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int timeout = 20000;
+constexpr int timeout = Deadline::desktopStepMs;
 
 void xdotool(const QStringList& arguments)
 {

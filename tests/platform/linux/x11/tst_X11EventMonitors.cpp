@@ -1,4 +1,5 @@
 #include "platform/linux/x11/X11EventMonitors.h"
+#include "support/Deadline.h"
 #include "support/DesktopDriver.h"
 
 #include <QProcess>
@@ -7,7 +8,7 @@
 
 namespace {
 
-constexpr int timeout = 10000;
+constexpr int timeout = Deadline::desktopStepMs;
 
 // X11 keycodes (evdev) of physical keys the tables below press.
 constexpr int keyY = 29;     // "y" on us, "z" on de

@@ -3,6 +3,7 @@
 #include "platform/linux/x11/X11HotkeyFacility.h"
 #include "platform/memory/MemoryUserDefaults.h"
 #include "signals/GlobalHotkeys.h"
+#include "support/Deadline.h"
 #include "support/DesktopDriver.h"
 #include "support/XRoundTrip.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int timeout = 10000;
+constexpr int timeout = Deadline::desktopStepMs;
 constexpr int keyReturn = 36;
 constexpr int keyControl = 37;
 constexpr int keyAlt = 64;

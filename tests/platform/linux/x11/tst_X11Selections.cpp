@@ -3,6 +3,7 @@
 #include "platform/linux/x11/X11SelectionOwner.h"
 #include "platform/linux/x11/X11SelectionReader.h"
 #include "platform/linux/x11/XcbAtom.h"
+#include "support/Deadline.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int timeout = 20000;
+constexpr int timeout = Deadline::desktopStepMs;
 constexpr quint32 primary = 1; // a predefined atom
 
 // Larger than xclip hands over in one piece: it sends it in parts.

@@ -1,6 +1,7 @@
 #include "platform/linux/atspi/AccessibilityBus.h"
 #include "platform/linux/x11/X11Workspace.h"
 #include "platform/linux/x11/XcbAtom.h"
+#include "support/Deadline.h"
 #include "support/DesktopDriver.h"
 #include "support/XRoundTrip.h"
 
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int timeout = 20000;
+constexpr int timeout = Deadline::desktopStepMs;
 const QString ownIdentifier = QStringLiteral("com.example.tavtest");
 
 } // namespace
@@ -322,7 +323,7 @@ void TestX11Workspace::accessibilityAddressSwitchesTheBusOn()
     QVERIFY(AccessibilityBus::setEnabled(false));
     QCOMPARE(AccessibilityBus::isEnabled(), std::optional<bool>(false));
     QVERIFY(m_workspace->openURL(QUrl(X11Workspace::accessibilitySettingsUrl())));
-    QTRY_COMPARE(AccessibilityBus::isEnabled(), std::optional<bool>(true));
+    QTRY_COMPARE_WITH_TIMEOUT(AccessibilityBus::isEnabled(), std::optional<bool>(true), timeout);
 }
 
 void TestX11Workspace::onlyWebAddressesOpen_data()

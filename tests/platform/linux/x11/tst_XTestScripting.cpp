@@ -6,6 +6,7 @@
 #include "platform/linux/x11/XcbAtom.h"
 #include "support/ClipboardOwner.h"
 #include "support/ClipboardWatch.h"
+#include "support/Deadline.h"
 #include "support/DesktopDriver.h"
 #include "support/IncrementalClipboardOwner.h"
 #include "support/KeystrokeScripts.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int timeout = 20000;
+constexpr int timeout = Deadline::desktopStepMs;
 constexpr int keySuper = 133;
 
 using KeystrokeScripts::copyScript;
