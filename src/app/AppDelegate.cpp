@@ -189,7 +189,8 @@ void AppDelegate::placePromptPanel()
         return;
     // Centred as the full panel would be: it grows downwards from its top edge and then still fits.
     const int fullHeight = qRound(PromptViewModel::height(PromptViewModel::ViewMode::full));
-    m_promptPanel->move(UserScreen::centredTopLeft(QSize(m_promptPanel->width(), fullHeight), available));
+    m_promptPanelPlace = UserScreen::centredTopLeft(QSize(m_promptPanel->width(), fullHeight), available);
+    m_promptPanel->move(*m_promptPanelPlace);
 }
 
 void AppDelegate::centerPromptPanel()
@@ -197,7 +198,8 @@ void AppDelegate::centerPromptPanel()
     const QRect available = UserScreen::availableArea();
     if (available.isEmpty())
         return;
-    m_promptPanel->move(UserScreen::centredTopLeft(m_promptPanel->size(), available));
+    m_promptPanelPlace = UserScreen::centredTopLeft(m_promptPanel->size(), available);
+    m_promptPanel->move(*m_promptPanelPlace);
 }
 
 void AppDelegate::togglePromptPanel()
@@ -232,23 +234,40 @@ void AppDelegate::resizePromptPanel(const QVariantHash& userInfo)
     if (!m_promptPanel)
         return;
     // Top-left coordinates: keeping the top edge where it was keeps the origin. Every new size goes to
-    // the window system together with Qt's record of the position, which can be stale after the panel
-    // was mapped anew: the record is set to where the panel really is (wherever the user dragged it)
-    // before anything is resized.
-    if (const Workspace* workspace = Platform::services().workspace.get()) {
-        const std::optional<QRect> onScreen = workspace->frameOfOwnWindow(m_promptPanel->windowHandle());
-        if (onScreen && onScreen->topLeft() != m_promptPanel->pos())
-            m_promptPanel->move(onScreen->topLeft());
-    }
-    // The content may have just shrunk (a reset hides the answer): its least height is worked out now,
-    // else the one of the answer would hold the panel taller than asked.
-    if (QLayout* layout = m_promptPanel->layout())
-        layout->activate();
+    // the window system together with Qt's record of the position, which is stale for a while after each
+    // show: the window manager reparents the panel before it places it, and Qt reads the corner meanwhile.
+    // The record is set first to where the panel is: where the window server has it once it is on screen
+    // (wherever the user dragged it), where it was placed until then.
+    if (const std::optional<QPoint> place = promptPanelPlace(); place && *place != m_promptPanel->pos())
+        m_promptPanel->move(*place);
     QRect frame = m_promptPanel->geometry();
     frame.setHeight(qRound(*height));
+    // The content may have just shrunk (a reset hides the answer): its least height is worked out before
+    // shrinking, else the one of the answer would hold the panel taller than asked. Growing comes first,
+    // so that the window system is not asked for that least height on the way.
+    QLayout* layout = m_promptPanel->layout();
+    const bool growing = frame.height() >= m_promptPanel->height();
+    if (layout && !growing)
+        layout->activate();
     m_promptPanel->setGeometry(frame);
+    if (layout && growing)
+        layout->activate();
     if (centered)
         centerPromptPanel();
+}
+
+std::optional<QPoint> AppDelegate::promptPanelPlace()
+{
+    if (const Workspace* workspace = Platform::services().workspace.get()) {
+        if (const std::optional<QRect> onScreen = workspace->frameOfOwnWindow(m_promptPanel->windowHandle())) {
+            m_promptPanelPlace = onScreen->topLeft();
+            return m_promptPanelPlace;
+        }
+    }
+    // Not on screen yet (the window manager is still mapping it), or a platform that cannot tell.
+    if (m_promptPanel->isVisible() && m_promptPanelPlace)
+        return m_promptPanelPlace;
+    return std::nullopt;
 }
 
 void AppDelegate::handleApplicationActivated(const RunningApplication& application)

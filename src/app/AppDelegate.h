@@ -85,6 +85,8 @@ private:
     // Where the panel shows: on the user's screen, centred, with room below for the full height.
     void placePromptPanel();
     void centerPromptPanel();
+    // Where the panel lies: as the window server has it once on screen, else where it was last placed.
+    std::optional<QPoint> promptPanelPlace();
     void noteFocusedElement();
     // A new text observer for the frontmost application, unless that is this one.
     void observeFrontmostApplication();
@@ -98,6 +100,7 @@ private:
     std::optional<EventMonitors::MonitorToken> m_globalKeyUpEventMonitor;
     std::unique_ptr<OverlayController> m_overlays;
     std::unique_ptr<FloatingPanel> m_promptPanel;
+    std::optional<QPoint> m_promptPanelPlace;
     std::unique_ptr<AXTextObserver> m_axTextObserver;
     QMetaObject::Connection m_activateApplicationChangedNotificationObserver;
     NotificationSubscription m_axTextCursorLocationObserver;

@@ -3,6 +3,8 @@
 // one came. Positions are read back from the X server.
 
 #include "app/AppDelegate.h"
+#include "autocomplete/views/AutocompleteWindowController.h"
+#include "autocomplete/views/NonActivatingFloatingPanel.h"
 #include "platform/Platform.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/X11Workspace.h"
@@ -14,9 +16,11 @@
 #include "signals/XCEnvironment.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
+#include "support/WindowManagerRoundTrip.h"
 #include "support/XRoundTrip.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <xcb/xcb.h>
@@ -49,7 +53,37 @@ private:
         return windows.frame(quint32(m_hub->promptPanel()->winId())).value_or(QRect());
     }
 
-    bool settle() const { return Barrier::drainEventLoop() && Barrier::xRoundTrip() && Barrier::drainEventLoop(); }
+    // Everything asked of the X server and of the window manager done, and Qt told of the outcome: the
+    // window manager moves and resizes the panel on its own time, after an X round trip has returned.
+    bool settle() const
+    {
+        return Barrier::drainEventLoop() && Barrier::xRoundTrip() && Barrier::windowManagerRoundTrip()
+            && Barrier::drainEventLoop();
+    }
+
+    static QString described(const QRect& frame)
+    {
+        return QStringLiteral("the panel at %1,%2 %3x%4")
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height());
+    }
+
+    // Grown to its full height, whole on the screen, centred across, with as much room above as below.
+    static void verifyGrownAndCentred(const QRect& grown, const QRect& screen)
+    {
+        QVERIFY2(grown.height() == 650 && screen.contains(grown), qPrintable(described(grown)));
+        QVERIFY2(qAbs(grown.center().x() - screen.center().x()) <= 1, qPrintable(described(grown)));
+        QVERIFY2(qAbs((grown.top() - screen.top()) - (screen.bottom() - grown.bottom())) <= 1,
+                 qPrintable(described(grown)));
+    }
+
+    static void postResize(double height)
+    {
+        NotificationCenter::defaultCenter().post(NotificationName::resizePromptWindow(),
+                                                 {{QStringLiteral("height"), height}});
+    }
 
     // The window manager moves the panel, as at the end of the user's drag (EWMH, from a pager).
     void moveAsTheUserDoes(const QPoint& to) const
@@ -140,17 +174,52 @@ private Q_SLOTS:
         showAndGrow();
         if (QTest::currentTestFailed())
             return;
-        const QRect grown = panelOnServer();
-        QCOMPARE(grown.height(), 650);
-        QVERIFY2(screen.contains(grown),
-                 qPrintable(QStringLiteral("the panel at %1,%2 %3x%4")
-                                .arg(grown.x())
-                                .arg(grown.y())
-                                .arg(grown.width())
-                                .arg(grown.height())));
-        // Centred across, with as much room above as below.
-        QVERIFY(qAbs(grown.center().x() - screen.center().x()) <= 1);
-        QVERIFY(qAbs((grown.top() - screen.top()) - (screen.bottom() - grown.bottom())) <= 1);
+        verifyGrownAndCentred(panelOnServer(), screen);
+    }
+
+    // Openings with a suggestion overlay mapped before each and unmapped as the panel comes up (as the
+    // hotkey's Return takes it away), each panel grown while the window manager is still mapping it and
+    // Qt's record of its position reads the screen's corner, as it does while the window manager
+    // reparents the panel. The window manager is held still by a server grab for that moment.
+    void everyOpeningIsOverTheUserWindow()
+    {
+        const std::unique_ptr<QWidget> editor = userWindow(QRect(60, 40, 500, 300));
+        QVERIFY(editor);
+        const QRect screen = editor->screen()->availableGeometry();
+        // The switch to the editor dismisses any overlay: it has come before the first.
+        QVERIFY(settle());
+        xcb_connection_t* connection = X11WindowProperties::guiConnection();
+        for (int opening = 1; opening <= 50; ++opening) {
+            m_hub->autocompleteWindowController()->showPanel(
+                false, AutocompleteWindowController::identifier(), QPointF(editor->x() + 80, editor->y() + 50));
+            QVERIFY(settle());
+            QVERIFY(m_hub->autocompleteWindowController()->window()->isVisible());
+
+            {
+                xcb_grab_server(connection);
+                xcb_flush(connection);
+                const auto ungrab = qScopeGuard([connection] {
+                    xcb_ungrab_server(connection);
+                    xcb_flush(connection);
+                });
+                m_hub->showPromptPanel();
+                m_hub->hideWindow(AppDelegate::Overlay::autocomplete);
+                reportStalePosition();
+                QVERIFY(Barrier::xRoundTrip());
+                QCOMPARE(m_hub->promptPanel()->pos(), QPoint(0, 0));
+                // As a selection grows it when the panel opens on one.
+                postResize(650);
+            }
+            QVERIFY(settle());
+            const QRect grown = panelOnServer();
+            verifyGrownAndCentred(grown, screen);
+            if (QTest::currentTestFailed()) {
+                qWarning("opening %d", opening);
+                return;
+            }
+            m_hub->closePromptPanel();
+            QVERIFY(settle());
+        }
     }
 
     void placedAnewAfterTheUserWindowCameBack()
@@ -173,8 +242,7 @@ private Q_SLOTS:
             return;
         const QRect grown = panelOnServer();
         const QRect screen = editor->screen()->availableGeometry();
-        QVERIFY2(screen.contains(grown) && grown.topLeft() != screen.topLeft(),
-                 qPrintable(QStringLiteral("the panel at %1,%2").arg(grown.x()).arg(grown.y())));
+        QVERIFY2(screen.contains(grown) && grown.topLeft() != screen.topLeft(), qPrintable(described(grown)));
         QVERIFY(qAbs(grown.center().x() - screen.center().x()) <= 1);
     }
 
@@ -187,7 +255,7 @@ private Q_SLOTS:
         QVERIFY(settle());
         const QPoint moved = panelOnServer().topLeft() + QPoint(-200, 90);
         moveAsTheUserDoes(moved);
-        QTRY_COMPARE(panelOnServer().topLeft(), moved);
+        QTRY_COMPARE_WITH_TIMEOUT(panelOnServer().topLeft(), moved, 20000);
         QVERIFY(settle());
 
         reportStalePosition();
@@ -197,10 +265,9 @@ private Q_SLOTS:
 
         // Grown as the first piece of an answer grows it, then small again as a new prompt makes it.
         for (const double height : {650.0, 120.0}) {
-            NotificationCenter::defaultCenter().post(NotificationName::resizePromptWindow(),
-                                                     {{QStringLiteral("height"), height}});
+            postResize(height);
             QVERIFY(settle());
-            QTRY_COMPARE(panelOnServer().height(), qRound(height));
+            QCOMPARE(panelOnServer().height(), qRound(height));
             QCOMPARE(panelOnServer().topLeft(), moved);
         }
     }

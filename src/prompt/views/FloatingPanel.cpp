@@ -2,6 +2,7 @@
 
 #include "ui/VisualEffect.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -57,7 +58,7 @@ bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
 
 void FloatingPanel::closePanel()
 {
-    m_dragOffset.reset();
+    endDrag();
     if (m_onWindowWillClose)
         m_onWindowWillClose();
 }
@@ -72,29 +73,46 @@ void FloatingPanel::changeEvent(QEvent* event)
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event)
 {
-    // Only presses that no child took arrive here: those are on the background.
+    // Only presses that no enabled child took arrive here: the background, or a control that is disabled
+    // (the prompt field once an answer is shown). The panel moves itself: the window manager's move
+    // would take the keyboard away from the panel as soon as it began, even for a plain click, and the
+    // panel closes when it loses the keyboard.
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
     event->accept();
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_pressedAt = event->globalPosition().toPoint();
+    // Where in the panel it was grabbed, from the event itself: Qt's record of the panel's position can lag
+    // behind the window manager's.
+    m_dragOffset = event->position().toPoint();
+    m_dragging = false;
 }
 
 void FloatingPanel::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragOffset && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - *m_dragOffset);
-        event->accept();
+    if (!m_dragOffset || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
         return;
     }
-    QWidget::mouseMoveEvent(event);
+    event->accept();
+    const QPoint pointer = event->globalPosition().toPoint();
+    // A click that trembles a little is not a drag.
+    if (!m_dragging && (pointer - *m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_dragging = true;
+    move(pointer - *m_dragOffset);
 }
 
 void FloatingPanel::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_dragOffset.reset();
+    endDrag();
     QWidget::mouseReleaseEvent(event);
+}
+
+void FloatingPanel::endDrag()
+{
+    m_dragOffset.reset();
+    m_pressedAt.reset();
+    m_dragging = false;
 }

@@ -6,9 +6,9 @@
 #include <optional>
 
 // The window of the prompt panel: frameless, above other windows, without a title or window buttons,
-// movable by dragging any background area. It takes the keyboard when shown, closes itself when it stops
-// being the active window, and is only hidden by a close (never destroyed), so the same panel and content
-// are shown again later. Every close calls onWindowWillClose once.
+// movable by dragging any background area (it moves itself and keeps the keyboard). It takes the keyboard
+// when shown, closes itself when it stops being the active window, and is only hidden by a close (never
+// destroyed), so the same panel and content are shown again later. Every close calls onWindowWillClose once.
 class FloatingPanel : public QWidget
 {
     Q_OBJECT
@@ -30,8 +30,11 @@ protected:
 
 private:
     void closePanel();
+    void endDrag();
 
     std::function<void()> m_onWindowWillClose;
     QWidget* m_view;
+    std::optional<QPoint> m_pressedAt;
     std::optional<QPoint> m_dragOffset;
+    bool m_dragging = false;
 };
