@@ -337,7 +337,12 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+alt+Return")));
+        // Opened as a second start of the application does (or its menu), without the hotkey's Return,
+        // which would dismiss the suggestion anyway.
+        QProcess secondStart;
+        secondStart.setProcessChannelMode(QProcess::ForwardedChannels);
+        secondStart.start(QStringLiteral(TAV_APP_BINARY), {});
+        QVERIFY(secondStart.waitForFinished(20000));
         QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == appPid(); }), "the panel did not come up");
         QVERIFY2(waitFor([this] { return occurrences(texts(appPid()), kSuggestion) == 0; }),
                  "the suggestion shows over the panel");
@@ -380,14 +385,25 @@ private Q_SLOTS:
 
         // Long enough to be sure of the paste first: the placeholder shows meanwhile.
         m_server->enqueue(ollamaAnswer(kSuggestion, 10000));
+        const int asked = int(m_server->requests().size());
         QVERIFY(DesktopDriver::type(QStringLiteral("r")));
         QVERIFY2(waitFor([this] { return texts(appPid()).contains(QStringLiteral("...")); }), "nothing is loading");
-        QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+v")));
+        // Released in order, V before Ctrl (xdotool lets Ctrl go first).
+        const int control = m_desktop.keyCode("Control_L");
+        const int v = m_desktop.keyCode("v");
+        QVERIFY(control && v);
+        m_desktop.key(control, true);
+        m_desktop.key(v, true);
+        m_desktop.key(v, false);
+        m_desktop.key(control, false);
         QVERIFY2(waitFor([this, &first, &pasted] { return texts(editorPid()).contains(first + 'r' + pasted); }),
                  qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
 
         QVERIFY2(waitFor([this] { return !texts(appPid()).contains(QStringLiteral("...")); }, 40000),
                  "the suggestion never came back");
+        // The paste's keys asked for nothing (Ctrl is held when V goes up): the suggestion that came back is
+        // the one asked before the paste.
+        QCOMPARE(int(m_server->requests().size()), asked + 1);
         QVERIFY2(occurrences(texts(appPid()), kSuggestion) == 0, "the suggestion for the older text is shown");
         QVERIFY(DesktopDriver::keys(QStringLiteral("Tab")));
         QVERIFY2(waitFor([this, &first, &pasted] { return texts(editorPid()).contains(first + 'r' + pasted + '\t'); }),
