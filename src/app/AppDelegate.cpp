@@ -91,6 +91,13 @@ void AppDelegate::setup()
     installMonitor(m_globalKeyUpEventMonitor, EventMask::keyUp, &AppDelegate::handleKeyUp);
     installMonitor(m_globalMouseEventMonitor, EventMask::leftMouseDown, &AppDelegate::handleMouseDown);
     installMonitor(m_globalScrollWheelMonitor, EventMask::scrollWheel, &AppDelegate::handleScrollWheel);
+    // A suggestion belongs to the window it was made for: switching windows, even within one application,
+    // drops it.
+    installMonitor(m_globalWindowActivatedMonitor, EventMask::windowActivated, &AppDelegate::handleWindowActivated);
+    // Nothing of the autocomplete stays over the prompt panel, nor is asked for while it is up.
+    connect(m_appState, &AppState::activationStateChanged, this, [this](AppState::AppActivationState state) {
+        m_overlays->setPromptPanelShown(state == AppState::AppActivationState::activated);
+    });
 
     m_overlays->createWindows();
 
@@ -142,6 +149,7 @@ void AppDelegate::teardown()
     removeMonitor(m_globalMouseEventMonitor);
     removeMonitor(m_globalScrollWheelMonitor);
     removeMonitor(m_globalKeyUpEventMonitor);
+    removeMonitor(m_globalWindowActivatedMonitor);
 }
 
 void AppDelegate::removeMonitor(std::optional<EventMonitors::MonitorToken>& slot)
@@ -298,6 +306,11 @@ void AppDelegate::handleKeyDown(const MonitoredEvent& event)
 void AppDelegate::handleKeyUp(const MonitoredEvent& event)
 {
     m_overlays->handleKeyUp(event);
+}
+
+void AppDelegate::handleWindowActivated(const MonitoredEvent& event)
+{
+    m_overlays->handleWindowActivated(event);
 }
 
 void AppDelegate::handleMouseDown(const MonitoredEvent& event)

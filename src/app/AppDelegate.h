@@ -51,6 +51,7 @@ public:
     void handleKeyUp(const MonitoredEvent& event);
     void handleMouseDown(const MonitoredEvent& event);
     void handleScrollWheel(const MonitoredEvent& event);
+    void handleWindowActivated(const MonitoredEvent& event);
     void handleCursorLocationUpdated(const QVariantHash& userInfo);
     void hideWindow(Overlay overlay);
 
@@ -98,6 +99,7 @@ private:
     std::optional<EventMonitors::MonitorToken> m_globalMouseEventMonitor;
     std::optional<EventMonitors::MonitorToken> m_globalScrollWheelMonitor;
     std::optional<EventMonitors::MonitorToken> m_globalKeyUpEventMonitor;
+    std::optional<EventMonitors::MonitorToken> m_globalWindowActivatedMonitor;
     std::unique_ptr<OverlayController> m_overlays;
     std::unique_ptr<FloatingPanel> m_promptPanel;
     std::optional<QPoint> m_promptPanelPlace;

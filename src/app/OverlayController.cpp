@@ -40,6 +40,9 @@ bool holds(const MonitoredEvent& event, quint64 flag)
     return (event.modifierFlags & flag) != 0;
 }
 
+constexpr quint64 anyModifier =
+    ModifierFlag::shift | ModifierFlag::option | ModifierFlag::control | ModifierFlag::command;
+
 // One user-perceived character: a single scalar below 128, or carriage return + line feed.
 bool isAscii(const QString& character)
 {
@@ -110,7 +113,13 @@ void OverlayController::handleKeyDown(const MonitoredEvent& event)
     else if (!(holds(event, ModifierFlag::command) && holds(event, ModifierFlag::control)))
         m_isAutocompletePanelOpen = true;
 
-    if (event.keyCode == KeyCodes::tab && !holds(event, ModifierFlag::command)) {
+    // Only the plain Tab accepts: the one the grab takes from the application. With Shift, Option, Control
+    // or Command it belongs to the application or the window manager, and reaches it untouched.
+    if (event.keyCode == KeyCodes::tab && !holds(event, anyModifier)) {
+        if (m_suggestionWindow && event.windowNumber != *m_suggestionWindow) {
+            dismissAutocomplete();
+            return;
+        }
         NotificationCenter::defaultCenter().post(NotificationName::acceptAutocompleteSuggestion());
         QTimer::singleShot(kHideAutocompleteAfterTabMs, this, [this] { orderOut(Overlay::autocomplete); });
     }
@@ -124,6 +133,8 @@ void OverlayController::handleKeyUp(const MonitoredEvent& event)
     }
     if (holds(event, ModifierFlag::command) || holds(event, ModifierFlag::control))
         return;
+    if (m_promptPanelShown)
+        return;
     const QString text = event.charactersIgnoringModifiers;
     if (text.isEmpty())
         return;
@@ -132,6 +143,7 @@ void OverlayController::handleKeyUp(const MonitoredEvent& event)
             continue;
         const QVariant focused =
             m_lastProcessedFocusedElement ? QVariant::fromValue(*m_lastProcessedFocusedElement) : QVariant();
+        m_suggestionWindow = event.windowNumber;
         NotificationCenter::defaultCenter().post(NotificationName::getAutocompleteSuggestion(),
                                                  {{QStringLiteral("axFocused"), focused}});
     }
@@ -143,6 +155,27 @@ void OverlayController::handleMouseDown(const MonitoredEvent&)
     dismissAutocomplete();
     m_isAutocompletePanelOpen = false;
     m_isShortcutReminderPanelOpen = false;
+}
+
+void OverlayController::handleWindowActivated(const MonitoredEvent&)
+{
+    // As a click elsewhere: both overlays go with the suggestion, and none shows until the next key.
+    handleMouseDown(MonitoredEvent());
+}
+
+void OverlayController::setPromptPanelShown(bool shown)
+{
+    m_promptPanelShown = shown;
+    if (shown)
+        dismissAutocomplete();
+}
+
+bool OverlayController::keepsSuggestion()
+{
+    if (m_autocompleteViewModel->suggestionFitsField())
+        return true;
+    dismissAutocomplete();
+    return false;
 }
 
 void OverlayController::handleCursorLocationUpdated(const QVariantHash& userInfo)
@@ -174,6 +207,8 @@ void OverlayController::handleCursorLocationUpdated(const QVariantHash& userInfo
     if (m_isAutocompletePanelOpen && !m_isShortcutReminderPanelOpen) {
         const std::optional<QString> role = focusedElementRole();
         if (!role || !isTextRole(*role))
+            return;
+        if (m_promptPanelShown || !keepsSuggestion())
             return;
         if (m_autoCompleteEnabled.wrappedValue() && m_autocompleteWindowController)
             m_autocompleteWindowController->showPanel(false, AutocompleteWindowController::identifier(), location);

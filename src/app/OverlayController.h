@@ -40,6 +40,12 @@ public:
     void handleKeyDown(const MonitoredEvent& event);
     void handleKeyUp(const MonitoredEvent& event);
     void handleMouseDown(const MonitoredEvent& event);
+    // Another window took the keyboard (one of ours, or another of the same application): the overlays
+    // and the suggestion stay with the window they were for.
+    void handleWindowActivated(const MonitoredEvent& event);
+    // While the prompt panel is up no suggestion is asked for or shown: what the monitors and the caret
+    // reports still tell then (a key released in the panel, the editor's caret) is not the user typing there.
+    void setPromptPanelShown(bool shown);
     void handleCursorLocationUpdated(const QVariantHash& userInfo);
     void orderOut(Overlay overlay);
     // Hides the autocomplete overlay and drops its suggestion: one the user can no longer see is never
@@ -57,6 +63,9 @@ public:
     std::optional<AXUIElement> lastProcessedFocusedElement() const { return m_lastProcessedFocusedElement; }
 
 private:
+    // The suggestion on show, if any, still fits the field; one that does not is dropped.
+    bool keepsSuggestion();
+
     AutocompleteViewModel* const m_autocompleteViewModel;
     const Default<bool> m_autoCompleteEnabled{DefaultsKeyPath::autoCompleteEnabled};
     const Default<bool> m_shortcutReminderEnabled{DefaultsKeyPath::shortcutReminderEnabled};
@@ -64,6 +73,9 @@ private:
     std::unique_ptr<AutocompleteWindowController> m_autocompleteWindowController;
     bool m_isShortcutReminderPanelOpen = false;
     bool m_isAutocompletePanelOpen = false;
+    bool m_promptPanelShown = false;
     std::optional<QPointF> m_lastKnownCursorLocInFocusedElement;
     std::optional<AXUIElement> m_lastProcessedFocusedElement;
+    // The window the last suggestion was asked for: the only one a Tab pastes it into.
+    std::optional<quint64> m_suggestionWindow;
 };

@@ -75,6 +75,8 @@ void AutocompleteViewModel::fetchAutocompleteSuggestion(const AXUIElement& eleme
     if (AX::currentLineText(element).isEmpty() && !AX::selectedTextRange(element))
         return;
 
+    m_requestedElement = element;
+    m_requestedText = value;
     const FrontmostApplicationInfo info = ActiveApp::shared().frontmostApplicationInfo();
     const QList<Message> messages{
         Message{Message::Role::system, systemText(info.windowTitle, info.localizedName), {}},
@@ -124,6 +126,12 @@ void AutocompleteViewModel::requestCompletion(const QString& model, const QList<
 
 void AutocompleteViewModel::completionReturned(const QString& text)
 {
+    // Made for a text the field no longer holds: dropped, not shown.
+    if (!text.isEmpty() && !m_requestedElement.isNull() && !fieldStillHolds(m_requestedText)) {
+        setAutocompleteResponse(QString());
+        setSendViewState(std::nullopt);
+        return;
+    }
     setAutocompleteResponse(text);
     if (!text.isEmpty())
         setSendViewState(std::nullopt);
@@ -136,6 +144,18 @@ void AutocompleteViewModel::completionFailed(const ServiceError& error)
     setSendViewState(ViewState::error());
 }
 
+bool AutocompleteViewModel::fieldStillHolds(const QString& text) const
+{
+    return AX::stringAttribute(m_requestedElement, AXNames::valueAttribute()).valueOr(QString()) == text;
+}
+
+bool AutocompleteViewModel::suggestionFitsField() const
+{
+    if (m_autocompleteResponse.isEmpty() || m_sendViewState == ViewState::loading() || m_requestedElement.isNull())
+        return true;
+    return fieldStillHolds(m_requestedText);
+}
+
 void AutocompleteViewModel::acceptAutocompleteSuggestion()
 {
     // The paste goes on in the background: a Tab that arrives meanwhile finds the suggestion on its way
@@ -145,7 +165,12 @@ void AutocompleteViewModel::acceptAutocompleteSuggestion()
     m_shouldWaitInsertionToFinish = true;
     // Only the suggestion on show goes in. While a request loads the panel shows the placeholder, and a
     // suggestion still held then was made for the text before the last character.
-    if (!m_autocompleteResponse.isEmpty() && m_sendViewState != ViewState::loading()) {
+    if (!suggestionFitsField()) {
+        Log::line(lcAutocomplete(),
+                  QStringLiteral("🔴 The suggestion was dropped: the text changed since it was asked for"));
+        setAutocompleteResponse(QString());
+        m_shouldWaitInsertionToFinish = false;
+    } else if (!m_autocompleteResponse.isEmpty() && m_sendViewState != ViewState::loading()) {
         const QString suggestion = m_autocompleteResponse;
         ActiveApp::insertText(suggestion, this, [this] { m_shouldWaitInsertionToFinish = false; });
         setAutocompleteResponse(QString());

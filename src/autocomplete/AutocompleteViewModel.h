@@ -49,6 +49,10 @@ public:
     // The system message of a request: the fixed instruction and what is known of the user's activity.
     static QString systemText(const std::optional<QString>& windowTitle, const std::optional<QString>& appName);
 
+    // False when a suggestion is held for a field whose text is no longer the text it was asked for (an
+    // insertion, a paste since): it would repeat or garble what is there now. True when none is held.
+    bool suggestionFitsField() const;
+
 Q_SIGNALS:
     void sendViewStateChanged();
     void autocompleteResponseChanged();
@@ -58,6 +62,7 @@ private:
     void setAutocompleteResponse(QString response);
     void completionReturned(const QString& text);
     void completionFailed(const ServiceError& error);
+    bool fieldStillHolds(const QString& text) const;
 
     std::optional<ViewState> m_sendViewState;
     QString m_autocompleteResponse;
@@ -66,4 +71,7 @@ private:
     QPointer<AICompletion> m_autocompleteTask;
     AIVendorService* const m_aiService;
     bool m_shouldWaitInsertionToFinish = false;
+    // The field and its text the latest request was made for.
+    AXUIElement m_requestedElement;
+    QString m_requestedText;
 };

@@ -167,9 +167,12 @@ private Q_SLOTS:
 
     void setupInstallsInOrder()
     {
-        QCOMPARE(
-            m_monitors->installedMasks(),
-            (QList<quint64>{EventMask::keyDown, EventMask::keyUp, EventMask::leftMouseDown, EventMask::scrollWheel}));
+        QCOMPARE(m_monitors->installedMasks(),
+                 (QList<quint64>{EventMask::keyDown,
+                                 EventMask::keyUp,
+                                 EventMask::leftMouseDown,
+                                 EventMask::scrollWheel,
+                                 EventMask::windowActivated}));
         QCOMPARE(m_desktop->hotkeys->grabs().size(), 1);
         QCOMPARE(m_desktop->hotkeys->grabs().constBegin().value(),
                  std::make_pair(promptHotkeyCode, promptHotkeyModifiers));
@@ -323,11 +326,11 @@ private Q_SLOTS:
     void teardownRemovesEachMonitorOnce()
     {
         const QList<quint64> masks = m_monitors->installedMasks();
-        QCOMPARE(masks.size(), 4);
+        QCOMPARE(masks.size(), 5);
         m_hub->applicationWillTerminate();
         m_hub->applicationWillTerminate();
-        QCOMPARE(m_monitors->removed.size(), 4);
-        QCOMPARE(QSet<EventMonitors::MonitorToken>(m_monitors->removed.cbegin(), m_monitors->removed.cend()).size(), 4);
+        QCOMPARE(m_monitors->removed.size(), 5);
+        QCOMPARE(QSet<EventMonitors::MonitorToken>(m_monitors->removed.cbegin(), m_monitors->removed.cend()).size(), 5);
         QVERIFY(m_monitors->installedMasks().isEmpty());
 
         // Nothing is followed any more.
@@ -511,6 +514,91 @@ private Q_SLOTS:
         QTimer::singleShot(OverlayController::kHideAutocompleteAfterTabMs, this, [&barrier] { barrier = true; });
         QTRY_VERIFY(barrier);
         QVERIFY(autocompleteShown());
+    }
+
+    // Only the plain Tab is taken from the application by the grab; with a modifier it is the application's
+    // or the window manager's (Shift+Tab unindents, Alt+Tab switches windows) and accepts nothing.
+    void tabWithAModifierAcceptsNothing_data()
+    {
+        QTest::addColumn<quint64>("flags");
+        QTest::newRow("shift") << quint64(ModifierFlag::shift);
+        QTest::newRow("alt") << quint64(ModifierFlag::option);
+        QTest::newRow("super") << quint64(ModifierFlag::control);
+        QTest::newRow("ctrl+shift") << quint64(ModifierFlag::command | ModifierFlag::shift);
+    }
+
+    void tabWithAModifierAcceptsNothing()
+    {
+        QFETCH(quint64, flags);
+        Received accepted(NotificationName::acceptAutocompleteSuggestion());
+        m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t"), flags));
+        QVERIFY(accepted.infos.isEmpty());
+        m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t")));
+        QCOMPARE(accepted.infos.size(), 1);
+    }
+
+    // A suggestion goes only into the window it was asked for, even a window of the same application.
+    void tabInAnotherWindowPastesNothing()
+    {
+        Received accepted(NotificationName::acceptAutocompleteSuggestion());
+        Received cancelled(NotificationName::cancelAutoComplete());
+        const auto inWindow = [](MonitoredEvent event, quint64 window) {
+            event.windowNumber = window;
+            return event;
+        };
+        m_monitors->send(inWindow(keyUp(letterA, QStringLiteral("a")), 7));
+        m_monitors->send(inWindow(keyDown(KeyCodes::tab, QStringLiteral("\t")), 8));
+        QVERIFY(accepted.infos.isEmpty());
+        QCOMPARE(cancelled.infos.size(), 1);
+
+        m_monitors->send(inWindow(keyUp(letterA, QStringLiteral("a")), 8));
+        m_monitors->send(inWindow(keyDown(KeyCodes::tab, QStringLiteral("\t")), 8));
+        QCOMPARE(accepted.infos.size(), 1);
+    }
+
+    void anotherWindowTakingTheKeyboardDropsTheSuggestion()
+    {
+        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
+        caretAt(200, 80);
+        QVERIFY(autocompleteShown());
+        Received cancelled(NotificationName::cancelAutoComplete());
+
+        MonitoredEvent activated;
+        activated.type = MonitoredEvent::Type::windowActivated;
+        activated.windowNumber = 9;
+        m_monitors->send(activated);
+
+        QVERIFY(!autocompleteShown());
+        QCOMPARE(cancelled.infos.size(), 1);
+        QVERIFY(!m_hub->isAutocompletePanelOpen());
+        // Nothing shows in the new window until the user types there.
+        caretAt(210, 90);
+        QVERIFY(!autocompleteShown());
+    }
+
+    // While the prompt panel is up, nothing of the autocomplete shows over it, and the keys and caret
+    // reports that still come (a key released in the panel, the editor's caret) ask for nothing.
+    void thePromptPanelDropsTheSuggestionAndAsksNothing()
+    {
+        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
+        caretAt(200, 80);
+        QVERIFY(autocompleteShown());
+        Received cancelled(NotificationName::cancelAutoComplete());
+        Received requests(NotificationName::getAutocompleteSuggestion());
+
+        m_hub->showPromptPanel();
+        QVERIFY(!autocompleteShown());
+        QCOMPARE(cancelled.infos.size(), 1);
+        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
+        m_monitors->send(keyUp(letterA, QStringLiteral("a")));
+        caretAt(220, 80);
+        QVERIFY(requests.infos.isEmpty());
+        QVERIFY(!autocompleteShown());
+
+        // Closed, the editor's keys ask again at once.
+        m_hub->closePromptPanel();
+        m_monitors->send(keyUp(letterA, QStringLiteral("a")));
+        QCOMPARE(requests.infos.size(), 1);
     }
 
     void dismissingKeysCancel_data()

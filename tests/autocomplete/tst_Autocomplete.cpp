@@ -376,7 +376,41 @@ private Q_SLOTS:
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
     }
 
-    // After the next character the panel shows "..." while the earlier suggestion, made for the shorter
+    // An insertion or a paste changes the field without a key that asks again: a suggestion made for the
+    // text before it would repeat what is there now. It is dropped whether it comes back after the change
+    // or was on show already, and a Tab then pastes nothing.
+    void aSuggestionForAnotherTextIsDropped_data()
+    {
+        QTest::addColumn<bool>("changedWhileLoading");
+        QTest::newRow("changed while it was asked") << true;
+        QTest::newRow("changed while it was shown") << false;
+    }
+
+    void aSuggestionForAnotherTextIsDropped()
+    {
+        QFETCH(bool, changedWhileLoading);
+        typeInField(QStringLiteral("Hel"));
+        m_server->enqueue(Reply::stream("text/event-stream", {content("lo"), done}, 100));
+        post(NotificationName::getAutocompleteSuggestion(), focused());
+        if (changedWhileLoading) {
+            m_desktop->setFieldText(QStringLiteral("HelHel"));
+            QVERIFY(settled());
+            QCOMPARE(m_view->shownText(), QString());
+            QVERIFY(idle());
+        } else {
+            QTRY_COMPARE(m_view->shownText(), QStringLiteral("lo"));
+            QVERIFY(m_vm->suggestionFitsField());
+            m_desktop->setFieldText(QStringLiteral("HelHel"));
+            QVERIFY(!m_vm->suggestionFitsField());
+        }
+
+        post(NotificationName::acceptAutocompleteSuggestion());
+        QVERIFY(PendingScripts::waitUntilOver());
+        QCOMPARE(m_desktop->scripting->scripts().size(), 0);
+        QCOMPARE(m_desktop->fieldText(), QStringLiteral("HelHel"));
+        QCOMPARE(m_vm->autocompleteResponse(), QString());
+    }
+
     // text, is still held: Tab must not paste what the user cannot see.
     void tabWhileTheNextRequestLoadsPastesNothing()
     {

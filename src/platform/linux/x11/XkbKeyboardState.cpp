@@ -2,6 +2,7 @@
 
 #include "platform/EventMonitors.h"
 
+#include <algorithm>
 #include <xcb/xcb.h>
 #define explicit explicit_ // xkb.h names a struct member "explicit"
 #include <xcb/xkb.h>
@@ -69,9 +70,9 @@ bool XkbKeyboardState::setUp(xcb_connection_t* connection)
     xcb_xkb_select_events_details_t details{};
     details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
     details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
-    details.affectState = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH
-        | XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_BASE | XCB_XKB_STATE_PART_GROUP_LATCH
-        | XCB_XKB_STATE_PART_GROUP_LOCK;
+    // Only the layout (group) is followed from the state; the modifiers come with the keys.
+    details.affectState =
+        XCB_XKB_STATE_PART_GROUP_BASE | XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
     details.stateDetails = details.affectState;
     xcb_xkb_select_events_aux(m_connection, m_device, events, 0, 0, mapParts, mapParts, &details);
     return true;
@@ -88,6 +89,7 @@ bool XkbKeyboardState::reloadKeymap()
         return false;
     m_keymap = std::move(keymap);
     m_state = std::move(state);
+    computeKeyModifiers();
     return true;
 }
 
@@ -118,26 +120,43 @@ void XkbKeyboardState::handleEvent(const void* event)
     }
 }
 
-quint64 XkbKeyboardState::modifierFlags() const
+quint64 XkbKeyboardState::modifierFlagsOf(int x11KeyCode) const
 {
-    if (!m_state)
+    if (x11KeyCode < 0 || x11KeyCode >= int(m_keyModifiers.size()))
         return 0;
-    const auto active = [this](const char* name) {
-        return xkb_state_mod_name_is_active(m_state.get(), name, XKB_STATE_MODS_EFFECTIVE) > 0;
-    };
-    quint64 flags = 0;
-    if (active(XKB_MOD_NAME_CTRL))
-        flags |= ModifierFlag::command;
-    if (active(XKB_MOD_NAME_ALT))
-        flags |= ModifierFlag::option;
-    if (active(XKB_MOD_NAME_LOGO))
-        flags |= ModifierFlag::control;
-    if (active(XKB_MOD_NAME_SHIFT))
-        flags |= ModifierFlag::shift;
-    return flags;
+    return m_keyModifiers[std::size_t(x11KeyCode)];
 }
 
-QString XkbKeyboardState::charactersIgnoringModifiers(int x11KeyCode) const
+void XkbKeyboardState::computeKeyModifiers()
+{
+    m_keyModifiers.fill(0);
+    // What the server does with the key: a key pressed alone on a fresh state shows the modifiers its
+    // action sets, whatever its symbol (a Caps Lock made a Control counts as one).
+    const xkb_keycode_t first = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(m_keymap.get()), 0);
+    const xkb_keycode_t last =
+        std::min<xkb_keycode_t>(xkb_keymap_max_keycode(m_keymap.get()), xkb_keycode_t(m_keyModifiers.size() - 1));
+    for (xkb_keycode_t keycode = first; keycode <= last; ++keycode) {
+        std::unique_ptr<xkb_state, Deleter> probe(xkb_state_new(m_keymap.get()));
+        if (!probe)
+            return;
+        xkb_state_update_key(probe.get(), keycode, XKB_KEY_DOWN);
+        const auto sets = [&probe](const char* name) {
+            return xkb_state_mod_name_is_active(probe.get(), name, XKB_STATE_MODS_DEPRESSED) > 0;
+        };
+        quint64 flags = 0;
+        if (sets(XKB_MOD_NAME_CTRL))
+            flags |= ModifierFlag::command;
+        if (sets(XKB_MOD_NAME_ALT))
+            flags |= ModifierFlag::option;
+        if (sets(XKB_MOD_NAME_LOGO))
+            flags |= ModifierFlag::control;
+        if (sets(XKB_MOD_NAME_SHIFT))
+            flags |= ModifierFlag::shift;
+        m_keyModifiers[keycode] = flags;
+    }
+}
+
+QString XkbKeyboardState::charactersIgnoringModifiers(int x11KeyCode, bool shift) const
 {
     if (!m_state)
         return {};
@@ -147,7 +166,6 @@ QString XkbKeyboardState::charactersIgnoringModifiers(int x11KeyCode) const
     if (layout == XKB_LAYOUT_INVALID)
         return {};
     xkb_level_index_t level = 0;
-    const bool shift = xkb_state_mod_name_is_active(m_state.get(), XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
     if (shift && xkb_keymap_num_levels_for_key(m_keymap.get(), keycode, layout) > 1)
         level = 1;
     const xkb_keysym_t* syms = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <array>
 #include <memory>
 
 struct xcb_connection_t;
@@ -9,8 +10,10 @@ struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
 
-// The core keyboard's keymap and modifier state as XKB reports them on one connection, kept current from
-// the XKB events that connection receives (layout switches, keymap changes, modifier changes).
+// The core keyboard's keymap and layout as XKB reports them on one connection, kept current from the XKB
+// events that connection receives (layout switches, keymap changes). Which modifiers are held is not
+// taken from here: XKB's state (its events, a query) can run ahead of the key events being judged. The
+// keymap only tells which modifier each key sets; the caller tracks the keys held.
 class XkbKeyboardState
 {
 public:
@@ -24,10 +27,11 @@ public:
     quint8 eventType() const { return m_firstEvent; }
     void handleEvent(const void* event);
 
-    // The Parts' modifier flags: Ctrl = Command, Alt = Option, Super = Control, Shift = Shift.
-    quint64 modifierFlags() const;
-    // The key's text in the current layout, at its base level, or its shifted level while Shift is down.
-    QString charactersIgnoringModifiers(int x11KeyCode) const;
+    // The Parts' modifier flags the key sets while held (Ctrl = Command, Alt = Option, Super = Control,
+    // Shift = Shift); 0 for other keys, lock keys included.
+    quint64 modifierFlagsOf(int x11KeyCode) const;
+    // The key's text in the current layout, at its base level, or its shifted level with shift.
+    QString charactersIgnoringModifiers(int x11KeyCode, bool shift) const;
 
 private:
     struct Deleter
@@ -38,6 +42,7 @@ private:
     };
 
     bool reloadKeymap();
+    void computeKeyModifiers();
 
     xcb_connection_t* m_connection = nullptr;
     qint32 m_device = -1;
@@ -45,4 +50,5 @@ private:
     std::unique_ptr<xkb_context, Deleter> m_context;
     std::unique_ptr<xkb_keymap, Deleter> m_keymap;
     std::unique_ptr<xkb_state, Deleter> m_state;
+    std::array<quint64, 256> m_keyModifiers{};
 };

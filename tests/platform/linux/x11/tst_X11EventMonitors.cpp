@@ -15,6 +15,7 @@ constexpr int keyY = 29;     // "y" on us, "z" on de
 constexpr int keyMinus = 20; // "-" on us, "ß" on de
 constexpr int keyA = 38;
 constexpr int keyC = 54;
+constexpr int keyS = 39;
 constexpr int keyReturn = 36;
 constexpr int keyTab = 23;
 constexpr int keyBackSpace = 22;
@@ -45,6 +46,9 @@ private Q_SLOTS:
     void keyEvents_data();
     void keyEvents();
     void layoutChangeIsFollowed();
+    void modifiersAreTheKeysHeldAtTheEvent_data();
+    void modifiersAreTheKeysHeldAtTheEvent();
+    void windowActivationsAreReported();
     void mouseEvents();
     void monitorsSeeOnlyTheirMask();
     void removedMonitorHearsNothing();
@@ -173,6 +177,94 @@ void TestX11EventMonitors::layoutChangeIsFollowed()
         QCOMPARE(downs.events.first().charactersIgnoringModifiers, c.characters);
     }
     m_monitors->removeMonitor(*token);
+}
+
+void TestX11EventMonitors::modifiersAreTheKeysHeldAtTheEvent_data()
+{
+    QTest::addColumn<int>("x11KeyCode");
+    QTest::addColumn<QString>("characters");
+    QTest::newRow("Ctrl+S") << keyS << QStringLiteral("s");
+    QTest::newRow("Ctrl+C") << keyC << QStringLiteral("c");
+}
+
+// On a busy machine the monitors read the keys well after they were pressed, by which time the keyboard
+// has moved on: a state read then (the keymap reloaded after a keyboard change, with its modifiers) says
+// Ctrl is up. The key released while Ctrl was down is still judged with Ctrl, so it asks for nothing.
+void TestX11EventMonitors::modifiersAreTheKeysHeldAtTheEvent()
+{
+    QFETCH(int, x11KeyCode);
+    QFETCH(QString, characters);
+    Recorder downs;
+    Recorder ups;
+    const auto downToken = m_monitors->addGlobalMonitorForEvents(EventMask::keyDown, downs.handler());
+    const auto upToken = m_monitors->addGlobalMonitorForEvents(EventMask::keyUp, ups.handler());
+    QVERIFY(downToken && upToken);
+
+    m_input.key(keyControl, true);
+    m_monitors->processPendingEvents();
+    QCOMPARE(downs.events.size(), 1);
+    // Not read until everything below has happened: the keyboard changes (as it does when input switches
+    // devices), the key goes down and up, then Ctrl.
+    setLayout(QStringLiteral("de"));
+    m_input.key(x11KeyCode, true);
+    m_input.key(x11KeyCode, false);
+    m_input.key(keyControl, false);
+    m_input.sync();
+    m_monitors->processPendingEvents();
+
+    QCOMPARE(downs.events.size(), 2);
+    QCOMPARE(ups.events.size(), 2);
+    for (const MonitoredEvent& event : {downs.events.at(1), ups.events.at(0)}) {
+        QCOMPARE(event.modifierFlags, ModifierFlag::command);
+        QCOMPARE(event.charactersIgnoringModifiers, characters);
+    }
+    // Ctrl's own release is judged as the server's key events are: with what was down just before it.
+    QCOMPARE(ups.events.at(1).modifierFlags, ModifierFlag::command);
+    // And afterwards nothing is held.
+    m_input.chord({keyA});
+    m_input.sync();
+    m_monitors->processPendingEvents();
+    QCOMPARE(ups.events.size(), 3);
+    QCOMPARE(ups.events.at(2).modifierFlags, quint64(0));
+    m_monitors->removeMonitor(*downToken);
+    m_monitors->removeMonitor(*upToken);
+}
+
+void TestX11EventMonitors::windowActivationsAreReported()
+{
+    Recorder activations;
+    const auto token = m_monitors->addGlobalMonitorForEvents(EventMask::windowActivated, activations.handler());
+    QVERIFY(token);
+    QWidget first;
+    QWidget second;
+    for (QWidget* window : {&first, &second}) {
+        window->setGeometry(100, 100, 300, 200);
+        window->show();
+        window->raise();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window, timeout));
+        QTRY_COMPARE_WITH_TIMEOUT(m_input.activeWindow(), static_cast<unsigned long>(window->winId()), timeout);
+        m_monitors->processPendingEvents();
+        QVERIFY(!activations.events.isEmpty());
+        QCOMPARE(activations.events.constLast().type, MonitoredEvent::Type::windowActivated);
+        QCOMPARE(activations.events.constLast().windowNumber, quint64(window->winId()));
+    }
+    const qsizetype seen = activations.events.size();
+    // The key that follows carries the window it was pressed in.
+    Recorder keys;
+    const auto keyToken = m_monitors->addGlobalMonitorForEvents(EventMask::keyDown, keys.handler());
+    second.hide();
+    first.hide();
+    m_input.chord({keyA});
+    m_input.sync();
+    m_monitors->processPendingEvents();
+    // No window active ("none" between windows) is not an activation.
+    for (qsizetype i = seen; i < activations.events.size(); ++i)
+        QVERIFY(activations.events.at(i).windowNumber != 0);
+    QCOMPARE(keys.events.size(), 1);
+    QCOMPARE(keys.events.first().windowNumber, activations.events.constLast().windowNumber);
+    m_monitors->removeMonitor(*token);
+    m_monitors->removeMonitor(*keyToken);
 }
 
 void TestX11EventMonitors::mouseEvents()

@@ -1,0 +1,416 @@
+// The built application's suggestions as a user meets them in two windows of mousepad: Tab with a
+// modifier belongs to the editor or the window manager, a suggestion goes only into the window it was made
+// for, nothing of it shows over the prompt panel, and one made for a text the field no longer holds is
+// dropped. Ollama is the loopback fixture server; keys go through xdotool and XTest, the editor's text is
+// read back through AT-SPI.
+
+#include "ApplicationUnderTest.h"
+#include "DesktopReader.h"
+#include "FixtureHttpServer.h"
+#include "platform/Platform.h"
+#include "support/ClipboardOwner.h"
+#include "support/DesktopDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace DesktopReader;
+using Reply = FixtureHttpServer::Reply;
+
+namespace {
+
+const QString kSuggestion = QStringLiteral("ld, how are you?");
+
+QByteArray ollamaLine(const QString& content, bool done)
+{
+    QJsonObject line{{"model", "llama3"}, {"created_at", "2024-05-21T14:03:11Z"}, {"done", done}};
+    if (!done)
+        line.insert("message", QJsonObject{{"role", "assistant"}, {"content", content}});
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+}
+
+Reply ollamaAnswer(const QString& text, int delayMs = 5)
+{
+    return Reply::stream("application/x-ndjson", {ollamaLine(text, false), ollamaLine(QString(), true)}, delayMs);
+}
+
+// How often the text shows in all of the application's texts.
+int occurrences(const QStringList& texts, const QString& wanted)
+{
+    int count = 0;
+    for (const QString& text : texts)
+        count += int(text.count(wanted));
+    return count;
+}
+
+QStringList visibleWindowsOf(qint64 pid)
+{
+    return DesktopDriver::xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(pid)})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+QString activeWindow()
+{
+    return DesktopDriver::xdotoolOutput({"getactivewindow"}).trimmed();
+}
+
+} // namespace
+
+class TestSuggestionKeys : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FixtureHttpServer> m_server;
+    QTemporaryDir m_files;
+    std::unique_ptr<QProcess> m_editor;
+    std::unique_ptr<QProcess> m_app;
+    std::unique_ptr<QProcess> m_clipboardOwner;
+    QString m_appOutput;
+    DesktopDriver m_desktop;
+    // The editor's two windows: the first file's, the second file's.
+    QString m_first;
+    QString m_second;
+
+    qint32 appPid() const { return qint32(m_app->processId()); }
+    qint32 editorPid() const { return qint32(m_editor->processId()); }
+
+    void writeSettings()
+    {
+        const QString directory =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/TavolinAI");
+        QVERIFY(QDir().mkpath(directory));
+        const QJsonObject settings{{"hasOnboardingFlowCompletedOnce", true},
+                                   {"activeAIProvider", "Ollama"},
+                                   {"ollamaServerURL", m_server->url().toString()},
+                                   {"ollamaSelectedModel", "llama3"},
+                                   {"autoCompleteEnabled", true},
+                                   {"shortcutReminderEnabled", false}};
+        QFile file(directory + QStringLiteral("/settings.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(settings).toJson());
+    }
+
+    QString writeFile(const QString& name, const QString& text)
+    {
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        file.write(text.toUtf8());
+        return path;
+    }
+
+    // One mousepad process with a window for each file; the first one active, its caret at the end.
+    void startEditor(const QString& firstText, const QString& secondText)
+    {
+        const QString firstPath = writeFile(QStringLiteral("first.txt"), firstText);
+        const QString secondPath = writeFile(QStringLiteral("second.txt"), secondText);
+        QVERIFY(!firstPath.isEmpty() && !secondPath.isEmpty());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        m_editor = std::make_unique<QProcess>();
+        m_editor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_editor->setProcessEnvironment(environment);
+        m_editor->start(QStringLiteral("mousepad"), {firstPath});
+        QVERIFY(m_editor->waitForStarted());
+        QVERIFY2(waitFor([this] { return visibleWindowsOf(editorPid()).size() == 1; }), "mousepad never came up");
+        m_first = visibleWindowsOf(editorPid()).constFirst();
+        // The running mousepad opens the second file in a window of its own.
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(QStringLiteral("mousepad"), {QStringLiteral("--opening-mode=window"), secondPath});
+        QVERIFY(second.waitForFinished(20000));
+        QVERIFY2(waitFor([this] { return visibleWindowsOf(editorPid()).size() == 2; }), "no second window");
+        for (const QString& window : visibleWindowsOf(editorPid())) {
+            if (window != m_first)
+                m_second = window;
+        }
+        QVERIFY2(waitFor([this, &firstText, &secondText] {
+                     const QStringList shown = texts(editorPid());
+                     return shown.contains(firstText) && shown.contains(secondText);
+                 }),
+                 qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
+        activate(m_first);
+        QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+End")));
+    }
+
+    void activate(const QString& window)
+    {
+        QVERIFY(DesktopDriver::xdotool({"windowactivate", "--sync", window}));
+        QVERIFY2(waitFor([&window] { return activeWindow() == window; }), "the window did not come to the front");
+    }
+
+    // The window in front with its text taking the keys, the caret at the end: a key with a modifier may
+    // have moved the keyboard elsewhere in the window (Ctrl+Tab leaves a text view).
+    void typeAtTheEndOf(const QString& window)
+    {
+        activate(window);
+        QHash<QString, int> values;
+        const QStringList lines =
+            DesktopDriver::xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            const QStringList pair = line.split('=');
+            if (pair.size() == 2)
+                values.insert(pair.at(0), pair.at(1).toInt());
+        }
+        const QRect frame(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+        QVERIFY(!frame.isEmpty());
+        m_desktop.click(frame.center());
+        QVERIFY2(waitFor([this] { return focusedRole(editorPid()) == QStringLiteral("AXTextArea"); }),
+                 qPrintable(focusedRole(editorPid())));
+        QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+End")));
+    }
+
+    void startApp()
+    {
+        m_app = ApplicationUnderTest::start(QProcessEnvironment::systemEnvironment(), m_appOutput);
+        QVERIFY2(m_app, "the application did not come up");
+    }
+
+    // The text the last request asked a suggestion for.
+    QString lastAsked() const
+    {
+        if (m_server->requests().isEmpty())
+            return {};
+        return m_server->requests()
+            .constLast()
+            .json()
+            .value("messages")
+            .toArray()
+            .last()
+            .toObject()
+            .value("content")
+            .toString();
+    }
+
+    // Types the key into the active window and waits for the suggestion asked for the text it makes.
+    void askWith(const QString& key, const QString& fieldText)
+    {
+        m_server->enqueue(ollamaAnswer(kSuggestion));
+        QVERIFY(DesktopDriver::type(key));
+        QVERIFY2(waitFor([this, &fieldText] { return lastAsked() == fieldText; }),
+                 qPrintable(QStringLiteral("last asked: ") + lastAsked()));
+        QVERIFY2(waitFor([this] { return occurrences(texts(appPid()), kSuggestion) > 0; }), "no suggestion is shown");
+    }
+
+    // The application follows the editor once a typed key asks for a suggestion: the keys typed before
+    // are taken back. Their requests find no reply: each later request is one typed key, answered by the
+    // reply the test queues for it.
+    void waitUntilFollowed(const QString& text)
+    {
+        int probes = 0;
+        bool following = false;
+        while (!following && probes < 10) {
+            DesktopDriver::type(QStringLiteral("x"));
+            ++probes;
+            following = waitFor([this] { return !m_server->requests().isEmpty(); }, 2000);
+        }
+        QVERIFY2(following, "no suggestion was asked for a typed key");
+        DesktopDriver::keys(QStringLiteral("Escape"));
+        for (int i = 0; i < probes; ++i)
+            DesktopDriver::keys(QStringLiteral("BackSpace"));
+        QVERIFY2(waitFor([this, &text] { return texts(editorPid()).contains(text); }),
+                 qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
+    }
+
+    void setUpDesktop(const QString& firstText, const QString& secondText)
+    {
+        writeSettings();
+        startEditor(firstText, secondText);
+        if (QTest::currentTestFailed())
+            return;
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        waitUntilFollowed(firstText);
+    }
+
+    void stop(std::unique_ptr<QProcess>& process)
+    {
+        if (!process)
+            return;
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(10000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        process.reset();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        ApplicationUnderTest::installReader();
+    }
+
+    void cleanupTestCase() { Platform::install({}); }
+
+    void init()
+    {
+        m_server = std::make_unique<FixtureHttpServer>();
+        QVERIFY(m_server->listen());
+    }
+
+    void cleanup()
+    {
+        stop(m_app);
+        stop(m_editor);
+        stop(m_clipboardOwner);
+        m_server.reset();
+    }
+
+    void tabWithAModifier_data()
+    {
+        QTest::addColumn<QString>("keys");
+        // The window typed in next: the second after the window manager's switch, else the first.
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("Shift+Tab") << QStringLiteral("shift+Tab") << false;
+        QTest::newRow("Alt+Tab") << QStringLiteral("alt+Tab") << true;
+        QTest::newRow("Super+Tab") << QStringLiteral("super+Tab") << false;
+        QTest::newRow("Ctrl+Tab") << QStringLiteral("ctrl+Tab") << false;
+    }
+
+    // With a suggestion on show, Tab with a modifier pastes it nowhere. Then a plain Tab accepts the next
+    // one: the pastes run in order, so once that one is in, one pasted by the first key would be too.
+    void tabWithAModifier()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, switches);
+        const QString first = QStringLiteral("First hello wo");
+        const QString second = QStringLiteral("Second hello wo");
+        setUpDesktop(first, second);
+        if (QTest::currentTestFailed())
+            return;
+        askWith(QStringLiteral("r"), first + QLatin1Char('r'));
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(DesktopDriver::keys(keys));
+        if (switches) {
+            QVERIFY2(waitFor([this] { return activeWindow() == m_second; }), "the window manager did not switch");
+        }
+        // Whatever the key did in the editor, the suggestion is gone with it.
+        QVERIFY2(waitFor([this] { return occurrences(texts(appPid()), kSuggestion) == 0; }), "the suggestion stays");
+        QVERIFY2(occurrences(texts(editorPid()), kSuggestion) == 0,
+                 qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
+
+        // The next suggestion, in the window now in front, with the caret where typing goes on.
+        typeAtTheEndOf(switches ? m_second : m_first);
+        if (QTest::currentTestFailed())
+            return;
+        const int asked = int(m_server->requests().size());
+        m_server->enqueue(ollamaAnswer(kSuggestion));
+        QVERIFY(DesktopDriver::type(QStringLiteral("Z")));
+        QVERIFY2(m_server->waitForRequests(asked + 1, 20000), "nothing was asked for the key typed");
+        QVERIFY2(waitFor([this] { return occurrences(texts(appPid()), kSuggestion) > 0; }), "no suggestion is shown");
+        QVERIFY(DesktopDriver::keys(QStringLiteral("Tab")));
+        QVERIFY2(waitFor([this] { return occurrences(texts(editorPid()), kSuggestion) > 0; }),
+                 qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
+        const QStringList after = texts(editorPid());
+        QVERIFY2(occurrences(after, kSuggestion) == 1, qPrintable(after.join(QStringLiteral(" | "))));
+        // In the window typed in, right after the key: the other file is as it was.
+        QVERIFY2(occurrences(after, QStringLiteral("Z") + kSuggestion) == 1, qPrintable(after.join(" | ")));
+        const QString other = switches ? first + QLatin1Char('r') : second;
+        QVERIFY2(after.contains(other), qPrintable(after.join(QStringLiteral(" | "))));
+    }
+
+    // While the prompt panel is up nothing of the autocomplete shows over it, and what is typed into it asks
+    // for nothing; once it is closed, typing in the editor asks again.
+    void nothingOverThePromptPanel()
+    {
+        const QString first = QStringLiteral("First hello wo");
+        setUpDesktop(first, QStringLiteral("Second"));
+        if (QTest::currentTestFailed())
+            return;
+        askWith(QStringLiteral("r"), first + QLatin1Char('r'));
+        if (QTest::currentTestFailed())
+            return;
+
+        // Opened as a second start of the application does (or its menu), without the hotkey's Return,
+        // which would dismiss the suggestion anyway.
+        QProcess secondStart;
+        secondStart.setProcessChannelMode(QProcess::ForwardedChannels);
+        secondStart.start(QStringLiteral(TAV_APP_BINARY), {});
+        QVERIFY(secondStart.waitForFinished(20000));
+        QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == appPid(); }), "the panel did not come up");
+        QVERIFY2(waitFor([this] { return occurrences(texts(appPid()), kSuggestion) == 0; }),
+                 "the suggestion shows over the panel");
+        const int asked = int(m_server->requests().size());
+        QVERIFY(DesktopDriver::type(QStringLiteral("qwe")));
+        QVERIFY2(waitFor([this] { return occurrences(texts(appPid()), QStringLiteral("qwe")) > 0; }),
+                 "the panel did not take the keys");
+        QVERIFY(occurrences(texts(appPid()), kSuggestion) == 0);
+
+        QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+alt+Return")));
+        QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == editorPid(); }), "the panel did not close");
+        // The keys are followed in order: once the key typed in the editor has asked, any key typed in the
+        // panel would have asked before it.
+        m_server->enqueue(ollamaAnswer(kSuggestion));
+        QVERIFY(DesktopDriver::type(QStringLiteral("Z")));
+        QVERIFY2(waitFor([this] { return lastAsked().endsWith(QLatin1Char('Z')); }), qPrintable(lastAsked()));
+        QCOMPARE(int(m_server->requests().size()), asked + 1);
+    }
+
+    // A paste while the suggestion is on its way: it comes back for a text the field no longer holds, and
+    // is not shown (it would repeat or garble what is there now), nor pasted by a Tab.
+    void aSuggestionForAChangedTextIsDropped()
+    {
+        const QString first = QStringLiteral("First hello wo");
+        setUpDesktop(first, QStringLiteral("Second"));
+        if (QTest::currentTestFailed())
+            return;
+        const QString pasted = QStringLiteral(" PASTED");
+        const QString clipboardFile = writeFile(QStringLiteral("clipboard"), pasted);
+        const quint32 owner = Barrier::clipboardOwner();
+        m_clipboardOwner = std::make_unique<QProcess>();
+        m_clipboardOwner->start(QStringLiteral("xclip"),
+                                {QStringLiteral("-quiet"),
+                                 QStringLiteral("-selection"),
+                                 QStringLiteral("clipboard"),
+                                 QStringLiteral("-i"),
+                                 clipboardFile});
+        QVERIFY2(waitFor([owner] { return Barrier::clipboardOwner() != 0 && Barrier::clipboardOwner() != owner; }),
+                 "xclip did not take the clipboard");
+
+        // Long enough to be sure of the paste first: the placeholder shows meanwhile.
+        m_server->enqueue(ollamaAnswer(kSuggestion, 10000));
+        const int asked = int(m_server->requests().size());
+        QVERIFY(DesktopDriver::type(QStringLiteral("r")));
+        QVERIFY2(waitFor([this] { return texts(appPid()).contains(QStringLiteral("...")); }), "nothing is loading");
+        // Released in order, V before Ctrl (xdotool lets Ctrl go first).
+        const int control = m_desktop.keyCode("Control_L");
+        const int v = m_desktop.keyCode("v");
+        QVERIFY(control && v);
+        m_desktop.key(control, true);
+        m_desktop.key(v, true);
+        m_desktop.key(v, false);
+        m_desktop.key(control, false);
+        QVERIFY2(waitFor([this, &first, &pasted] { return texts(editorPid()).contains(first + 'r' + pasted); }),
+                 qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
+
+        QVERIFY2(waitFor([this] { return !texts(appPid()).contains(QStringLiteral("...")); }, 40000),
+                 "the suggestion never came back");
+        // The paste's keys asked for nothing (Ctrl is held when V goes up): the suggestion that came back is
+        // the one asked before the paste.
+        QCOMPARE(int(m_server->requests().size()), asked + 1);
+        QVERIFY2(occurrences(texts(appPid()), kSuggestion) == 0, "the suggestion for the older text is shown");
+        QVERIFY(DesktopDriver::keys(QStringLiteral("Tab")));
+        QVERIFY2(waitFor([this, &first, &pasted] { return texts(editorPid()).contains(first + 'r' + pasted + '\t'); }),
+                 qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
+        QCOMPARE(occurrences(texts(editorPid()), kSuggestion), 0);
+    }
+};
+
+QTEST_MAIN(TestSuggestionKeys)
+#include "tst_SuggestionKeys.moc"
