@@ -30,6 +30,7 @@ protected:
 
 private:
     void closePanel();
+    static bool keyboardLent();
 
     std::function<void()> m_onWindowWillClose;
     QWidget* m_view;
