@@ -141,13 +141,28 @@ void ActiveApp::afterPendingScripts(QObject* context, std::function<void()> next
     ScriptQueue::afterQueued(context, std::move(next));
 }
 
-void ActiveApp::getSelectedText(QObject* context, std::function<void(const QString&)> done)
+ActiveApp::SelectionRead ActiveApp::getSelectedText(QObject* context, std::function<void(const QString&)> done)
 {
-    getSelectedText(context, std::move(done), QDeadlineTimer(busyRetryWindow));
+    const Workspace* workspace = Platform::services().workspace.get();
+    return getSelectedText(context, workspace ? workspace->frontmostWindow() : 0, std::move(done));
 }
 
-void ActiveApp::getSelectedText(QObject* context, std::function<void(const QString&)> done, QDeadlineTimer busyUntil)
+ActiveApp::SelectionRead
+ActiveApp::getSelectedText(QObject* context, quint64 window, std::function<void(const QString&)> done)
 {
+    const SelectionRead read;
+    getSelectedText(context, window, std::move(done), QDeadlineTimer(busyRetryWindow), read);
+    return read;
+}
+
+void ActiveApp::getSelectedText(QObject* context,
+                                quint64 window,
+                                std::function<void(const QString&)> done,
+                                QDeadlineTimer busyUntil,
+                                SelectionRead read)
+{
+    if (read.isCancelled())
+        return;
     const SelectionAnswer answer = selectedTextWithoutCopying();
     if (const auto* text = std::get_if<QString>(&answer)) {
         done(*text);
@@ -155,18 +170,63 @@ void ActiveApp::getSelectedText(QObject* context, std::function<void(const QStri
     }
     if (std::holds_alternative<Busy>(answer) && !busyUntil.hasExpired()) {
         constexpr auto retryInterval = std::chrono::milliseconds(250);
-        QTimer::singleShot(retryInterval, context, [context, done = std::move(done), busyUntil]() mutable {
-            getSelectedText(context, std::move(done), busyUntil);
-        });
+        QTimer::singleShot(
+            retryInterval, context, [context, window, done = std::move(done), busyUntil, read]() mutable {
+                if (read.isCancelled()) {
+                    Log::line(lcAccessibility(), QStringLiteral("🟡 Selection: no longer asked for, the read ends"));
+                    return;
+                }
+                getSelectedText(context, window, std::move(done), busyUntil, read);
+            });
         return;
     }
-    ScriptQueue::enqueue([guard = QPointer<QObject>(context), done = std::move(done)]() -> ScriptQueue::FinalStep {
-        const QString copied = selectedTextByCopying();
-        return [guard, done, copied] {
-            if (guard)
-                done(copied);
-        };
-    });
+    ScriptQueue::enqueue(
+        [guard = QPointer<QObject>(context), window, done = std::move(done), read]() -> ScriptQueue::FinalStep {
+            const QString copied = selectedTextByCopying(window, read);
+            return [guard, done, copied, read] {
+                if (guard && !read.isCancelled())
+                    done(copied);
+            };
+        });
+}
+
+QString ActiveApp::selectedTextByCopying(quint64 window, const SelectionRead& read)
+{
+    if (read.isCancelled())
+        return QString();
+    const std::shared_ptr<Workspace> workspace = Platform::services().workspace;
+    if (!workspace || !window)
+        return selectedTextByCopying();
+    // What the application holds highlighted needs no keystroke, and reaches us whatever holds the keyboard.
+    if (const std::optional<QString> highlighted = workspace->highlightedTextOf(window);
+        highlighted && !highlighted->trimmed().isEmpty())
+        return *highlighted;
+    const std::optional<bool> terminal =
+        GuiThread::call<std::optional<bool>>([&] { return std::optional(workspace->isTerminalWindow(window)); });
+    if (terminal.value_or(true)) {
+        // Its program would take Ctrl+C for an interrupt.
+        if (terminal)
+            Log::line(lcAccessibility(),
+                      QStringLiteral("🟡 Selection: a terminal with nothing highlighted, not copied"));
+        return QString();
+    }
+    const auto exchangeKeyboard = [&workspace](std::function<void(Workspace&, std::function<void(bool)>)> step) {
+        return GuiThread::ask(
+            [&workspace, &step](std::function<void(bool)> answer) { step(*workspace, std::move(answer)); },
+            std::chrono::seconds(3));
+    };
+    if (read.isCancelled())
+        return QString();
+    const bool lent = exchangeKeyboard([window](Workspace& w, std::function<void(bool)> answer) {
+                          w.lendKeyboardTo(window, std::move(answer));
+                      }).value_or(false);
+    QString copied;
+    if (!lent)
+        Log::line(lcAccessibility(), QStringLiteral("🔴 Selection: the window did not get the keyboard, not copied"));
+    else if (!read.isCancelled())
+        copied = selectedTextByCopying();
+    exchangeKeyboard([](Workspace& w, std::function<void(bool)> answer) { w.takeKeyboardBack(std::move(answer)); });
+    return copied;
 }
 
 std::optional<QString> ActiveApp::selectedTextFromAttribute(const AXUIElement& focused)

@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -70,11 +72,28 @@ public:
     { };
     using SelectionAnswer = std::variant<QString, CopyFallback, Busy>;
 
-    // Gives the selected text of the focused element, or the empty string, to done on the GUI thread.
-    // Accessibility answers at once, done then runs before this returns; a busy application is asked again
-    // from the event loop for a while (busyRetryWindow); the copy fallback runs in the ScriptQueue. done
-    // follows from the event loop then, and not at all once the context is gone. GUI thread.
-    static void getSelectedText(QObject* context, std::function<void(const QString&)> done);
+    // A read of the selection under way. cancel() ends it for good: no more asking a busy application, no
+    // copy keystroke from then on, and done is not called. Any thread.
+    class SelectionRead
+    {
+    public:
+        void cancel() const { m_cancelled->store(true); }
+        bool isCancelled() const { return m_cancelled->load(); }
+
+    private:
+        std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    };
+
+    // Gives the selected text of the window's focused element, or the empty string, to done on the GUI
+    // thread; the window is the frontmost application's (Workspace::frontmostWindow) as it was when the
+    // user asked, whatever holds the keyboard now (0: the frontmost one now). Accessibility answers at
+    // once, done then runs before this returns; a busy application is asked again from the event loop for
+    // a while (busyRetryWindow). Otherwise the ScriptQueue tries, in this order, the text the window's
+    // application holds highlighted (PRIMARY), then, never in a terminal, a copy keystroke with the
+    // keyboard lent to the window. done follows from the event loop then, and not at all once the context
+    // is gone or the read cancelled. GUI thread.
+    static SelectionRead getSelectedText(QObject* context, std::function<void(const QString&)> done);
+    static SelectionRead getSelectedText(QObject* context, quint64 window, std::function<void(const QString&)> done);
     static constexpr std::chrono::milliseconds busyRetryWindow{15000};
     // Pastes the text into the frontmost application's focused field, unless this program is frontmost.
     // Returns at once: the paste is a ScriptQueue sequence. inserted runs on the GUI thread when it is
@@ -91,6 +110,8 @@ public:
     static std::optional<QString> selectedTextFromAttribute(const AXUIElement& focused);
     static std::optional<SelectionAnswer> selectedTextFromTextMarkers(const AXUIElement& focused);
     static QString selectedTextByCopying();
+    // As selectedTextByCopying, for the window as getSelectedText tells it; nothing once the read is cancelled.
+    static QString selectedTextByCopying(quint64 window, const SelectionRead& read);
     // The selection as the Accessibility ways tell it. GUI thread.
     static SelectionAnswer selectedTextWithoutCopying();
 
@@ -99,7 +120,11 @@ public:
 
 private:
     ActiveApp();
-    static void getSelectedText(QObject* context, std::function<void(const QString&)> done, QDeadlineTimer busyUntil);
+    static void getSelectedText(QObject* context,
+                                quint64 window,
+                                std::function<void(const QString&)> done,
+                                QDeadlineTimer busyUntil,
+                                SelectionRead read);
 
     // Application icons by bundle identifier; emptied only when a platform is installed. GUI thread only.
     QHash<QString, QImage> m_imageCache;

@@ -92,7 +92,48 @@ public:
     // when the window manager has not confirmed it within a second.
     virtual void returnFocusToFrontmostApplication(std::function<void(bool confirmed)> done) = 0;
 
+    // The frontmost application's window that holds the keyboard, or held it last while one of our panels
+    // does: a handle for the calls below, 0 when the platform does not tell windows apart.
+    virtual quint64 frontmostWindow() const { return 0; }
+
+    // Whether the window belongs to a terminal, whose program would take a copy keystroke for an interrupt.
+    virtual bool isTerminalWindow(quint64 window) const
+    {
+        Q_UNUSED(window);
+        return false;
+    }
+
+    // The text the desktop holds highlighted (X's PRIMARY selection) when a window of the window's
+    // application owns it; none when another application owns it or it holds no text. Waits for the owner
+    // a bounded time, so unlike the rest of this class: never on the GUI thread, any other thread.
+    virtual std::optional<QString> highlightedTextOf(quint64 window)
+    {
+        Q_UNUSED(window);
+        return std::nullopt;
+    }
+
+    // While one of our panels holds the keyboard (or is being shown to take it), lends it to the window
+    // for a keystroke: done runs later on this thread, true once the window manager confirms that the
+    // window holds it, false when it has not within a second. The panel stays open meanwhile
+    // (isKeyboardLent) until takeKeyboardBack.
+    virtual void lendKeyboardTo(quint64 window, std::function<void(bool confirmed)> done)
+    {
+        Q_UNUSED(window);
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(true); }, Qt::QueuedConnection);
+    }
+    // The panel that lent the keyboard gets it back; done(true) once it holds it, false when it is gone
+    // or the window manager has not confirmed it within a second. keyboardLoanEnded follows either way.
+    virtual void takeKeyboardBack(std::function<void(bool confirmed)> done)
+    {
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(true); }, Qt::QueuedConnection);
+    }
+    virtual bool isKeyboardLent() const { return false; }
+
 Q_SIGNALS:
     // didActivateApplicationNotification: another application (or this one) became active.
     void didActivateApplication(const RunningApplication& application);
+    // A loan of the keyboard is over: the panel holds it again (confirmed) or could not get it back.
+    void keyboardLoanEnded(bool confirmed);
 };

@@ -224,6 +224,8 @@ void PromptViewModel::activationStateDidChange(AppState::AppActivationState stat
 {
     Log::line(lcPrompt(), QStringLiteral("Activation state did change: ") + toString(state));
     const quint64 activation = ++m_activation;
+    // A read still asking a busy application, or waiting to copy, is for a panel that is gone.
+    m_selectionRead.cancel();
     reset();
     if (state == AppState::AppActivationState::deactivated)
         return;
@@ -235,6 +237,8 @@ void PromptViewModel::activationStateDidChange(AppState::AppActivationState stat
     // full frontmost-application information adds through a search of the accessibility tree, is not read.
     const Workspace* workspace = Platform::services().workspace.get();
     const std::optional<RunningApplication> application = workspace ? workspace->frontmostApplication() : std::nullopt;
+    // The selection is read from the window in front now, whatever holds the keyboard by the time it is.
+    m_selectionWindow = workspace ? workspace->frontmostWindow() : 0;
     setFrontmostApplication(application ? application->localizedName.value_or(QStringLiteral("Unknown"))
                                         : QStringLiteral("Unknown"));
     setFrontmostApplicationIcon(ActiveApp::shared().appIcon().value_or(QImage()));
@@ -252,10 +256,18 @@ void PromptViewModel::readClipboardAndSelection(quint64 activation)
     if (pasteboardText && !pasteboardText->isEmpty())
         setClipbordText(*pasteboardText);
 
-    ActiveApp::getSelectedText(this, [this, activation](const QString& selection) {
-        if (activation == m_activation)
+    m_selectionRead = ActiveApp::getSelectedText(this, m_selectionWindow, [this, activation](const QString& selection) {
+        if (activation == m_activation && !userHasStarted())
             showSelection(selection);
     });
+}
+
+bool PromptViewModel::userHasStarted() const
+{
+    // A prompt typed, a context chosen, a request sent or a list other than the first opened: a selection
+    // arriving late would take the panel from under the user.
+    return !m_prompt.isEmpty() || !m_promptContext.isEmpty() || m_generateTask || m_sendViewState
+        || m_activeMenuHierarchyLevel != Level::initial;
 }
 
 void PromptViewModel::showSelection(const QString& selection)

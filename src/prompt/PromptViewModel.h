@@ -13,9 +13,11 @@
 // - Panel heights are asked for through the "ResizePromptWindow" notification; "ClosePromptWindow" is
 //   posted before an answer is inserted.
 // - Showing the panel reads the clipboard and the selection at once when Accessibility can tell it;
-//   when only copying the selection can, that goes on in the background and its result is applied
-//   later, unless the panel was hidden or shown again meanwhile (then it is dropped).
+//   otherwise that goes on in the background, from the window the panel was opened over, and its result
+//   is applied later: not once the panel was hidden or shown again (the read ends then), nor once the
+//   user has begun to type or chosen something.
 
+#include "accessibility/ActiveApp.h"
 #include "aiservice/AIVendorService.h"
 #include "prompt/FocusedField.h"
 #include "prompt/GenerationTask.h"
@@ -241,6 +243,7 @@ private:
     bool generationRunning() const;
     void readClipboardAndSelection(quint64 activation);
     void showSelection(const QString& selection);
+    bool userHasStarted() const;
     void handleStreamElement(const StreamElement& element);
     void runKeyPress(KeyPress key);
     void actOnKey(KeyPress key, const QuickActionItem& item);
@@ -272,6 +275,9 @@ private:
     bool m_firstChunkReceived = false;
     // Counts the activation changes: a selection read for an earlier one is dropped.
     quint64 m_activation = 0;
+    // The window the panel was opened over, and the read of its selection.
+    quint64 m_selectionWindow = 0;
+    ActiveApp::SelectionRead m_selectionRead;
     std::shared_ptr<GenerationTask> m_generateTask;
     AIVendorService* const m_aiService;
 };

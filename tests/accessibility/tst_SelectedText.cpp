@@ -30,6 +30,9 @@ private Q_SLOTS:
     void selectedText();
     void selectedTextWithoutFocusedElementCopies();
     void busyApplicationIsAskedAgain();
+    void aCancelledReadOfABusyApplicationEnds();
+    void windowOfTheHotkey_data();
+    void windowOfTheHotkey();
     void copyKeepsTheUsersClipboard_data();
     void copyKeepsTheUsersClipboard();
     void insertTextPastesAndRestoresTheClipboard_data();
@@ -214,6 +217,97 @@ void TestSelectedText::busyApplicationIsAskedAgain()
     QVERIFY(QTest::qWaitFor([&answer] { return answer.has_value(); }));
     QCOMPARE(*answer, QStringLiteral("late"));
     QVERIFY(desktop.scripting->scripts().isEmpty());
+}
+
+// The panel closed while the application was still busy: it is not asked again, nothing is copied, and
+// the read gives no answer.
+void TestSelectedText::aCancelledReadOfABusyApplicationEnds()
+{
+    MemoryDesktop desktop;
+    desktop.frontmost(QStringLiteral("Writer"), 42);
+    const AXUIElement field = desktop.addField(42, {QStringLiteral("AXTextArea")});
+    MemoryAccessibility& ax = *desktop.accessibility;
+    ax.setCopyText(field, QStringLiteral("copied"));
+    ax.focus(field);
+    ax.failSystemWideFocus(AXError::cannotComplete);
+
+    LogCapture log;
+    std::optional<QString> answer;
+    QObject context;
+    const ActiveApp::SelectionRead read =
+        ActiveApp::getSelectedText(&context, [&answer](const QString& text) { answer = text; });
+    read.cancel();
+    const QString ended = QStringLiteral("🟡 Selection: no longer asked for, the read ends");
+    QVERIFY(QTest::qWaitFor([&log, &ended] { return log.lines().contains(ended); }));
+    const int reads = ax.reads().size();
+    // Answering now changes nothing: nobody asks any more.
+    ax.failSystemWideFocus(std::nullopt);
+    QVERIFY(PendingScripts::waitUntilOver());
+    QCOMPARE(ax.reads().size(), reads);
+    QVERIFY(!answer);
+    QVERIFY(desktop.scripting->scripts().isEmpty());
+}
+
+// A selection accessibility cannot tell is read from the window the panel was opened over: the text its
+// application holds highlighted, else (never in a terminal) a copy keystroke with the keyboard lent to it.
+void TestSelectedText::windowOfTheHotkey_data()
+{
+    QTest::addColumn<Clip>("highlighted");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<bool>("loanRefused");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("copies");
+
+    QTest::newRow("highlighted: no keystroke")
+        << Clip(QStringLiteral(" high ")) << false << false << QStringLiteral(" high ") << false;
+    QTest::newRow("highlighted in a terminal")
+        << Clip(QStringLiteral("line")) << true << false << QStringLiteral("line") << false;
+    QTest::newRow("terminal with nothing highlighted: nothing typed") << Clip() << true << false << QString() << false;
+    QTest::newRow("nothing highlighted: copied") << Clip() << false << false << QStringLiteral("copied") << true;
+    QTest::newRow("only white space highlighted: copied")
+        << Clip(QStringLiteral(" \n")) << false << false << QStringLiteral("copied") << true;
+    QTest::newRow("keyboard not lent: nothing typed") << Clip() << false << true << QString() << false;
+}
+
+void TestSelectedText::windowOfTheHotkey()
+{
+    QFETCH(Clip, highlighted);
+    QFETCH(bool, terminal);
+    QFETCH(bool, loanRefused);
+    QFETCH(QString, expected);
+    QFETCH(bool, copies);
+
+    MemoryDesktop desktop;
+    constexpr quint64 window = 7;
+    const AXUIElement field = desktop.addField(42, {});
+    desktop.accessibility->setCopyText(field, QStringLiteral("copied"));
+    desktop.accessibility->focus(field);
+    desktop.pasteboard->setUserContent(QStringLiteral("mine"));
+    MemoryWorkspace& workspace = *desktop.workspace;
+    workspace.setHighlightedText(window, highlighted);
+    if (terminal)
+        workspace.setTerminalWindow(window);
+    workspace.setKeyboardLoanRefused(loanRefused);
+    // Another window is in front by the time the selection is read.
+    workspace.setFrontmostWindow(9);
+
+    std::optional<QString> answer;
+    QObject context;
+    desktop.scripting->holdRuns();
+    ActiveApp::getSelectedText(&context, window, [&answer](const QString& text) { answer = text; });
+    if (copies) {
+        QVERIFY(QTest::qWaitFor([&desktop] { return desktop.scripting->heldRuns() == 1; }));
+        QCOMPARE(workspace.keyboardLentTo(), window);
+    }
+    desktop.scripting->releaseRuns();
+    QVERIFY(QTest::qWaitFor([&answer] { return answer.has_value(); }));
+    QCOMPARE(*answer, expected);
+    QCOMPARE(desktop.scripting->scripts(), copies ? QList<QString>{copyScript} : QList<QString>{});
+    const bool lends = highlighted.value_or(QString()).trimmed().isEmpty() && !terminal;
+    QCOMPARE(workspace.keyboardLoans(), int(lends));
+    QCOMPARE(workspace.keyboardTakeBacks(), int(lends));
+    QVERIFY(!workspace.isKeyboardLent());
+    QCOMPARE(desktop.pasteboard->string(), Clip(QStringLiteral("mine")));
 }
 
 void TestSelectedText::copyKeepsTheUsersClipboard_data()

@@ -194,6 +194,23 @@ private Q_SLOTS:
         QCOMPARE(m_desktop->pasteboard->string(), std::optional<QString>(QStringLiteral("clip")));
     }
 
+    // The user types while the copy waits: the selection arriving then leaves the prompt and the panel as
+    // they are.
+    void aSelectionArrivingAfterTypingIsNotShown()
+    {
+        QVERIFY(showWhileTheCopyWaits());
+        m_vm->setPrompt(QStringLiteral("my own question"));
+        m_desktop->scripting->releaseRuns();
+        QVERIFY(PendingScripts::waitUntilOver());
+
+        QCOMPARE(m_vm->prompt(), QStringLiteral("my own question"));
+        QCOMPARE(m_vm->promptContext(), QString());
+        QCOMPARE(m_vm->promptContextMode(), ContextMode::aiAnswer);
+        QVERIFY(!m_vm->showTextActions());
+        QVERIFY(m_vm->viewMode() != ViewMode::full);
+        QCOMPARE(m_vm->focusedField(), std::optional(FocusedField::promptField));
+    }
+
     void showingAgainWhileTheCopyWaitsKeepsOnlyTheNewSelection()
     {
         QVERIFY(showWhileTheCopyWaits());

@@ -114,6 +114,60 @@ void MemoryWorkspace::returnFocusToFrontmostApplication(std::function<void(bool 
         this, [done = std::move(done), confirmed = !m_focusReturnRefused] { done(confirmed); }, Qt::QueuedConnection);
 }
 
+std::optional<QString> MemoryWorkspace::highlightedTextOf(quint64 window)
+{
+    const QMutexLocker lock(&m_mutex);
+    const auto text = m_highlighted.constFind(window);
+    return text == m_highlighted.constEnd() ? std::nullopt : std::optional(*text);
+}
+
+void MemoryWorkspace::setHighlightedText(quint64 window, const std::optional<QString>& text)
+{
+    const QMutexLocker lock(&m_mutex);
+    if (text)
+        m_highlighted.insert(window, *text);
+    else
+        m_highlighted.remove(window);
+}
+
+void MemoryWorkspace::lendKeyboardTo(quint64 window, std::function<void(bool confirmed)> done)
+{
+    ++m_keyboardLoans;
+    if (!m_keyboardLoanRefused) {
+        const QMutexLocker lock(&m_mutex);
+        m_lentTo = window;
+    }
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done), lent = !m_keyboardLoanRefused] { done(lent); }, Qt::QueuedConnection);
+}
+
+void MemoryWorkspace::takeKeyboardBack(std::function<void(bool confirmed)> done)
+{
+    ++m_keyboardTakeBacks;
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_lentTo = 0;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, done = std::move(done)] {
+            Q_EMIT keyboardLoanEnded(true);
+            done(true);
+        },
+        Qt::QueuedConnection);
+}
+
+bool MemoryWorkspace::isKeyboardLent() const
+{
+    return keyboardLentTo() != 0;
+}
+
+quint64 MemoryWorkspace::keyboardLentTo() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_lentTo;
+}
+
 bool MemoryWorkspace::openURL(const QUrl& url)
 {
     m_openedURLs.append(url);

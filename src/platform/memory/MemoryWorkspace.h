@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QMutex>
 #include <QSet>
 #include <QUrl>
 #include <functional>
@@ -59,6 +60,23 @@ public:
     void setFocusReturnRefused(bool refused) { m_focusReturnRefused = refused; }
     void setFocusReturnUnanswered(bool unanswered) { m_focusReturnUnanswered = unanswered; }
     int focusReturns() const { return m_focusReturns; }
+    // The frontmost application's window (0: windows are not told apart, as before any is set), the text
+    // its application holds highlighted, and whether it is a terminal.
+    quint64 frontmostWindow() const override { return m_frontmostWindow; }
+    void setFrontmostWindow(quint64 window) { m_frontmostWindow = window; }
+    bool isTerminalWindow(quint64 window) const override { return m_terminals.contains(window); }
+    void setTerminalWindow(quint64 window) { m_terminals.insert(window); }
+    std::optional<QString> highlightedTextOf(quint64 window) override;
+    void setHighlightedText(quint64 window, const std::optional<QString>& text);
+    // Lends at once (queued) unless setKeyboardLoanRefused; the loans and take-backs are counted, and the
+    // window a loan went to is the one the keyboard is lent to until it is taken back.
+    void lendKeyboardTo(quint64 window, std::function<void(bool confirmed)> done) override;
+    void takeKeyboardBack(std::function<void(bool confirmed)> done) override;
+    bool isKeyboardLent() const override;
+    void setKeyboardLoanRefused(bool refused) { m_keyboardLoanRefused = refused; }
+    quint64 keyboardLentTo() const;
+    int keyboardLoans() const { return m_keyboardLoans; }
+    int keyboardTakeBacks() const { return m_keyboardTakeBacks; }
     bool isCompositing() const override { return m_compositing; }
     std::optional<QColor> trayForegroundColor() const override { return m_trayForeground; }
     void setTrayForegroundColor(const std::optional<QColor>& color) { m_trayForeground = color; }
@@ -84,4 +102,13 @@ private:
     bool m_focusReturnUnanswered = false;
     std::vector<std::function<void(bool)>> m_unansweredFocusReturns;
     int m_focusReturns = 0;
+    quint64 m_frontmostWindow = 0;
+    QSet<quint64> m_terminals;
+    // Read from the script worker.
+    mutable QMutex m_mutex;
+    QHash<quint64, QString> m_highlighted;
+    quint64 m_lentTo = 0;
+    bool m_keyboardLoanRefused = false;
+    int m_keyboardLoans = 0;
+    int m_keyboardTakeBacks = 0;
 };

@@ -1,5 +1,7 @@
 #include "prompt/views/FloatingPanel.h"
 
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
 #include "ui/VisualEffect.h"
 
 #include <QApplication>
@@ -22,6 +24,14 @@ FloatingPanel::FloatingPanel(QWidget* view, const QRect& contentRect, std::funct
     layout->setSpacing(0);
     if (m_view)
         layout->addWidget(m_view);
+    // The keyboard lent to the user's window for a copy keystroke leaves the panel open; a panel that
+    // could not take it back closes as it would have then.
+    if (Workspace* workspace = Platform::services().workspace.get()) {
+        connect(workspace, &Workspace::keyboardLoanEnded, this, [this](bool confirmed) {
+            if (!confirmed && isVisible() && !isActiveWindow())
+                close();
+        });
+    }
 }
 
 FloatingPanel::~FloatingPanel() = default;
@@ -67,8 +77,14 @@ void FloatingPanel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // Losing the active-window status closes the panel, as resigning main does on the Mac.
-    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !keyboardLent())
         close();
+}
+
+bool FloatingPanel::keyboardLent()
+{
+    const Workspace* workspace = Platform::services().workspace.get();
+    return workspace && workspace->isKeyboardLent();
 }
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event)

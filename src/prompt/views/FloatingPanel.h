@@ -31,6 +31,7 @@ protected:
 private:
     void closePanel();
     void endDrag();
+    static bool keyboardLent();
 
     std::function<void()> m_onWindowWillClose;
     QWidget* m_view;

@@ -72,14 +72,19 @@ void TerminalPaste::setConnection(xcb_connection_t* connection)
 std::optional<TerminalPaste::Terminal> TerminalPaste::terminalWithKeyboard()
 {
     const X11WindowProperties windows(m_connection);
-    const quint32 window = windows.activeWindow();
+    return terminalOf(windows, m_entries, windows.activeWindow());
+}
+
+std::optional<TerminalPaste::Terminal>
+TerminalPaste::terminalOf(const X11WindowProperties& windows, DesktopEntries& entries, quint32 window)
+{
     if (!window)
         return std::nullopt;
     const auto [instance, wmClass] = windows.windowClass(window);
     const Terminal terminal{window, pastesPrimaryOnly(instance) || pastesPrimaryOnly(wmClass)};
     if (isTerminalClass(instance) || isTerminalClass(wmClass))
         return terminal;
-    const auto entry = m_entries.find(instance, wmClass, windows.pid(window));
+    const auto entry = entries.find(instance, wmClass, windows.pid(window));
     if (entry && entry->categories.contains(QStringLiteral("TerminalEmulator")))
         return terminal;
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "platform/linux/desktop/DesktopEntries.h"
 #include "platform/linux/x11/X11SelectionOwner.h"
 #include "platform/linux/x11/X11SelectionReader.h"
+#include "platform/linux/x11/X11WindowProperties.h"
 
 #include <QChar>
 #include <QString>
@@ -35,6 +36,9 @@ public:
     void setConnection(xcb_connection_t* connection);
 
     std::optional<Terminal> terminalWithKeyboard();
+    // The window as a terminal, when it is one.
+    static std::optional<Terminal>
+    terminalOf(const X11WindowProperties& windows, DesktopEntries& entries, quint32 window);
     void copySelection(const Terminal& terminal);
     // The reason when nothing could be pasted.
     std::optional<QString> paste(const Terminal& terminal, const TypeCharacter& type, const TypeKeysym& typeKeysym);

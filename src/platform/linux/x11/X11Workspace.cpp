@@ -2,7 +2,9 @@
 
 #include "platform/linux/atspi/AccessibilityBus.h"
 #include "platform/linux/x11/OwnWindows.h"
+#include "platform/linux/x11/TerminalPaste.h"
 #include "platform/linux/x11/XcbAtom.h"
+#include "platform/linux/x11/XcbClient.h"
 #include "platform/linux/x11/XcbOwnership.h"
 
 #include <QCoreApplication>
@@ -14,12 +16,19 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace {
 
 using Xcb::own;
+
+// How long the window manager may take to confirm a window's activation, and the owner of PRIMARY to
+// hand over its text.
+constexpr int activationTimeoutMs = 1000;
+constexpr int highlightTimeoutMs = 1000;
 
 // The desktop's own accessibility settings, when one of them is installed (fixed programs and arguments).
 void openAccessibilitySettings()
@@ -45,6 +54,7 @@ X11Workspace::X11Workspace(std::optional<QString> ownBundleIdentifier, QObject* 
     , m_windows(m_connection)
     , m_ownBundleIdentifier(std::move(ownBundleIdentifier))
     , m_icons(m_entries, m_windows)
+    , m_selectionConnection(xcb_connect(nullptr, nullptr))
 {
     if (!m_connection)
         return;
@@ -264,8 +274,18 @@ bool X11Workspace::nativeEventFilter(const QByteArray& eventType, void* message,
 
 void X11Workspace::activeWindowChanged()
 {
-    if (m_focusReturnWindow && m_windows.activeWindow() == m_focusReturnWindow)
-        settleFocusReturns(true);
+    const quint32 active = m_windows.activeWindow();
+    std::vector<ActiveWait> confirmed;
+    for (auto it = m_activeWaits.begin(); it != m_activeWaits.end();) {
+        if (active && it->window == active) {
+            confirmed.push_back(std::move(*it));
+            it = m_activeWaits.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const ActiveWait& wait : confirmed)
+        wait.done(true);
     announceActivation();
 }
 
@@ -278,16 +298,99 @@ void X11Workspace::returnFocusToFrontmostApplication(std::function<void(bool con
             this, [done = std::move(done)] { done(true); }, Qt::QueuedConnection);
         return;
     }
-    m_focusReturns.push_back(std::move(done));
-    if (m_focusReturnWindow == m_lastFrontmostWindow)
-        return; // asked for already; the confirmation answers every waiter
-    m_focusReturnWindow = m_lastFrontmostWindow;
+    requestActivation(m_lastFrontmostWindow);
+    whenActive(m_lastFrontmostWindow, std::move(done));
+}
 
+quint64 X11Workspace::frontmostWindow() const
+{
+    // Works out the frontmost application, and with it the window it was worked out for.
+    (void)frontmostApplication();
+    return m_lastFrontmostWindow;
+}
+
+bool X11Workspace::isTerminalWindow(quint64 window) const
+{
+    return m_connection && TerminalPaste::terminalOf(m_windows, m_entries, quint32(window)).has_value();
+}
+
+std::optional<QString> X11Workspace::highlightedTextOf(quint64 window)
+{
+    xcb_connection_t* c = m_selectionConnection.get();
+    if (!window || !c || xcb_connection_has_error(c))
+        return std::nullopt;
+    // Applications own PRIMARY with a window of their own connection, seldom the top-level one.
+    const auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, XCB_ATOM_PRIMARY), nullptr));
+    if (!owner || owner->owner == XCB_NONE || !Xcb::sameClient(c, owner->owner, quint32(window)))
+        return std::nullopt;
+    std::optional<QString> text = m_highlightReader.read(XCB_ATOM_PRIMARY, highlightTimeoutMs);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+quint32 X11Workspace::keyboardPanelOnScreen() const
+{
+    const QWindowList windows = QGuiApplication::allWindows();
+    for (const QWindow* window : windows) {
+        if (!window->handle() || !window->isVisible() || window->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            continue;
+        const auto id = static_cast<quint32>(window->winId());
+        if (OwnWindows::isPanel(id))
+            return id;
+    }
+    return 0;
+}
+
+void X11Workspace::lendKeyboardTo(quint64 window, std::function<void(bool confirmed)> done)
+{
+    const auto target = quint32(window);
+    if (!m_connection || !target) {
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
+    const quint32 panel = keyboardPanelOnScreen();
+    if (!panel) {
+        if (m_windows.activeWindow() != target)
+            requestActivation(target);
+        whenActive(target, std::move(done));
+        return;
+    }
+    m_lentFrom = panel;
+    // A panel just shown takes the keyboard a moment later: a keystroke sent before then would reach the
+    // panel, so the window gets the keyboard once the panel holds it (or has not taken it in time).
+    whenActive(panel, [this, target, done = std::move(done)](bool) mutable {
+        requestActivation(target);
+        whenActive(target, std::move(done));
+    });
+}
+
+void X11Workspace::takeKeyboardBack(std::function<void(bool confirmed)> done)
+{
+    const quint32 panel = std::exchange(m_lentFrom, 0);
+    const auto end = [this, done = std::move(done)](bool confirmed) {
+        Q_EMIT keyboardLoanEnded(confirmed);
+        done(confirmed);
+    };
+    const QWindow* window = OwnWindows::find(panel);
+    if (!window || !window->isVisible()) {
+        QMetaObject::invokeMethod(
+            this, [end] { end(false); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_windows.activeWindow() != panel)
+        requestActivation(panel);
+    whenActive(panel, end);
+}
+
+void X11Workspace::requestActivation(quint32 window)
+{
     // EWMH: a request from a pager (source 2), which window managers honour without focus-stealing checks.
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = m_focusReturnWindow;
+    message.window = window;
     message.type = m_windows.activeWindowAtom();
     message.data.data32[0] = 2;
     message.data.data32[1] = XCB_CURRENT_TIME;
@@ -297,26 +400,29 @@ void X11Workspace::returnFocusToFrontmostApplication(std::function<void(bool con
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(m_connection);
-
-    if (!m_focusReturnTimeout) {
-        m_focusReturnTimeout = new QTimer(this);
-        m_focusReturnTimeout->setSingleShot(true);
-        m_focusReturnTimeout->setInterval(1000);
-        connect(m_focusReturnTimeout, &QTimer::timeout, this, [this] { settleFocusReturns(false); });
-    }
-    m_focusReturnTimeout->start();
 }
 
-void X11Workspace::settleFocusReturns(bool confirmed)
+void X11Workspace::whenActive(quint32 window, std::function<void(bool)> done)
 {
-    m_focusReturnWindow = 0;
-    if (m_focusReturnTimeout)
-        m_focusReturnTimeout->stop();
-    // A waiter may ask again from its callback: answer the ones of this round only.
-    std::vector<std::function<void(bool)>> waiting;
-    waiting.swap(m_focusReturns);
-    for (const auto& done : waiting)
-        done(confirmed);
+    if (m_windows.activeWindow() == window) {
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(true); }, Qt::QueuedConnection);
+        return;
+    }
+    const quint64 id = ++m_lastWaitId;
+    m_activeWaits.push_back({id, window, std::move(done)});
+    QTimer::singleShot(activationTimeoutMs, this, [this, id] { finishWait(id, false); });
+}
+
+void X11Workspace::finishWait(quint64 id, bool confirmed)
+{
+    const auto it = std::find_if(
+        m_activeWaits.begin(), m_activeWaits.end(), [id](const ActiveWait& wait) { return wait.id == id; });
+    if (it == m_activeWaits.end())
+        return;
+    const std::function<void(bool)> done = std::move(it->done);
+    m_activeWaits.erase(it);
+    done(confirmed);
 }
 
 void X11Workspace::classChanged(quint32 window)

@@ -3,13 +3,13 @@
 #include "platform/Workspace.h"
 #include "platform/linux/desktop/ApplicationIcons.h"
 #include "platform/linux/desktop/DesktopEntries.h"
+#include "platform/linux/x11/X11SelectionReader.h"
 #include "platform/linux/x11/X11WindowProperties.h"
+#include "platform/linux/x11/XcbOwnership.h"
 
 #include <QAbstractNativeEventFilter>
 #include <functional>
 #include <vector>
-
-class QTimer;
 
 struct xcb_connection_t;
 
@@ -45,6 +45,12 @@ public:
     bool isCompositing() const override;
     std::optional<QColor> trayForegroundColor() const override;
     void returnFocusToFrontmostApplication(std::function<void(bool confirmed)> done) override;
+    quint64 frontmostWindow() const override;
+    bool isTerminalWindow(quint64 window) const override;
+    std::optional<QString> highlightedTextOf(quint64 window) override;
+    void lendKeyboardTo(quint64 window, std::function<void(bool confirmed)> done) override;
+    void takeKeyboardBack(std::function<void(bool confirmed)> done) override;
+    bool isKeyboardLent() const override { return m_lentFrom != 0; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -55,7 +61,14 @@ private:
     void announceActivation();
     void activeWindowChanged();
     void classChanged(quint32 window);
-    void settleFocusReturns(bool confirmed);
+    // Asks the window manager to give the window the keyboard (as a pager: no focus-stealing checks).
+    void requestActivation(quint32 window);
+    // done(true) once the window is the active one, false when it has not become so in time; later on
+    // this thread, never inside the call.
+    void whenActive(quint32 window, std::function<void(bool)> done);
+    void finishWait(quint64 id, bool confirmed);
+    // The panel of ours on screen that takes the keyboard (not an overlay); 0 when none is.
+    quint32 keyboardPanelOnScreen() const;
     void remember(quint32 window, std::optional<RunningApplication> application) const;
 
     xcb_connection_t* m_connection = nullptr;
@@ -67,8 +80,18 @@ private:
     // The frontmost application and the window it was worked out for.
     mutable std::optional<RunningApplication> m_lastFrontmost;
     mutable quint32 m_lastFrontmostWindow = 0;
-    // Waiting for the window manager to confirm that this window holds the keyboard again.
-    quint32 m_focusReturnWindow = 0;
-    std::vector<std::function<void(bool)>> m_focusReturns;
-    QTimer* m_focusReturnTimeout = nullptr;
+    // Waiting for the window manager to confirm that a window holds the keyboard.
+    struct ActiveWait
+    {
+        quint64 id = 0;
+        quint32 window = 0;
+        std::function<void(bool)> done;
+    };
+    std::vector<ActiveWait> m_activeWaits;
+    quint64 m_lastWaitId = 0;
+    // The panel that lent the keyboard to another window, while it does.
+    quint32 m_lentFrom = 0;
+    // Off the GUI thread: who owns PRIMARY, and its text.
+    Xcb::Connection m_selectionConnection;
+    X11SelectionReader m_highlightReader;
 };
