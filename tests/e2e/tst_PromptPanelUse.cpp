@@ -1,0 +1,298 @@
+// The built application's prompt panel as a user handles it over mousepad: clicks into the panel keep it
+// and its keyboard, and with autocomplete on every opening shows the panel in its place over the editor.
+// The loopback fixture server stands in for an Ollama server; keys and clicks go through XTest and
+// xdotool, the applications are read back through AT-SPI.
+
+#include "ApplicationUnderTest.h"
+#include "DesktopReader.h"
+#include "FixtureHttpServer.h"
+#include "accessibility/AXUIElementAttributes.h"
+#include "platform/AXNames.h"
+#include "platform/Accessibility.h"
+#include "platform/Platform.h"
+#include "support/DesktopDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace DesktopReader;
+using Reply = FixtureHttpServer::Reply;
+
+namespace {
+
+const QString kSentence = QStringLiteral("Ths sentence has a speling mistake.");
+const QString kAnswer = QStringLiteral("This sentence has a spelling mistake.");
+const QString kFollowUp = QStringLiteral("Make it formal please");
+const QString kSuggestion = QStringLiteral("ld, how are you?");
+
+Reply ollamaAnswer(const QString& text)
+{
+    const auto line = [](const QJsonObject& fields) -> QByteArray {
+        QJsonObject line{{"model", "llama3"}, {"created_at", "2024-05-21T14:03:11Z"}};
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            line.insert(it.key(), it.value());
+        return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    };
+    return Reply::stream("application/x-ndjson",
+                         {line({{"done", false}, {"message", QJsonObject{{"role", "assistant"}, {"content", text}}}}),
+                          line({{"done", true}})},
+                         5);
+}
+
+bool containsText(const QStringList& texts, const QString& wanted)
+{
+    for (const QString& text : texts) {
+        if (text.contains(wanted))
+            return true;
+    }
+    return false;
+}
+
+// Where the application shows its first element of the role; none when it shows none.
+std::optional<QRect> frameOfRole(const AXUIElement& element, const QString& role, int depth = 0)
+{
+    if (depth > 40)
+        return std::nullopt;
+    if (AX::stringAttribute(element, AXNames::roleAttribute()).valueOr(QString()) == role) {
+        const std::optional<QPointF> position = AX::position(element);
+        const std::optional<QSizeF> size = AX::size(element);
+        if (position && size && !size->isEmpty())
+            return QRectF(*position, *size).toRect();
+    }
+    const QList<AXUIElement> children =
+        AX::elementsAttribute(element, AXNames::childrenAttribute()).valueOr(QList<AXUIElement>());
+    for (const AXUIElement& child : children) {
+        if (auto found = frameOfRole(child, role, depth + 1))
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestPromptPanelUse : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FixtureHttpServer> m_server;
+    QTemporaryDir m_files;
+    std::unique_ptr<QProcess> m_editor;
+    std::unique_ptr<QProcess> m_app;
+    QString m_appOutput;
+    DesktopDriver m_desktop;
+
+    qint32 appPid() const { return qint32(m_app->processId()); }
+    qint32 editorPid() const { return qint32(m_editor->processId()); }
+    bool panelIsFrontmost() const { return m_desktop.activeWindowPid() == m_app->processId(); }
+    bool editorIsFrontmost() const { return m_desktop.activeWindowPid() == m_editor->processId(); }
+    QString editorFile() const { return m_files.filePath(QStringLiteral("%1.txt").arg(QTest::currentTestFunction())); }
+
+    void writeSettings(bool autocomplete)
+    {
+        const QString directory =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/TavolinAI");
+        QVERIFY(QDir().mkpath(directory));
+        const QJsonObject settings{{"hasOnboardingFlowCompletedOnce", true},
+                                   {"activeAIProvider", "Ollama"},
+                                   {"ollamaServerURL", m_server->url().toString()},
+                                   {"ollamaSelectedModel", "llama3"},
+                                   {"autoCompleteEnabled", autocomplete},
+                                   {"shortcutReminderEnabled", false}};
+        QFile file(directory + QStringLiteral("/settings.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(settings).toJson());
+    }
+
+    // Mousepad with the text in a file, frontmost, then the application, ready once its tray icon is there.
+    void startEditorAndApp(const QString& text)
+    {
+        QFile file(editorFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        m_editor = std::make_unique<QProcess>();
+        m_editor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        m_editor->setProcessEnvironment(environment);
+        m_editor->start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), editorFile()});
+        QVERIFY(m_editor->waitForStarted());
+        QVERIFY2(waitFor([this] { return editorIsFrontmost(); }), "mousepad never came up");
+        QVERIFY2(waitFor([this, &text] { return textAreaValue(editorPid()).value_or(QString()) == text; }),
+                 qPrintable(QStringLiteral("mousepad shows: ") + texts(editorPid()).join(QStringLiteral(" | "))));
+        m_app = ApplicationUnderTest::start(QProcessEnvironment::systemEnvironment(), m_appOutput);
+        QVERIFY2(m_app, "the application did not come up");
+    }
+
+    static void stop(std::unique_ptr<QProcess>& process)
+    {
+        if (!process)
+            return;
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(10000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        process.reset();
+    }
+
+    void pressHotkey() const { QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"))); }
+
+    // Where the X server has the active window.
+    static QRect activeWindowGeometry()
+    {
+        QHash<QString, int> values;
+        const QStringList lines = DesktopDriver::xdotoolOutput({"getactivewindow", "getwindowgeometry", "--shell"})
+                                      .split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            const QStringList pair = line.split('=');
+            if (pair.size() == 2)
+                values.insert(pair.at(0), pair.at(1).toInt());
+        }
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        ApplicationUnderTest::installReader();
+    }
+
+    void cleanupTestCase() { Platform::install({}); }
+
+    void init()
+    {
+        m_server = std::make_unique<FixtureHttpServer>();
+        QVERIFY(m_server->listen());
+    }
+
+    void cleanup()
+    {
+        stop(m_app);
+        stop(m_editor);
+        m_server.reset();
+    }
+
+    void clickAfterAnAnswerKeepsThePanel_data()
+    {
+        // Across the prompt field (disabled while the answer is shown), and below it on the background.
+        QTest::addColumn<double>("across");
+        QTest::addColumn<int>("below");
+        QTest::newRow("prompt field, start") << 0.05 << 0;
+        QTest::newRow("prompt field, middle") << 0.5 << 0;
+        QTest::newRow("prompt field, end") << 0.9 << 0;
+        QTest::newRow("background under the prompt row") << 0.5 << 22;
+    }
+
+    // The answer to "Fix spelling and grammar" shown, a click into the panel to type a follow-up: the panel
+    // stays and keeps the keyboard; what is typed never reaches the editor (the field itself stays disabled
+    // while the answer is shown).
+    void clickAfterAnAnswerKeepsThePanel()
+    {
+        QFETCH(double, across);
+        QFETCH(int, below);
+        writeSettings(false);
+        startEditorAndApp(kSentence);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+a")));
+        m_server->enqueue(ollamaAnswer(kAnswer));
+        pressHotkey();
+        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
+                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        QVERIFY(DesktopDriver::keys(QStringLiteral("Down")));
+        QVERIFY(DesktopDriver::keys(QStringLiteral("Return")));
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
+                 "the answer actions are not shown");
+        QVERIFY(containsText(texts(appPid()), kAnswer));
+
+        std::optional<QRect> field;
+        QVERIFY(waitFor([this, &field] {
+            return (field = frameOfRole(Platform::accessibility().createApplication(appPid()),
+                                        QStringLiteral("AXTextField")))
+                .has_value();
+        }));
+        const QPoint at(field->left() + qRound(field->width() * across), field->center().y() + below);
+        m_desktop.click(at);
+        // The application has handled the click once it answers a question asked after it.
+        QVERIFY(!focusedRole(appPid()).isEmpty());
+
+        QVERIFY(DesktopDriver::type(kFollowUp));
+        // The application has handled the keys once it answers a question asked after them.
+        QVERIFY2(!focusedRole(appPid()).isEmpty(),
+                 qPrintable(QStringLiteral("the editor holds: ")
+                            + textAreaValue(editorPid()).value_or(QStringLiteral("<nothing>"))));
+        QVERIFY(panelIsFrontmost());
+        QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
+
+        // Closed with the hotkey: the editor and its file as they were.
+        pressHotkey();
+        QVERIFY2(waitFor([this] { return editorIsFrontmost(); }), "the panel did not close");
+        QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
+        QFile file(editorFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), kSentence);
+    }
+
+    // Fifty openings over a line with a suggestion showing beside it, the line selected: each panel shows
+    // centred on the editor's screen with room below for its full height, which the selection gives it.
+    void everyOpeningWithASuggestionIsInPlace()
+    {
+        writeSettings(true);
+        startEditorAndApp(QString());
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 400; ++i)
+            m_server->enqueue(ollamaAnswer(kSuggestion));
+        // Keys typed before the application follows the editor ask for nothing: a key that asks for a
+        // suggestion shows that it does.
+        bool following = false;
+        for (int probe = 0; probe < 10 && !following; ++probe) {
+            QVERIFY(DesktopDriver::type(QStringLiteral("x")));
+            following = waitFor([this] { return !m_server->requests().isEmpty(); }, 2000);
+        }
+        QVERIFY2(following, "no suggestion was asked for a typed key");
+        QVERIFY(DesktopDriver::keys(QStringLiteral("Escape")));
+
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect expected(
+            screen.x() + (screen.width() - 700) / 2, screen.y() + (screen.height() - 650) / 2, 700, 650);
+        for (int opening = 1; opening <= 50; ++opening) {
+            QVERIFY2(waitFor([this] { return !containsText(texts(appPid()), kSuggestion); }),
+                     "the suggestion of the last round is still shown");
+            QVERIFY(DesktopDriver::type(QStringLiteral("r")));
+            QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kSuggestion); }),
+                     qPrintable(QStringLiteral("no suggestion is shown before opening %1").arg(opening)));
+            QVERIFY(DesktopDriver::keys(QStringLiteral("shift+Home")));
+            pressHotkey();
+            QVERIFY2(waitFor([this] { return panelIsFrontmost(); }),
+                     qPrintable(QStringLiteral("opening %1: the panel did not take the keyboard").arg(opening)));
+            QRect shown;
+            QVERIFY2(waitFor([&] { return (shown = activeWindowGeometry()) == expected; }),
+                     qPrintable(QStringLiteral("opening %1: the panel at %2,%3 %4x%5")
+                                    .arg(opening)
+                                    .arg(shown.x())
+                                    .arg(shown.y())
+                                    .arg(shown.width())
+                                    .arg(shown.height())));
+            pressHotkey();
+            QVERIFY2(waitFor([this] { return editorIsFrontmost(); }),
+                     qPrintable(QStringLiteral("opening %1: the panel did not close").arg(opening)));
+        }
+    }
+};
+
+QTEST_MAIN(TestPromptPanelUse)
+#include "tst_PromptPanelUse.moc"
