@@ -369,6 +369,12 @@ void X11Workspace::lendKeyboardTo(quint64 window, std::function<void(bool confir
 void X11Workspace::takeKeyboardBack(std::function<void(bool confirmed)> done)
 {
     const quint32 panel = std::exchange(m_lentFrom, 0);
+    if (!panel) {
+        // Nothing of ours held the keyboard when it was lent: nothing to take back.
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(true); }, Qt::QueuedConnection);
+        return;
+    }
     const auto end = [this, done = std::move(done)](bool confirmed) {
         Q_EMIT keyboardLoanEnded(confirmed);
         done(confirmed);
