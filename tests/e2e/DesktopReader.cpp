@@ -127,6 +127,16 @@ QString focusedRole(qint32 pid)
     return focused ? AX::stringAttribute(*focused, AXNames::roleAttribute()).valueOr(QString()) : QString();
 }
 
+std::optional<qint64> focusedCharacterCount(qint32 pid)
+{
+    const AXUIElement application = Platform::accessibility().createApplication(pid);
+    const std::optional<AXUIElement> focused =
+        AX::elementAttribute(application, AXNames::focusedUIElementAttribute()).valueOrAbsent();
+    if (!focused)
+        return std::nullopt;
+    return AX::intAttribute(*focused, AXNames::numberOfCharactersAttribute()).valueOrAbsent();
+}
+
 QStringList texts(qint32 pid)
 {
     QStringList found;

@@ -23,6 +23,9 @@ std::optional<QString> textAreaValue(qint32 pid);
 QString focusedRole(qint32 pid);
 // Every name and value found in the application's accessible tree, depth first.
 QStringList texts(qint32 pid);
+// The number of characters in the application's focused field, which a masked field tells too; none
+// without a focused text field.
+std::optional<qint64> focusedCharacterCount(qint32 pid);
 // Where on the screen the application shows the element whose name or value contains the text, the
 // innermost one with a frame; none when it shows no such element.
 std::optional<QRect> frameOfText(qint32 pid, const QString& text);

@@ -499,9 +499,12 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(keyring), SIGSTOP), 0);
         const auto resumeKeyring = qScopeGuard([keyring] { ::kill(pid_t(keyring), SIGCONT); });
         const QString typed = QStringLiteral("sk-typed-while-the-keyring-sleeps");
+        const qint64 before = focusedCharacterCount(appPid()).value_or(0);
         DesktopDriver::type(typed);
-        // Shown in the field: every keystroke has been handled, so the store is under way.
-        QVERIFY2(waitFor([this, &typed] { return containsText(texts(appPid()), typed); }), "the key was not typed");
+        // In the (masked) field: every keystroke has been handled, so the store is under way.
+        QVERIFY2(waitFor([this, &typed, before] { return focusedCharacterCount(appPid()) == before + typed.size(); }),
+                 "the key was not typed");
+        QVERIFY(!containsText(texts(appPid()), typed));
 
         qint64 quitMs = 0;
         terminateApp(&quitMs);
