@@ -246,6 +246,40 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(file.readAll()), kSentence);
     }
 
+    // After an answer, Escape gives the prompt field the keyboard: a follow-up is typed into it, and nothing
+    // reaches the editor.
+    void escapeAfterAnAnswerTakesAFollowUp()
+    {
+        writeSettings(false);
+        startEditorAndApp(kSentence);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+a")));
+        m_server->enqueue(ollamaAnswer(kAnswer));
+        pressHotkey();
+        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
+                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        QVERIFY(DesktopDriver::keys(QStringLiteral("Down")));
+        QVERIFY(DesktopDriver::keys(QStringLiteral("Return")));
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
+                 "the answer actions are not shown");
+
+        // An Escape while the answer still streams ends it, and its end gives the list the keyboard again:
+        // Escape is pressed again until one comes after the end, as a user would.
+        bool inField = false;
+        for (int attempt = 0; attempt < 5 && !inField; ++attempt) {
+            QVERIFY(DesktopDriver::keys(QStringLiteral("Escape")));
+            inField = waitFor([this] { return focusedRole(appPid()) == QStringLiteral("AXTextField"); }, 3000);
+        }
+        QVERIFY2(inField, qPrintable(QStringLiteral("the keyboard is on: ") + focusedRole(appPid())));
+        QVERIFY(DesktopDriver::type(kFollowUp));
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kFollowUp); }),
+                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        QVERIFY(panelIsFrontmost());
+        QCOMPARE(textAreaValue(editorPid()), std::optional<QString>(kSentence));
+    }
+
     // Fifty openings over a line with a suggestion showing beside it, the line selected: each panel shows
     // centred on the editor's screen with room below for its full height, which the selection gives it.
     void everyOpeningWithASuggestionIsInPlace()
