@@ -16,7 +16,6 @@
 #include "signals/XCEnvironment.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
-#include "support/WindowManagerRoundTrip.h"
 #include "support/XRoundTrip.h"
 
 #include <QGuiApplication>

@@ -5,7 +5,12 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "support/DesktopDriver.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <cstdio>
 
 namespace ApplicationUnderTest {
@@ -39,6 +44,36 @@ void installReader()
     PlatformServices services;
     services.accessibility = std::make_shared<AtspiAccessibility>(AtspiAccessibility::patientWaitBound);
     Platform::install(services);
+}
+
+void stop(std::unique_ptr<QProcess>& process)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(10000)) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+    process.reset();
+}
+
+bool writeSettings(const QUrl& ollamaServer, bool autocomplete, bool reminder)
+{
+    const QString directory =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/TavolinAI");
+    if (!QDir().mkpath(directory))
+        return false;
+    const QJsonObject settings{{"hasOnboardingFlowCompletedOnce", true},
+                               {"activeAIProvider", "Ollama"},
+                               {"ollamaServerURL", ollamaServer.toString()},
+                               {"ollamaSelectedModel", "llama3"},
+                               {"autoCompleteEnabled", autocomplete},
+                               {"shortcutReminderEnabled", reminder}};
+    QFile file(directory + QStringLiteral("/settings.json"));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(QJsonDocument(settings).toJson()) > 0;
 }
 
 } // namespace ApplicationUnderTest

@@ -2,6 +2,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QUrl>
 #include <memory>
 
 class QProcess;
@@ -13,6 +14,13 @@ namespace ApplicationUnderTest {
 // passed on to the test's output. Null, and why in the test's output, when it did not start or no tray
 // icon of it appeared (it is ready once its icon is there: after the hotkey and the monitors).
 std::unique_ptr<QProcess> start(const QProcessEnvironment& environment, QString& output);
+
+// Ends a process of the test: asked to terminate, killed when it has not ended within 10 s.
+void stop(std::unique_ptr<QProcess>& process);
+
+// The settings file of a user past the onboarding, with the Ollama server at ollamaServer (the test's
+// fixture server) as the provider. False when it could not be written.
+bool writeSettings(const QUrl& ollamaServer, bool autocomplete, bool reminder = false);
 
 // The Linux accessibility backend in the test's platform, for DesktopReader. The test's look at the
 // desktop is not a GUI thread that must not stand still: it may wait for answers.

@@ -83,18 +83,7 @@ private:
 
     void writeSettings(bool autocomplete, bool reminder)
     {
-        const QString directory =
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/TavolinAI");
-        QVERIFY(QDir().mkpath(directory));
-        const QJsonObject settings{{"hasOnboardingFlowCompletedOnce", true},
-                                   {"activeAIProvider", "Ollama"},
-                                   {"ollamaServerURL", m_server->url().toString()},
-                                   {"ollamaSelectedModel", "llama3"},
-                                   {"autoCompleteEnabled", autocomplete},
-                                   {"shortcutReminderEnabled", reminder}};
-        QFile file(directory + QStringLiteral("/settings.json"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(settings).toJson());
+        QVERIFY(ApplicationUnderTest::writeSettings(m_server->url(), autocomplete, reminder));
     }
 
     // Mousepad with the text in a file, frontmost, its text view focused.
@@ -135,20 +124,6 @@ private:
         }
         m_app = ApplicationUnderTest::start(environment, m_appOutput);
         QVERIFY2(m_app, "the application did not come up");
-    }
-
-    void stop(std::unique_ptr<QProcess>& process)
-    {
-        if (!process)
-            return;
-        if (process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(10000)) {
-                process->kill();
-                process->waitForFinished();
-            }
-        }
-        process.reset();
     }
 
     // Settings as on a first start: the onboarding comes up.
@@ -386,9 +361,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        stop(m_app);
-        stop(m_editor);
-        stop(m_clipboardOwner);
+        ApplicationUnderTest::stop(m_app);
+        ApplicationUnderTest::stop(m_editor);
+        ApplicationUnderTest::stop(m_clipboardOwner);
         m_server.reset();
     }
 
@@ -726,7 +701,7 @@ private Q_SLOTS:
         QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
                  "the panel did not close");
 
-        stop(m_editor);
+        ApplicationUnderTest::stop(m_editor);
         startEditor(QString());
         openPanel();
         if (QTest::currentTestFailed())

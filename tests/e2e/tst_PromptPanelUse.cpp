@@ -97,18 +97,7 @@ private:
 
     void writeSettings(bool autocomplete)
     {
-        const QString directory =
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/TavolinAI");
-        QVERIFY(QDir().mkpath(directory));
-        const QJsonObject settings{{"hasOnboardingFlowCompletedOnce", true},
-                                   {"activeAIProvider", "Ollama"},
-                                   {"ollamaServerURL", m_server->url().toString()},
-                                   {"ollamaSelectedModel", "llama3"},
-                                   {"autoCompleteEnabled", autocomplete},
-                                   {"shortcutReminderEnabled", false}};
-        QFile file(directory + QStringLiteral("/settings.json"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(settings).toJson());
+        QVERIFY(ApplicationUnderTest::writeSettings(m_server->url(), autocomplete));
     }
 
     // Mousepad with the text in a file, frontmost, then the application, ready once its tray icon is there.
@@ -130,20 +119,6 @@ private:
                  qPrintable(QStringLiteral("mousepad shows: ") + texts(editorPid()).join(QStringLiteral(" | "))));
         m_app = ApplicationUnderTest::start(QProcessEnvironment::systemEnvironment(), m_appOutput);
         QVERIFY2(m_app, "the application did not come up");
-    }
-
-    static void stop(std::unique_ptr<QProcess>& process)
-    {
-        if (!process)
-            return;
-        if (process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(10000)) {
-                process->kill();
-                process->waitForFinished();
-            }
-        }
-        process.reset();
     }
 
     void pressHotkey() const { QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"))); }
@@ -179,8 +154,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        stop(m_app);
-        stop(m_editor);
+        ApplicationUnderTest::stop(m_app);
+        ApplicationUnderTest::stop(m_editor);
         m_server.reset();
     }
 

@@ -92,21 +92,7 @@ private:
         return path;
     }
 
-    void writeSettings()
-    {
-        const QString directory =
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/TavolinAI");
-        QVERIFY(QDir().mkpath(directory));
-        const QJsonObject settings{{"hasOnboardingFlowCompletedOnce", true},
-                                   {"activeAIProvider", "Ollama"},
-                                   {"ollamaServerURL", m_server.url().toString()},
-                                   {"ollamaSelectedModel", "llama3"},
-                                   {"autoCompleteEnabled", false},
-                                   {"shortcutReminderEnabled", false}};
-        QFile file(directory + QStringLiteral("/settings.json"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(settings).toJson());
-    }
+    void writeSettings() { QVERIFY(ApplicationUnderTest::writeSettings(m_server.url(), false)); }
 
     // The program's window in front.
     void waitInFront(QProcess* process, int timeoutMs = 20000)

@@ -81,21 +81,7 @@ private:
     qint32 appPid() const { return qint32(m_app->processId()); }
     qint32 editorPid() const { return qint32(m_editor->processId()); }
 
-    void writeSettings()
-    {
-        const QString directory =
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/TavolinAI");
-        QVERIFY(QDir().mkpath(directory));
-        const QJsonObject settings{{"hasOnboardingFlowCompletedOnce", true},
-                                   {"activeAIProvider", "Ollama"},
-                                   {"ollamaServerURL", m_server->url().toString()},
-                                   {"ollamaSelectedModel", "llama3"},
-                                   {"autoCompleteEnabled", true},
-                                   {"shortcutReminderEnabled", false}};
-        QFile file(directory + QStringLiteral("/settings.json"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(settings).toJson());
-    }
+    void writeSettings() { QVERIFY(ApplicationUnderTest::writeSettings(m_server->url(), true)); }
 
     QString writeFile(const QString& name, const QString& text)
     {
@@ -233,20 +219,6 @@ private:
         waitUntilFollowed(firstText);
     }
 
-    void stop(std::unique_ptr<QProcess>& process)
-    {
-        if (!process)
-            return;
-        if (process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(10000)) {
-                process->kill();
-                process->waitForFinished();
-            }
-        }
-        process.reset();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -264,9 +236,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        stop(m_app);
-        stop(m_editor);
-        stop(m_clipboardOwner);
+        ApplicationUnderTest::stop(m_app);
+        ApplicationUnderTest::stop(m_editor);
+        ApplicationUnderTest::stop(m_clipboardOwner);
         m_server.reset();
     }
 

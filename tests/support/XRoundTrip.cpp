@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <QtTest>
+#include <functional>
 #include <xcb/xcb.h>
 
 namespace {
@@ -43,25 +44,59 @@ private:
     xcb_atom_t m_atom;
 };
 
+// Makes a window of ours (never shown: Qt selects property changes on every window it creates), has
+// trigger ask for a change of one of its properties, and waits until Qt has handled that change.
+bool waitForPropertyChange(const char* atomName,
+                           const std::function<void(xcb_connection_t*, xcb_window_t, xcb_atom_t)>& trigger,
+                           int timeoutMs)
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    QWindow window;
+    window.create();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t atom = Xcb::atom(connection, atomName);
+    PropertyWatch watch(id, atom);
+    trigger(connection, id, atom);
+    xcb_flush(connection);
+    return QTest::qWaitFor([&watch] { return watch.seen; }, timeoutMs) && Barrier::drainEventLoop();
+}
+
 } // namespace
 
 namespace Barrier {
 
 bool xRoundTrip(int timeoutMs)
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return false;
-    QWindow window; // never shown: Qt selects property changes on every window it creates
-    window.create();
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t atom = Xcb::atom(connection, "_TAV_TEST_ROUND_TRIP");
-    PropertyWatch watch(id, atom);
-    const quint32 value = 1;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom, XCB_ATOM_CARDINAL, 32, 1, &value);
-    xcb_flush(connection);
-    return QTest::qWaitFor([&watch] { return watch.seen; }, timeoutMs) && drainEventLoop();
+    return waitForPropertyChange(
+        "_TAV_TEST_ROUND_TRIP",
+        [](xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom) {
+            const quint32 value = 1;
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom, XCB_ATOM_CARDINAL, 32, 1, &value);
+        },
+        timeoutMs);
+}
+
+bool windowManagerRoundTrip(int timeoutMs)
+{
+    return waitForPropertyChange(
+        "_NET_FRAME_EXTENTS",
+        [](xcb_connection_t* connection, xcb_window_t window, xcb_atom_t) {
+            xcb_client_message_event_t request{};
+            request.response_type = XCB_CLIENT_MESSAGE;
+            request.format = 32;
+            request.window = window;
+            request.type = Xcb::atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            xcb_send_event(connection,
+                           0,
+                           root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&request));
+        },
+        timeoutMs);
 }
 
 } // namespace Barrier
