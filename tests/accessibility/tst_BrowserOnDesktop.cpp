@@ -5,6 +5,8 @@
 #include "RealDesktop.h"
 #include "accessibility/AXTextObserver.h"
 #include "accessibility/ActiveApp.h"
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
 #include "support/DesktopDriver.h"
@@ -178,6 +180,12 @@ void TestBrowserOnDesktop::backgroundSelectionWithTerminalInFront()
         {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat > '%1'").arg(typed)});
     QVERIFY(terminal);
     QTRY_COMPARE_WITH_TIMEOUT(RealDesktop::activePid(), qint32(terminal->processId()), timeout);
+    // The product's own view of the window in front follows the window manager's events: the read asks
+    // it, so it must have seen the terminal too.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Platform::workspace().frontmostApplication().value_or(RunningApplication()).processIdentifier,
+        qint32(terminal->processId()),
+        timeout);
 
     // The browser keeps its field focused in the background: its selection is not the terminal's.
     QCOMPARE(PendingScripts::selectedText(), std::optional(QString()));
