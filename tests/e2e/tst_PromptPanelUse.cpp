@@ -123,6 +123,26 @@ private:
 
     void pressHotkey() const { QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"))); }
 
+    // Mousepad's text selected, the panel opened over it and "Fix spelling and grammar" chosen: the answer
+    // and its actions on show.
+    void showAnswerToFixSpelling()
+    {
+        writeSettings(false);
+        startEditorAndApp(kSentence);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+a")));
+        m_server->enqueue(ollamaAnswer(kAnswer));
+        pressHotkey();
+        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
+                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
+        QVERIFY(DesktopDriver::keys(QStringLiteral("Down")));
+        QVERIFY(DesktopDriver::keys(QStringLiteral("Return")));
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
+                 "the answer actions are not shown");
+    }
+
     // Where the X server has the active window.
     static QRect activeWindowGeometry()
     {
@@ -177,20 +197,9 @@ private Q_SLOTS:
     {
         QFETCH(double, across);
         QFETCH(int, below);
-        writeSettings(false);
-        startEditorAndApp(kSentence);
+        showAnswerToFixSpelling();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+a")));
-        m_server->enqueue(ollamaAnswer(kAnswer));
-        pressHotkey();
-        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
-                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
-        QVERIFY(DesktopDriver::keys(QStringLiteral("Down")));
-        QVERIFY(DesktopDriver::keys(QStringLiteral("Return")));
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
-                 "the answer actions are not shown");
         QVERIFY(containsText(texts(appPid()), kAnswer));
 
         std::optional<QRect> field;
@@ -225,20 +234,9 @@ private Q_SLOTS:
     // reaches the editor.
     void escapeAfterAnAnswerTakesAFollowUp()
     {
-        writeSettings(false);
-        startEditorAndApp(kSentence);
+        showAnswerToFixSpelling();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+a")));
-        m_server->enqueue(ollamaAnswer(kAnswer));
-        pressHotkey();
-        QVERIFY2(waitFor([this] { return panelIsFrontmost(); }), "the prompt panel did not take the keyboard");
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Fix spelling and grammar")); }),
-                 qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
-        QVERIFY(DesktopDriver::keys(QStringLiteral("Down")));
-        QVERIFY(DesktopDriver::keys(QStringLiteral("Return")));
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
-                 "the answer actions are not shown");
 
         // An Escape while the answer still streams ends it, and its end gives the list the keyboard again:
         // Escape is pressed again until one comes after the end, as a user would.
