@@ -1,7 +1,9 @@
 #include "support/ClipboardWatch.h"
 
+#include <QDeadlineTimer>
 #include <cstdint>
 #include <cstdlib>
+#include <poll.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -52,4 +54,16 @@ int ClipboardWatch::changes()
         std::free(event);
     }
     return m_changes;
+}
+
+bool ClipboardWatch::waitForChangesBeyond(int seen, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (changes() <= seen) {
+        if (deadline.hasExpired() || xcb_connection_has_error(m_connection->xcb))
+            return false;
+        pollfd descriptor{xcb_get_file_descriptor(m_connection->xcb), POLLIN, 0};
+        ::poll(&descriptor, 1, int(deadline.remainingTime()));
+    }
+    return true;
 }

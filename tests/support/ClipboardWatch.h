@@ -14,6 +14,9 @@ public:
 
     // Takes what has arrived, without waiting; the number of ownership changes seen so far.
     int changes();
+    // Blocks, without turning any event loop, until more than `seen` changes have arrived; false when
+    // none has by the deadline.
+    bool waitForChangesBeyond(int seen, int timeoutMs);
 
 private:
     struct Connection;

@@ -22,6 +22,7 @@
 #include <QtTest>
 #include <atomic>
 #include <csignal>
+#include <future>
 
 namespace {
 
@@ -37,18 +38,6 @@ QByteArray noise(qsizetype size)
     QRandomGenerator generator(25);
     generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
     return bytes;
-}
-
-// Polled without turning the event loop, so that nothing of this thread runs meanwhile.
-bool waitWithoutEvents(const std::function<bool()>& condition)
-{
-    const QDeadlineTimer deadline(timeout);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 } // namespace
@@ -385,9 +374,11 @@ void TestXTestScripting::aCopyMadeBeforeTheClipboardComesBackStays()
     const PasteboardItem keep{QStringLiteral("UTF8_STRING"), QStringLiteral("UTF8_STRING"), "KEEP"};
     const PasteboardItem theirs{QStringLiteral("UTF8_STRING"), QStringLiteral("UTF8_STRING"), "THEIRS \xe2\x9c\x93"};
     const auto readContents = [this] {
-        // Not through QFuture::waitForFinished, which may run the read on this thread.
-        QFuture<PasteboardContents> read = QtConcurrent::run([this] { return m_pasteboard->contents(); });
-        return waitWithoutEvents([&read] { return read.isFinished(); }) ? read.result() : PasteboardContents();
+        // On a thread of its own, waited for without turning this thread's event loop (which QFuture may do).
+        std::future<PasteboardContents> read =
+            std::async(std::launch::async, [this] { return m_pasteboard->contents(); });
+        return read.wait_for(std::chrono::milliseconds(timeout)) == std::future_status::ready ? read.get()
+                                                                                              : PasteboardContents();
     };
     m_pasteboard->setContents({keep});
     const PasteboardContents before = readContents();
@@ -402,7 +393,7 @@ void TestXTestScripting::aCopyMadeBeforeTheClipboardComesBackStays()
     const quint32 clipboard = Xcb::atom(X11WindowProperties::guiConnection(), "CLIPBOARD");
     QCOMPARE(m_reader.read(clipboard, timeout), std::optional(QStringLiteral("pasted ✓")));
     m_pasteboard->restoreAfterTransientString(before);
-    const quint32 ours = Barrier::clipboardOwner();
+    ClipboardWatch taken;
     QTemporaryFile file;
     QVERIFY(file.open());
     file.write(theirs.data);
@@ -419,7 +410,7 @@ void TestXTestScripting::aCopyMadeBeforeTheClipboardComesBackStays()
         copy.waitForFinished(5000);
     });
     QVERIFY(copy.waitForStarted(timeout));
-    QVERIFY(waitWithoutEvents([ours] { return Barrier::clipboardOwner() != ours; }));
+    QVERIFY(taken.waitForChangesBeyond(0, timeout));
 
     // The next insertion saves the user's copy, not what was waiting to go back...
     const PasteboardContents saved = readContents();
