@@ -26,9 +26,10 @@ namespace {
 const QString kEditorText = QStringLiteral("Nothing is selected in this note.");
 const QString kOwnerText = QStringLiteral("Held by a program that stops");
 
-// How long the panel may take to show or to go once the hotkey is up. The product's bound is 200 ms; a
-// reader of a stopped owner's clipboard on the GUI thread takes seconds.
-constexpr qint64 panelResponseBoundMs = 200;
+// How long the panel may take to show or to go once the hotkey is up, the window manager's part included.
+// The product's bound is 200 ms; this leaves room for a loaded 2-core machine running the sanitizer build
+// (up to 181 ms seen there). A GUI thread that waits on the stopped owner took 4.4-4.8 s.
+constexpr qint64 panelResponseBoundMs = 500;
 // The product's bound for a quit. The quit's own time: the leak check at exit is off.
 constexpr qint64 quitBoundMs = 2000;
 
