@@ -48,12 +48,10 @@ QString copySelectionWithAppleScript()
     const QString result = runAppleScript(AppleScript::copyScript());
     Log::line(lcAccessibility(), QStringLiteral("🟡 AppleScript: COPY result: ") + result);
 
-    return GuiThread::call<QString>([&saved] {
-        Pasteboard& pasteboard = Platform::pasteboard();
-        const QString copied = pasteboard.string().value_or(QString());
-        pasteboard.setContents(saved);
-        return copied;
-    });
+    // Read here, not on the GUI thread: the application that took the copy may be slow or stopped.
+    const QString copied = Platform::pasteboard().string().value_or(QString());
+    GuiThread::run([&saved] { Platform::pasteboard().setContents(saved); });
+    return copied;
 }
 
 void pasteWithAppleScript()

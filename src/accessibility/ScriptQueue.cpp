@@ -87,6 +87,9 @@ void shutDown()
     const PlatformServices services = Platform::services();
     if (services.scripting)
         services.scripting->abandonRuns();
+    // A read waiting on a stopped clipboard owner would hold the quit for its whole bound.
+    if (services.pasteboard)
+        services.pasteboard->abandonReads();
     if (services.pasteboard && services.pasteboard->abandonTransientString())
         Log::line(lcAccessibility(), QStringLiteral("🔴 Quitting: a paste its application had not taken was given up"));
     q.worker.waitForDone();

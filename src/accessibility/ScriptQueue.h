@@ -22,8 +22,9 @@ void enqueue(std::function<FinalStep()> sequence);
 void afterQueued(QObject* context, std::function<void()> next);
 
 // The application is quitting: no sequence is taken any more, the queued ones are dropped, the running one
-// stops before its next keystroke (a paste its application has not taken is withdrawn), and the worker has
-// ended when this returns. GUI thread, once the event loop has stopped, before the platform goes.
+// stops before its next keystroke (a paste its application has not taken is withdrawn) and its reads from
+// other applications end at once, and the worker has ended when this returns. GUI thread, once the event
+// loop has stopped, before the platform goes.
 void shutDown();
 
 } // namespace ScriptQueue

@@ -23,7 +23,8 @@ using PasteboardContents = QList<PasteboardItem>;
 
 // The general pasteboard (the system clipboard): plain text, and whole contents kept to be put back.
 // Call on the GUI thread only (the clipboard belongs to it); code running elsewhere marshals there. The
-// exceptions are contents and waitUntilTransientStringTaken, which are for the threads that copy and paste.
+// exceptions are the reads (string, contents) and waitUntilTransientStringTaken, which are for the threads
+// that copy and paste: the reads ask the pasteboard's owner, another application that may be slow or stopped.
 class Pasteboard
 {
 public:
@@ -36,7 +37,9 @@ public:
     virtual void clearContents() = 0;
 
     // stringForType with the string type: the plain text on the pasteboard, or none when it holds no text
-    // (empty, or only an image).
+    // (empty, or only an image) or its owner does not answer within a bound of seconds. While earlier
+    // contents wait to be put back after a paste, their text. Never on the GUI thread; there it gives only
+    // what needs no other application (the contents waiting to be put back), else none.
     virtual std::optional<QString> string() const = 0;
 
     // setString:forType: with the string type: puts plain text on the pasteboard.
@@ -70,4 +73,8 @@ public:
     // offered (it would find nothing rather than half an answer), and a thread waiting for it returns at once.
     // True when such a string was given up.
     virtual bool abandonTransientString() = 0;
+
+    // The application is quitting: reads waiting on another application (string, contents) end at once with
+    // nothing, and later ones do not wait. Any thread.
+    virtual void abandonReads() = 0;
 };

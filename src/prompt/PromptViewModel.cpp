@@ -1,6 +1,7 @@
 #include "prompt/PromptViewModel.h"
 
 #include "accessibility/ActiveApp.h"
+#include "accessibility/PasteboardTextRead.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
@@ -226,6 +227,7 @@ void PromptViewModel::activationStateDidChange(AppState::AppActivationState stat
     const quint64 activation = ++m_activation;
     // A read still asking a busy application, or waiting to copy, is for a panel that is gone.
     m_selectionRead.cancel();
+    m_clipboardRead.cancel();
     reset();
     if (state == AppState::AppActivationState::deactivated)
         return;
@@ -251,10 +253,12 @@ void PromptViewModel::readClipboardAndSelection(quint64 activation)
 {
     if (activation != m_activation)
         return;
-    // The pasteboard first: reading the selection may itself go through the pasteboard.
-    const std::optional<QString> pasteboardText = Platform::pasteboard().string();
-    if (pasteboardText && !pasteboardText->isEmpty())
-        setClipbordText(*pasteboardText);
+    // The pasteboard first: reading the selection may itself go through the pasteboard. Its owner may be
+    // stopped: the text comes in the background and fills the footer when it arrives.
+    m_clipboardRead = PasteboardTextRead::start(this, [this](const std::optional<QString>& text) {
+        if (text && !text->isEmpty())
+            setClipbordText(*text);
+    });
 
     m_selectionRead = ActiveApp::getSelectedText(this, m_selectionWindow, [this, activation](const QString& selection) {
         if (activation == m_activation && !userHasStarted())
@@ -615,6 +619,15 @@ void PromptViewModel::clearPrompt()
         startBlank();
     else
         setPrompt(QString());
+}
+
+void PromptViewModel::pasteClipboardText(std::function<void(const QString&)> insert)
+{
+    PasteboardTextRead::start(
+        this, [this, activation = m_activation, insert = std::move(insert)](const std::optional<QString>& text) {
+            if (activation == m_activation && text && !text->isEmpty())
+                insert(*text);
+        });
 }
 
 void PromptViewModel::startWithClipboard()

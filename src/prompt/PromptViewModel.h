@@ -12,12 +12,14 @@
 //   is queued on the event loop and runs after the current event, in order.
 // - Panel heights are asked for through the "ResizePromptWindow" notification; "ClosePromptWindow" is
 //   posted before an answer is inserted.
-// - Showing the panel reads the clipboard and the selection at once when Accessibility can tell it;
-//   otherwise that goes on in the background, from the window the panel was opened over, and its result
-//   is applied later: not once the panel was hidden or shown again (the read ends then), nor once the
-//   user has begun to type or chosen something.
+// - Showing the panel reads the selection at once when Accessibility can tell it; otherwise that goes on
+//   in the background, from the window the panel was opened over, and its result is applied later: not
+//   once the panel was hidden or shown again (the read ends then), nor once the user has begun to type or
+//   chosen something. The clipboard's text is always read in the background (its owner may be stopped)
+//   and fills `clipbordText` when it arrives, unless the panel was hidden or shown again meanwhile.
 
 #include "accessibility/ActiveApp.h"
+#include "accessibility/PasteboardTextRead.h"
 #include "aiservice/AIVendorService.h"
 #include "prompt/FocusedField.h"
 #include "prompt/GenerationTask.h"
@@ -32,6 +34,7 @@
 #include <QString>
 #include <QUuid>
 #include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -216,6 +219,10 @@ public:
     // back to an editable prompt field.
     void handleEscape();
     void clearPrompt();
+    // The clipboard's text for a paste into the prompt field, read in the background (its owner may be a
+    // stopped program); insert gets it on the GUI thread, unless there is none or the panel has been hidden
+    // or shown again meanwhile.
+    void pasteClipboardText(std::function<void(const QString&)> insert);
     void startWithClipboard();
     void startBlank();
 
@@ -278,6 +285,9 @@ private:
     // The window the panel was opened over, and the read of its selection.
     quint64 m_selectionWindow = 0;
     ActiveApp::SelectionRead m_selectionRead;
+    // The clipboard's text for the footer, read with the panel up; its answer is dropped once the panel has
+    // been hidden or shown again.
+    PasteboardTextRead m_clipboardRead;
     std::shared_ptr<GenerationTask> m_generateTask;
     AIVendorService* const m_aiService;
 };

@@ -15,6 +15,7 @@
 #include "signals/NotificationName.h"
 #include "support/Deadline.h"
 #include "support/DesktopDriver.h"
+#include "support/PasteboardText.h"
 #include "support/PendingScripts.h"
 
 #include <QClipboard>
@@ -184,7 +185,8 @@ void TestTextFieldOnDesktop::insertTextFromAWorker()
     QTRY_COMPARE_WITH_TIMEOUT(value(m_field), QStringLiteral("inserted"), timeout);
     QVERIFY(PendingScripts::waitUntilOver(timeout));
     // The clipboard holds again what it held before.
-    QTRY_COMPARE_WITH_TIMEOUT(Platform::pasteboard().string(), std::optional(QStringLiteral("mine")), timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        PasteboardText::read(Platform::pasteboard()), std::optional(QStringLiteral("mine")), timeout);
 }
 
 QTEST_MAIN(TestTextFieldOnDesktop)

@@ -1,3 +1,4 @@
+#include "platform/OnGuiThread.h"
 #include "prompt/PromptViewModel.h"
 #include "settings/AIProvider.h"
 #include "settings/Defaults.h"
@@ -5,9 +6,11 @@
 #include "support/PendingScripts.h"
 #include "support/PostedNotifications.h"
 
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QWaitCondition>
 
 using Level = QuickActionMenuHiearchyLevel;
 using ViewMode = PromptViewModel::ViewMode;
@@ -16,6 +19,72 @@ using Key = PromptViewModel::KeyPress;
 using Activation = AppState::AppActivationState;
 
 Q_DECLARE_METATYPE(std::optional<Level>)
+
+namespace {
+
+// A clipboard whose owner answers a read only when the test says what it gives, and that tells whether it
+// was asked on the GUI thread (where the real one would keep the panel waiting on that owner).
+class GatedPasteboard : public MemoryPasteboard
+{
+public:
+    std::optional<QString> string() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        if (onGuiThread()) {
+            m_askedOnGuiThread = true;
+            return MemoryPasteboard::string();
+        }
+        ++m_waiting;
+        ++m_asked;
+        while (m_answers.isEmpty() && !m_open)
+            m_changed.wait(&m_mutex);
+        --m_waiting;
+        return m_answers.isEmpty() ? std::nullopt : std::optional<QString>(m_answers.takeFirst());
+    }
+
+    // Reads waiting for their owner's answer.
+    int waiting() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_waiting;
+    }
+    // Reads begun so far.
+    int asked() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_asked;
+    }
+    bool askedOnGuiThread() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_askedOnGuiThread;
+    }
+    // The owner's answer to the next read.
+    void answer(const QString& text)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_answers.append(text);
+        m_changed.wakeAll();
+    }
+    // Every read from now on answers at once, with nothing.
+    void open()
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_open = true;
+        m_changed.wakeAll();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_changed;
+    mutable QList<QString> m_answers;
+    mutable int m_waiting = 0;
+    mutable int m_asked = 0;
+    mutable bool m_askedOnGuiThread = false;
+    bool m_open = false;
+};
+
+} // namespace
 
 // The panel's state, sizing, menu levels and keys on the in-memory desktop (no request is sent here).
 class PromptViewModelTest : public QObject
@@ -27,6 +96,15 @@ private:
     std::unique_ptr<AIVendorService> m_service;
     std::unique_ptr<PostedNotifications> m_posted;
     std::unique_ptr<PromptViewModel> m_vm;
+    std::shared_ptr<GatedPasteboard> m_gated;
+
+    // The clipboard's owner answers only when the test says so.
+    void gateTheClipboard()
+    {
+        m_gated = std::make_shared<GatedPasteboard>();
+        m_desktop->pasteboard = m_gated;
+        m_desktop->install();
+    }
 
     const QuickActionMenuTable& table() const { return m_vm->menuHiearchy(); }
     const QList<QuickActionItem>& list(Level level) const { return table().at(level); }
@@ -75,6 +153,13 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A read a failed test left waiting would hold the script worker for good.
+        if (m_gated)
+            m_gated->open();
+        // The clipboard read of a showing ends before the next test shows the panel: one still under way
+        // would hold that showing's reads until it is over, as it does in the application.
+        QVERIFY(PendingScripts::waitUntilOver());
+        m_gated.reset();
         m_vm.reset();
         m_posted.reset();
         m_service.reset();
@@ -100,6 +185,8 @@ private Q_SLOTS:
         m_desktop->select(QStringLiteral("Teh quick brown fox"));
         m_desktop->pasteboard->setUserContent(QStringLiteral("clip"));
         activate();
+        // The clipboard's text comes from the background.
+        QVERIFY(PendingScripts::waitUntilOver());
 
         QCOMPARE(m_posted->takeHeights(), QStringList{"650 centered=false"});
         QCOMPARE(m_vm->activeMenuHierarchyLevel(), std::optional(Level::askAIWithTextActions));
@@ -225,9 +312,65 @@ private Q_SLOTS:
         QVERIFY(PendingScripts::waitUntilOver());
 
         QCOMPARE(m_vm->promptContext(), QStringLiteral("fresh"));
-        QCOMPARE(m_vm->clipbordText(), QStringLiteral("clip"));
+        // Read once the copy is over, in the background.
+        QTRY_COMPARE(m_vm->clipbordText(), QStringLiteral("clip"));
         QCOMPARE(m_posted->takeHeights(), QStringList{"650 centered=false"});
         QCOMPARE(m_desktop->scripting->scripts().size(), 1);
+    }
+
+    // The clipboard's owner may be stopped: the panel is up and usable before it answers, and its text
+    // fills the footer when it comes.
+    void theClipboardTextFillsInWhenItsOwnerAnswers()
+    {
+        gateTheClipboard();
+        QSignalSpy changes(m_vm.get(), &PromptViewModel::clipbordTextChanged);
+        activate();
+        QTRY_COMPARE(m_gated->waiting(), 1);
+        QVERIFY(!m_gated->askedOnGuiThread());
+        QCOMPARE(m_vm->frontmostApplication(), QStringLiteral("TextEdit"));
+        QCOMPARE(m_vm->focusedField(), std::optional(FocusedField::promptField));
+        QCOMPARE(m_vm->clipbordText(), QString());
+        QCOMPARE(changes.count(), 0);
+
+        m_gated->answer(QStringLiteral("from a slow owner"));
+        QTRY_COMPARE(m_vm->clipbordText(), QStringLiteral("from a slow owner"));
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(!m_gated->askedOnGuiThread());
+    }
+
+    // An answer for a panel since hidden, or hidden and shown again, is not this panel's: dropped. The new
+    // showing gets its own read, which asks the owner only once the earlier one is over.
+    void aLateClipboardTextIsDropped_data()
+    {
+        QTest::addColumn<bool>("shownAgain");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("hidden and shown again") << true;
+    }
+
+    void aLateClipboardTextIsDropped()
+    {
+        QFETCH(bool, shownAgain);
+        gateTheClipboard();
+        QStringList shown;
+        const QObject watching;
+        connect(
+            m_vm.get(), &PromptViewModel::clipbordTextChanged, &watching, [&] { shown.append(m_vm->clipbordText()); });
+        activate();
+        QTRY_COMPARE(m_gated->waiting(), 1);
+        deactivate();
+        if (shownAgain)
+            activate();
+
+        m_gated->answer(QStringLiteral("for the panel before"));
+        if (shownAgain) {
+            QTRY_COMPARE(m_gated->asked(), 2);
+            m_gated->answer(QStringLiteral("for this panel"));
+            QTRY_COMPARE(m_vm->clipbordText(), QStringLiteral("for this panel"));
+        }
+        QVERIFY(PendingScripts::waitUntilOver());
+        QCOMPARE(m_vm->clipbordText(), shownAgain ? QStringLiteral("for this panel") : QString());
+        QCOMPARE(shown, shownAgain ? QStringList{"for this panel"} : QStringList());
+        QVERIFY(!m_gated->askedOnGuiThread());
     }
 
     void frontmostApplicationAndClipboard_data()
@@ -255,6 +398,7 @@ private Q_SLOTS:
             m_desktop->noFrontmostApplication();
         m_desktop->pasteboard->setUserContent(pasteboard);
         activate();
+        QVERIFY(PendingScripts::waitUntilOver());
         QCOMPARE(m_vm->frontmostApplication(), name);
         QCOMPARE(!m_vm->frontmostApplicationIcon().isNull(), icon);
         QCOMPARE(m_vm->clipbordText(), clipbordText);
@@ -491,6 +635,7 @@ private Q_SLOTS:
         m_desktop->select(QStringLiteral("context"));
         m_desktop->pasteboard->setUserContent(QStringLiteral("clip"));
         activate();
+        QVERIFY(PendingScripts::waitUntilOver());
         m_posted->takeHeights();
         m_vm->setPrompt(QStringLiteral("question"));
         m_vm->setDisablePromptField(true);
@@ -529,6 +674,7 @@ private Q_SLOTS:
         QFETCH(QString, clipboard);
         m_desktop->pasteboard->setUserContent(clipboard);
         activate();
+        QVERIFY(PendingScripts::waitUntilOver());
         m_posted->takeHeights();
         m_vm->startWithClipboard();
 
@@ -566,6 +712,8 @@ private Q_SLOTS:
         QCOMPARE(m_vm->activeMenuHierarchyLevel(), std::optional(Level::empty));
         QVERIFY(!m_vm->showQuickItemsMenuView());
 
+        // Shown again once the clipboard read of the first showing has ended.
+        QVERIFY(PendingScripts::waitUntilOver());
         m_desktop->select(QStringLiteral("context"));
         activate();
         m_posted->takeHeights();

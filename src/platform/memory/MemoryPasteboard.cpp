@@ -51,7 +51,6 @@ void MemoryPasteboard::clearContents()
 std::optional<QString> MemoryPasteboard::string() const
 {
     const QMutexLocker lock(&m_mutex);
-    noteCall();
     return m_text;
 }
 

@@ -19,6 +19,7 @@ public:
     QList<std::optional<QString>> history() const;
 
     void clearContents() override;
+    // Read off the GUI thread, as the real one is; not counted.
     std::optional<QString> string() const override;
     void setString(const QString& string) override;
     void setTransientString(const QString& string) override;
@@ -34,6 +35,8 @@ public:
     static PasteboardItem otherItem();
     // Nothing is ever left untaken.
     bool abandonTransientString() override { return false; }
+    // Nothing here waits on another application.
+    void abandonReads() override { }
 
 private:
     void noteCall() const;

@@ -2,6 +2,7 @@
 
 #include "prompt/PromptViewModel.h"
 #include "prompt/QuickActionNavigation.h"
+#include "prompt/views/PromptFieldPaste.h"
 #include "prompt/views/StatusBadge.h"
 #include "ui/ImageContainerView.h"
 #include "ui/PlainButton.h"
@@ -57,6 +58,7 @@ PromptRowView::PromptRowView(PromptViewModel* vm, const QColor& appColor, QWidge
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_promptField->setPalette(fieldPalette);
     m_promptField->setAttribute(Qt::WA_MacShowFocusRect, false);
+    new PromptFieldPaste(m_promptField, m_vm);
     connect(m_promptField, &QLineEdit::textEdited, m_vm, [this](const QString& text) { m_vm->setPrompt(text); });
     connect(m_promptField, &QLineEdit::returnPressed, this, [this] {
         QTimer::singleShot(0, m_vm, [vm = m_vm] { vm->askAI(); });

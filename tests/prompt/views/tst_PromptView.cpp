@@ -572,7 +572,7 @@ private Q_SLOTS:
         f.desktop->pasteboard->setString(QStringLiteral("copied words"));
         f.appState.setActivationState(AppState::AppActivationState::activated);
         QTRY_COMPARE(f.vm.frontmostApplication(), QStringLiteral("TextEdit"));
-        QCOMPARE(f.vm.clipbordText(), QStringLiteral("copied words"));
+        QTRY_COMPARE(f.vm.clipbordText(), QStringLiteral("copied words"));
         QVERIFY(f.view->footer()->isVisibleTo(f.view));
         QCOMPARE(f.view->footer()->applicationName()->text(), QStringLiteral("TextEdit"));
         QVERIFY(f.view->footer()->startWithButton()->isVisibleTo(f.view));

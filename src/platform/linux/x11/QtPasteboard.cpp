@@ -23,8 +23,9 @@ constexpr int afterRequestMarginMs = 50;
 // paste came more than 50 ms apart), and at the latest after the bound (an application that keeps asking).
 constexpr auto restoreAfterQuiet = std::chrono::milliseconds(1000);
 constexpr auto restoreBound = std::chrono::milliseconds(10000);
-// How long the owner of the clipboard may take to hand over everything it holds.
+// How long the owner of the clipboard may take to hand over everything it holds, or its text.
 constexpr int contentsTimeoutMs = 3000;
+constexpr int textTimeoutMs = 3000;
 
 const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
 const QByteArray secret = QByteArrayLiteral("secret");
@@ -214,10 +215,10 @@ std::optional<QString> QtPasteboard::string() const
     // While a pasted text waits to be replaced, the clipboard is what it will be again.
     if (std::optional<PasteboardContents> pending = pendingContents())
         return textOf(*pending);
-    const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data || !data->hasText())
+    if (QThread::currentThread() == thread() || !m_clipboardAtom)
         return std::nullopt;
-    return data->text();
+    std::call_once(m_textReaderMade, [this] { m_textReader = std::make_unique<X11SelectionReader>(); });
+    return m_textReader->read(m_clipboardAtom, textTimeoutMs);
 }
 
 void QtPasteboard::setString(const QString& string)
@@ -280,4 +281,9 @@ bool QtPasteboard::abandonTransientString()
     const bool taken = m_owner->waitUntilTaken(m_clipboardAtom, 0);
     release();
     return !taken;
+}
+
+void QtPasteboard::abandonReads()
+{
+    X11SelectionReader::abandonReads();
 }

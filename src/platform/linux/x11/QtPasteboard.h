@@ -14,15 +14,16 @@
 class X11SelectionOwner;
 class X11SelectionReader;
 
-// The clipboard: read through QClipboard, written through an X11SelectionOwner. The owner hands the text
-// over on a thread of its own whatever the GUI thread is doing (the pasting application may be waiting
+// The clipboard: read through X11SelectionReaders, written through an X11SelectionOwner. The owner hands the
+// text over on a thread of its own whatever the GUI thread is doing (the pasting application may be waiting
 // for it while the GUI thread waits on that application), tells the thread that pastes when the
 // application has taken it, and takes the selection at the server's current time: Qt's own writes carry
 // the time of the last event Qt saw, which the server refuses once a newer ownership has been set. After a
 // paste the contents from before go back at the time of the paste's own ownership, which the server
 // refuses once another client has taken the clipboard since: a copy the user makes meanwhile stays.
-// Text written for pasting is marked for clipboard managers as secret (x-kde-passwordManagerHint). Contents
-// are read on an X connection of the reading thread's own, with a bound, and put back through the owner.
+// Text written for pasting is marked for clipboard managers as secret (x-kde-passwordManagerHint). Text and
+// contents are read off the GUI thread on X connections of their own, with a bound (never through QClipboard,
+// which would wait on a stopped owner on the GUI thread), and contents are put back through the owner.
 class QtPasteboard : public QObject, public Pasteboard
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ public:
     void setContents(const PasteboardContents& contents) override;
     void restoreAfterTransientString(const PasteboardContents& contents) override;
     bool abandonTransientString() override;
+    void abandonReads() override;
 
 private:
     enum class Held
@@ -64,9 +66,12 @@ private:
     std::unique_ptr<X11SelectionOwner> m_owner;
     // What the last write left; read by the thread that waits.
     std::atomic<Held> m_held{Held::nothing};
-    // Made at the first read, on the thread that reads.
+    // Made at the first read, on the thread that reads. Text has a reader of its own: a text read waiting on
+    // a stopped owner does not hold up the contents a paste puts back, nor the other way round.
     std::unique_ptr<X11SelectionReader> m_reader;
     std::once_flag m_readerMade;
+    mutable std::unique_ptr<X11SelectionReader> m_textReader;
+    mutable std::once_flag m_textReaderMade;
     // Runs while a pasted text waits to be replaced by the contents from before.
     QTimer m_restoreTimer;
     QDeadlineTimer m_restoreDeadline;

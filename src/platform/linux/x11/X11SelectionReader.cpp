@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <poll.h>
@@ -23,10 +24,14 @@ qint64 now()
 // The whole property at once: xcb counts its length in 32-bit units.
 constexpr quint32 wholeProperty = 0x1fffffff;
 
-// The next event of the type, or null once the deadline passes or the connection fails.
+std::atomic<bool> readsAbandoned{false};
+
+// The next event of the type, or null once the deadline passes, the connection fails or reads are abandoned.
 xcb_generic_event_t* waitForEvent(xcb_connection_t* c, qint64 deadline, int responseType)
 {
     for (;;) {
+        if (readsAbandoned)
+            return nullptr;
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             if ((event->response_type & 0x7f) == responseType)
                 return event;
@@ -35,8 +40,9 @@ xcb_generic_event_t* waitForEvent(xcb_connection_t* c, qint64 deadline, int resp
         const qint64 left = deadline - now();
         if (left <= 0 || xcb_connection_has_error(c))
             return nullptr;
+        // Woken now and then to see whether the reads were abandoned.
         pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
-        ::poll(&descriptor, 1, int(left));
+        ::poll(&descriptor, 1, int(std::min<qint64>(left, 50)));
     }
 }
 
@@ -84,6 +90,11 @@ bool X11SelectionReader::isReaderWindow(quint32 window)
 {
     const QMutexLocker lock(&readerWindowsMutex);
     return readerWindows.contains(window);
+}
+
+void X11SelectionReader::abandonReads()
+{
+    readsAbandoned = true;
 }
 
 bool X11SelectionReader::hasOwner(quint32 selection)

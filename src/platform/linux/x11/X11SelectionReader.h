@@ -26,6 +26,10 @@ public:
     // takes, it takes on behalf of an application (a terminal pasting only from PRIMARY, say).
     static bool isReaderWindow(quint32 window);
 
+    // The application is quitting: every read of every reader, under way or later, ends at once with
+    // nothing, so no stopped owner holds the quit. Any thread.
+    static void abandonReads();
+
     // The selection's text as the owner converts it (UTF-8, else Latin-1); none when the selection has
     // no owner, the owner gives no text or does not answer within the timeout.
     std::optional<QString> read(quint32 selection, int timeoutMs);

@@ -10,6 +10,7 @@
 #include "support/DesktopDriver.h"
 #include "support/IncrementalClipboardOwner.h"
 #include "support/KeystrokeScripts.h"
+#include "support/PasteboardText.h"
 
 #include <QBuffer>
 #include <QFutureWatcher>
@@ -171,7 +172,8 @@ void TestXTestScripting::copyScriptCopiesTheSelection()
     QVERIFY(result.created);
     QVERIFY(!result.errorDescription);
     QVERIFY(!result.stringValue); // keystroke scripts give no value
-    QTRY_COMPARE_WITH_TIMEOUT(m_pasteboard->string(), std::optional<QString>(QStringLiteral("copy me")), timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        PasteboardText::read(*m_pasteboard), std::optional<QString>(QStringLiteral("copy me")), timeout);
 }
 
 void TestXTestScripting::pasteScriptPastesAndClearingWaitsForTheTarget()
@@ -183,7 +185,7 @@ void TestXTestScripting::pasteScriptPastesAndClearingWaitsForTheTarget()
     // Cleared once the wait is over, as the insertion does: the target must have got the text.
     m_pasteboard->clearContents();
     QTRY_COMPARE_WITH_TIMEOUT(value(), QStringLiteral("pasted ✓"), timeout);
-    QVERIFY(!m_pasteboard->string());
+    QVERIFY(!PasteboardText::read(*m_pasteboard));
 }
 
 void TestXTestScripting::aTargetAskingForTheTextLateStillGetsIt_data()
