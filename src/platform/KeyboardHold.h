@@ -6,15 +6,17 @@
 // facility takes (HotkeyFacility::grabKey: the Tab accepting a suggestion) begins a hold: from then on
 // what the user types reaches no application, so that the paste that key starts goes in ahead of it.
 // release() ends the hold, and the keys typed meanwhile reach the application in front in the order typed
-// (see HeldKeys). A hold never outlasts its bounds, whatever happens to the paste: the user's keyboard is
-// back at most `bound` after the press, or once the key that began it is let go if that is later (its
-// repeats type nothing), but never later than `heldKeyBound`. Keys the paste itself types reach the
-// application through the hold (the scripting backend knows how).
+// (see HeldKeys). Keys the paste itself types reach the application through the hold (the scripting backend
+// knows how). A hold never outlasts its bounds, whatever happens to the paste: the user's keyboard is back
+// `takeBound` after the paste's keys went through (an application that does not take the paste), and at
+// most `bound` after the press (an insertion that never gets that far); or once the key that began it is
+// let go if that is later (its repeats type nothing), but never later than `heldKeyBound`.
 class KeyboardHold
 {
 public:
-    static constexpr std::chrono::milliseconds bound{2000};
-    static constexpr std::chrono::milliseconds heldKeyBound{6000};
+    static constexpr std::chrono::milliseconds takeBound{1500};
+    static constexpr std::chrono::milliseconds bound{5000};
+    static constexpr std::chrono::milliseconds heldKeyBound{10000};
 
     virtual ~KeyboardHold() = default;
 

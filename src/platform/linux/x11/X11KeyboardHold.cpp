@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -179,6 +180,7 @@ bool X11KeyboardHold::typeThrough(const QList<FakeKey>& keys)
         c, xcb_grab_keyboard(c, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
     if (!grabbed || grabbed->status != XCB_GRAB_STATUS_SUCCESS)
         m_hold->lost = true;
+    m_hold->typedThrough = Clock::now();
     wake();
     return true;
 }
@@ -272,23 +274,30 @@ void X11KeyboardHold::begin(quint8 keycode)
     m_hold.emplace(keycode);
 }
 
+Clock::time_point X11KeyboardHold::pasteDeadline() const
+{
+    const Clock::time_point latest = m_hold->began + bound;
+    return m_hold->typedThrough ? std::min(latest, *m_hold->typedThrough + takeBound) : latest;
+}
+
 bool X11KeyboardHold::over() const
 {
-    const Clock::duration held = Clock::now() - m_hold->began;
+    const Clock::time_point now = Clock::now();
     if (m_hold->lost)
         return true;
-    if (!m_hold->released && held < bound)
+    if (!m_hold->released && now < pasteDeadline())
         return false;
-    return !m_hold->keys.beginningKeyDown() || held >= heldKeyBound;
+    return !m_hold->keys.beginningKeyDown() || now >= m_hold->began + heldKeyBound;
 }
 
 std::optional<std::chrono::milliseconds> X11KeyboardHold::untilNextBound() const
 {
     if (!m_hold)
         return std::nullopt;
-    const Clock::duration held = Clock::now() - m_hold->began;
-    const Clock::duration next = (!m_hold->released && held < bound) ? bound : heldKeyBound;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(next - held);
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point next =
+        (!m_hold->released && now < pasteDeadline()) ? pasteDeadline() : m_hold->began + heldKeyBound;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
 }
 
 void X11KeyboardHold::end()

@@ -57,6 +57,8 @@ private:
         { }
         HeldKeys keys;
         std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+        // When keys last went through it: the paste's.
+        std::optional<std::chrono::steady_clock::time_point> typedThrough;
         bool released = false;
         // The keyboard is no longer ours: someone else grabbed it in between.
         bool lost = false;
@@ -69,6 +71,7 @@ private:
     // A key event that reached us: its core event type (press, release) and keycode.
     void handle(quint8 type, quint8 keycode);
     void begin(quint8 keycode);
+    std::chrono::steady_clock::time_point pasteDeadline() const;
     bool over() const;
     std::optional<std::chrono::milliseconds> untilNextBound() const;
     void end();

@@ -126,6 +126,22 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_edit->text(), QStringLiteral("d"), timeout);
     }
 
+    // The paste's keys went through and nothing takes the paste: the keyboard is back soon after them.
+    void aPasteNotTakenGivesTheKeyboardBackSoonAfter()
+    {
+        beginHold();
+        tap("e");
+        const quint8 x = quint8(m_input.keyCode("x"));
+        QElapsedTimer sincePaste;
+        sincePaste.start();
+        QVERIFY(m_hold->typeThrough({{x, true}, {x, false}}));
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardFree(), timeout);
+        const qint64 held = sincePaste.elapsed();
+        QVERIFY2(held >= KeyboardHold::takeBound.count() - 100, qPrintable(QString::number(held)));
+        QVERIFY2(held < KeyboardHold::takeBound.count() + 2000, qPrintable(QString::number(held)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_edit->text(), QStringLiteral("xe"), timeout);
+    }
+
     // Shift still held as the keyboard goes back: the letter typed with it is a capital, and once the user
     // lets Shift go no key stays down and the next letter is small.
     void aModifierHeldAtTheReleaseIsNotLeftDown()
