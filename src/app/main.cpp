@@ -17,6 +17,7 @@
 #include "platform/linux/x11/QtPasteboard.h"
 #include "platform/linux/x11/X11EventMonitors.h"
 #include "platform/linux/x11/X11HotkeyFacility.h"
+#include "platform/linux/x11/X11KeyboardHold.h"
 #include "platform/linux/x11/X11Workspace.h"
 #include "platform/linux/x11/XTestScripting.h"
 #include "settings/Defaults.h"
@@ -48,8 +49,11 @@ PlatformServices linuxServices()
     services.accessibility = std::make_shared<AtspiAccessibility>();
     services.workspace = std::make_shared<X11Workspace>(identifier);
     services.pasteboard = std::make_shared<QtPasteboard>();
-    services.scripting = std::make_shared<XTestScripting>();
-    services.hotkeys = std::make_shared<X11HotkeyFacility>();
+    // The Tab that accepts a suggestion holds the keyboard until the paste it starts is in.
+    const auto keyboardHold = std::make_shared<X11KeyboardHold>();
+    services.keyboardHold = keyboardHold;
+    services.scripting = std::make_shared<XTestScripting>(keyboardHold);
+    services.hotkeys = std::make_shared<X11HotkeyFacility>(keyboardHold);
     services.eventMonitors = std::make_shared<X11EventMonitors>();
     services.loginItems = std::make_shared<XdgAutostartLoginItems>(
         identifier.value_or(QString()), QCoreApplication::applicationFilePath(), QStringLiteral("TavolinAI"));

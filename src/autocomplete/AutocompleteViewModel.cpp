@@ -3,7 +3,9 @@
 #include "accessibility/AXUIElementAttributes.h"
 #include "accessibility/ActiveApp.h"
 #include "platform/AXNames.h"
+#include "platform/KeyboardHold.h"
 #include "platform/Log.h"
+#include "platform/Platform.h"
 
 using Message = ChatStreamRequest::Message;
 
@@ -16,6 +18,13 @@ const QString instruction = QString::fromUtf8(
     "and writing style. Offer phrases or idioms when appropriate, and ensure consistency with previous details. "
     "Choose the most likely completion based on context. Filter out inappropriate content. Only respond with an "
     "empty string (\"\") if absolutely necessary.");
+
+// The keys typed since the accepting Tab go in now, after what it inserted.
+void giveKeyboardBack()
+{
+    if (const std::shared_ptr<KeyboardHold> hold = Platform::services().keyboardHold)
+        hold->release();
+}
 
 } // namespace
 
@@ -170,13 +179,18 @@ void AutocompleteViewModel::acceptAutocompleteSuggestion()
                   QStringLiteral("🔴 The suggestion was dropped: the text changed since it was asked for"));
         setAutocompleteResponse(QString());
         m_shouldWaitInsertionToFinish = false;
+        giveKeyboardBack();
     } else if (!m_autocompleteResponse.isEmpty() && m_sendViewState != ViewState::loading()) {
         const QString suggestion = m_autocompleteResponse;
-        ActiveApp::insertText(suggestion, this, [this] { m_shouldWaitInsertionToFinish = false; });
+        ActiveApp::insertText(suggestion, this, [this] {
+            m_shouldWaitInsertionToFinish = false;
+            giveKeyboardBack();
+        });
         setAutocompleteResponse(QString());
     } else {
         Log::line(lcAutocomplete(), QStringLiteral("🔴 Could not instert because the `autocomlete response` is empty"));
         m_shouldWaitInsertionToFinish = false;
+        giveKeyboardBack();
     }
 }
 

@@ -18,7 +18,8 @@ public:
     virtual void unregisterHotkey(int id) = 0;
 
     // Takes the key pressed without modifiers from every application until ungrabKey: its presses and
-    // releases reach none of them (global monitors still see them). False when another client holds it.
+    // releases reach none of them (global monitors still see them), and its press holds the whole keyboard
+    // (see KeyboardHold) where the platform has a hold. False when another client holds it.
     virtual bool grabKey(int carbonKeyCode) = 0;
     virtual void ungrabKey(int carbonKeyCode) = 0;
 

@@ -7,6 +7,7 @@ class Accessibility;
 class Bundle;
 class EventMonitors;
 class HotkeyFacility;
+class KeyboardHold;
 class Keychain;
 class LoginItems;
 class Pasteboard;
@@ -27,6 +28,7 @@ struct PlatformServices
     std::shared_ptr<Bundle> bundle;
     std::shared_ptr<EventMonitors> eventMonitors;
     std::shared_ptr<HotkeyFacility> hotkeys;
+    std::shared_ptr<KeyboardHold> keyboardHold;
     std::shared_ptr<Keychain> keychain;
     std::shared_ptr<LoginItems> loginItems;
     std::shared_ptr<Pasteboard> pasteboard;

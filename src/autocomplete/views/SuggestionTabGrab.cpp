@@ -4,6 +4,7 @@
 #include "autocomplete/AutocompleteViewModel.h"
 #include "platform/HotkeyFacility.h"
 #include "platform/KeyCodes.h"
+#include "platform/KeyboardHold.h"
 #include "platform/Platform.h"
 
 #include <QEvent>
@@ -39,10 +40,15 @@ bool SuggestionTabGrab::suggestionShown() const
 
 void SuggestionTabGrab::update()
 {
+    const bool wanted = suggestionShown();
+    // Gone without an insertion (a Tab the hub dropped, a dismissal): nothing is coming for the keys typed
+    // since a taken Tab to wait for.
+    if (const std::shared_ptr<KeyboardHold> hold = Platform::services().keyboardHold;
+        hold && !wanted && !m_controller->vm()->shouldWaitInsertionToFinish())
+        hold->release();
     HotkeyFacility* hotkeys = Platform::services().hotkeys.get();
     if (!hotkeys)
         return;
-    const bool wanted = suggestionShown();
     if (wanted == m_grabbed)
         return;
     if (wanted) {

@@ -4,6 +4,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Log.h"
 #include "platform/linux/x11/X11KeyCodes.h"
+#include "platform/linux/x11/X11KeyboardHold.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XcbKeyboardMapping.h"
 #include "platform/linux/x11/XcbOwnership.h"
@@ -92,8 +93,9 @@ QString describe(int carbonKeyCode, int carbonModifiers)
 
 } // namespace
 
-X11HotkeyFacility::X11HotkeyFacility(QObject* parent)
+X11HotkeyFacility::X11HotkeyFacility(std::shared_ptr<X11KeyboardHold> hold, QObject* parent)
     : HotkeyFacility(parent)
+    , m_hold(hold ? std::move(hold) : std::make_shared<X11KeyboardHold>())
 {
     m_connection = X11WindowProperties::guiConnection();
     if (!m_connection)
@@ -116,14 +118,14 @@ X11HotkeyFacility::X11HotkeyFacility(QObject* parent)
 
 X11HotkeyFacility::~X11HotkeyFacility()
 {
+    for (const Grab& key : std::as_const(m_grabbedKeys))
+        m_hold->leave(key.keycode);
     // Once the application object is gone, so is its X connection, and with it every grab.
     if (!m_connection || !qGuiApp)
         return;
     QCoreApplication::instance()->removeNativeEventFilter(this);
     for (const Hotkey& hotkey : std::as_const(m_hotkeys))
         ungrab(hotkey.grab);
-    for (const Grab& key : std::as_const(m_grabbedKeys))
-        ungrab(key);
     xcb_flush(m_connection);
 }
 
@@ -188,7 +190,7 @@ bool X11HotkeyFacility::grabKey(int carbonKeyCode)
     if (m_grabbedKeys.contains(carbonKeyCode))
         return true;
     const std::optional<Grab> wanted = grabFor(carbonKeyCode, 0);
-    if (!wanted || !grab(*wanted))
+    if (!wanted || !m_hold->take(wanted->keycode))
         return false;
     m_grabbedKeys.insert(carbonKeyCode, *wanted);
     return true;
@@ -199,8 +201,7 @@ void X11HotkeyFacility::ungrabKey(int carbonKeyCode)
     const auto it = m_grabbedKeys.constFind(carbonKeyCode);
     if (it == m_grabbedKeys.constEnd())
         return;
-    ungrab(*it);
-    xcb_flush(m_connection);
+    m_hold->leave(it->keycode);
     m_grabbedKeys.erase(it);
 }
 
@@ -259,13 +260,6 @@ bool X11HotkeyFacility::nativeEventFilter(const QByteArray& eventType, void* mes
     // root: the hotkey still counts (it closes the prompt panel it opened).
     if (key->root != m_root)
         return false;
-    // Taken from another application by the grab: reported on the root. A key for one of our own windows
-    // is that window's.
-    for (const Grab& grabbed : std::as_const(m_grabbedKeys)) {
-        if (key->event == m_root && grabbed.keycode == key->detail
-            && (key->state & ~ignoredModifiers & 0xff) == grabbed.modifiers)
-            return true;
-    }
     if (type == XCB_KEY_PRESS) {
         const quint16 state = key->state & ~ignoredModifiers & 0xff;
         for (Hotkey& hotkey : m_hotkeys) {

@@ -5,8 +5,10 @@
 #include <QAbstractNativeEventFilter>
 #include <QHash>
 #include <QSet>
+#include <memory>
 #include <optional>
 
+class X11KeyboardHold;
 struct xcb_connection_t;
 
 // Global hotkeys as passive key grabs on the root window of Qt's own X connection, one grab per
@@ -15,12 +17,14 @@ struct xcb_connection_t;
 // main key goes up; auto-repeated presses in between are ignored.
 // Carbon key codes become keysyms through the key's meaning (Qt::Key) and then keycodes of the current
 // keymap, so a recorded "Ctrl+Z" stays on the key labelled Z; Command -> Ctrl, Option -> Alt,
-// Control -> Super, Shift -> Shift.
+// Control -> Super, Shift -> Shift. A key taken by grabKey is the keyboard hold's (see X11KeyboardHold): its
+// press holds the whole keyboard.
 class X11HotkeyFacility : public HotkeyFacility, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
-    explicit X11HotkeyFacility(QObject* parent = nullptr);
+    // Without a hold given, it makes one of its own.
+    explicit X11HotkeyFacility(std::shared_ptr<X11KeyboardHold> hold = {}, QObject* parent = nullptr);
     ~X11HotkeyFacility() override;
 
     // False without an X connection (another Qt platform); every registration then fails.
@@ -55,6 +59,7 @@ private:
     void ungrab(const Grab& grab);
     void regrabAll();
 
+    std::shared_ptr<X11KeyboardHold> m_hold;
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
     quint8 m_xkbFirstEvent = 0;

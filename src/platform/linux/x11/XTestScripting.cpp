@@ -5,6 +5,7 @@
 #include "platform/OnGuiThread.h"
 #include "platform/linux/x11/SystemEventsScript.h"
 #include "platform/linux/x11/X11KeyCodes.h"
+#include "platform/linux/x11/X11KeyboardHold.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XcbKeyboardMapping.h"
 #include "platform/linux/x11/XcbOwnership.h"
@@ -47,7 +48,8 @@ quint8 keycodeFor(const XcbKeyboardMapping::Snapshot& mapping, quint32 keysym, b
 
 } // namespace
 
-XTestScripting::XTestScripting()
+XTestScripting::XTestScripting(std::shared_ptr<X11KeyboardHold> hold)
+    : m_hold(std::move(hold))
 {
     Xcb::Connection connection(xcb_connect(nullptr, nullptr));
     if (xcb_connection_has_error(connection.get()))
@@ -201,7 +203,9 @@ void XTestScripting::waitForModifierRelease()
     const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
     const int count = xcb_get_modifier_mapping_keycodes_length(mapping.get());
     // Any key still down counts: one that a grab takes from the application (the Tab accepting a
-    // suggestion) would take our keys with it while held.
+    // suggestion) would take our keys with it while held. While the keyboard is held our keys go through
+    // the hold, and only modifiers would change them.
+    const bool throughHold = m_hold && m_hold->isHolding();
     bool anyDown = false;
     const auto held = [&]() {
         QList<quint8> down;
@@ -209,12 +213,14 @@ void XTestScripting::waitForModifierRelease()
         auto keymap = own(xcb_query_keymap_reply(m_connection.get(), xcb_query_keymap(m_connection.get()), nullptr));
         if (!keymap)
             return down;
-        anyDown = std::any_of(std::begin(keymap->keys), std::end(keymap->keys), [](quint8 bits) { return bits != 0; });
+        anyDown = !throughHold
+            && std::any_of(std::begin(keymap->keys), std::end(keymap->keys), [](quint8 bits) { return bits != 0; });
         for (int i = 0; i < count; ++i) {
             const quint8 code = keycodes[i];
             if (code && (keymap->keys[code / 8] & (1 << (code % 8))) && !down.contains(code))
                 down.append(code);
         }
+        anyDown = anyDown || !down.isEmpty();
         return down;
     };
     const QDeadlineTimer deadline(modifierReleaseTimeoutMs);
@@ -225,10 +231,11 @@ void XTestScripting::waitForModifierRelease()
         down = held();
     }
     // Still held after all that time: let the application see them released, or it gets our key modified.
+    QList<std::pair<quint8, bool>> releases;
     for (const quint8 code : down)
-        fakeKey(code, false);
-    if (!down.isEmpty())
-        sync();
+        releases.append({code, false});
+    if (!releases.isEmpty())
+        fakeKeys(releases);
 }
 
 bool XTestScripting::type(QChar character, int modifiers)
@@ -286,12 +293,27 @@ void XTestScripting::press(const XcbKeyboardMapping::Snapshot& mapping, quint8 k
         add(keysymSuper);
     if (modifiers & Keystroke::shift)
         add(keysymShift);
+    QList<std::pair<quint8, bool>> keys;
     for (const quint8 code : modifierKeys)
-        fakeKey(code, true);
-    fakeKey(keycode, true);
-    fakeKey(keycode, false);
+        keys.append({code, true});
+    keys.append({keycode, true});
+    keys.append({keycode, false});
     for (auto it = modifierKeys.crbegin(); it != modifierKeys.crend(); ++it)
-        fakeKey(*it, false);
+        keys.append({*it, false});
+    fakeKeys(keys);
+}
+
+void XTestScripting::fakeKeys(const QList<std::pair<quint8, bool>>& keys)
+{
+    if (m_hold) {
+        QList<X11KeyboardHold::FakeKey> through;
+        for (const auto& [keycode, press] : keys)
+            through.append({keycode, press});
+        if (m_hold->typeThrough(through))
+            return;
+    }
+    for (const auto& [keycode, press] : keys)
+        fakeKey(keycode, press);
     sync();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/linux/x11/XcbKeyboardMapping.h"
 #include "platform/linux/x11/XcbOwnership.h"
 
+#include <QList>
 #include <QMutex>
 #include <condition_variable>
 #include <memory>
@@ -13,13 +14,17 @@
 // Runs the System Events keystroke scripts (see SystemEventsScript) by typing through XTest on an X
 // connection of its own: Command = Ctrl, Option = Alt, Control = Super. Before each keystroke it waits
 // for the user to let go of the keys still held (a hotkey's modifiers, the Tab that accepted a suggestion),
-// then releases any modifier still down, so the application receives exactly the keys of the script. Any other script
+// then releases any modifier still down, so the application receives exactly the keys of the script. While the
+// keyboard is held (X11KeyboardHold) the keys go through the hold, and only modifiers are waited for: the hold
+// keeps every other key from the application. Any other script
 // is refused with an error and runs nothing, and so is any run on the GUI thread. In a terminal the copy and paste
 // keystrokes are left to TerminalPaste; any other Ctrl+C or Ctrl+V for a terminal fails before typing anything.
+class X11KeyboardHold;
+
 class XTestScripting : public Scripting
 {
 public:
-    XTestScripting();
+    explicit XTestScripting(std::shared_ptr<X11KeyboardHold> hold = {});
     ~XTestScripting() override;
 
     bool isValid() const { return m_connection != nullptr; }
@@ -46,8 +51,11 @@ private:
     bool typeKeysym(quint32 keysym, int modifiers);
     void press(const XcbKeyboardMapping::Snapshot& mapping, quint8 keycode, int modifiers);
     void fakeKey(quint8 keycode, bool press);
+    // Each key (keycode, press) in order, through the hold while one is on; synced.
+    void fakeKeys(const QList<std::pair<quint8, bool>>& keys);
     void sync();
     Xcb::Connection m_connection;
+    const std::shared_ptr<X11KeyboardHold> m_hold;
     QMutex m_mutex;
     TerminalPaste m_terminalPaste;
     // Apart from m_mutex, which a run holds throughout.
