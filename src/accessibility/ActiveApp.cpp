@@ -46,6 +46,19 @@ std::optional<bool> frontmostApplicationHoldsKeyboard()
         std::chrono::seconds(2));
 }
 
+// The paste takes whatever the clipboard holds when the keys arrive: the answer is taken again when
+// another application has the clipboard and does not serve the answer too.
+bool answerOnPasteboard(Pasteboard& pasteboard, const QString& text)
+{
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        if (pasteboard.servesTransientString())
+            return true;
+        if (attempt == attempts || !GuiThread::run([&pasteboard, &text] { pasteboard.setTransientString(text); }))
+            return false;
+    }
+}
+
 } // namespace
 
 ActiveApp::ActiveApp()
@@ -289,20 +302,24 @@ void ActiveApp::insertText(const QString& text, QObject* context, std::function<
                           QStringLiteral("🔴 Skipping text insertion for ") + describe(application->bundleIdentifier));
                 return false;
             }
-            pasteboard->clearContents();
             pasteboard->setTransientString(text);
             return true;
         });
         if (!placed)
             return notify;
+        const auto restore = [pasteboard, previous, notify] {
+            pasteboard->restoreAfterTransientString(previous);
+            notify();
+        };
+        if (!answerOnPasteboard(*pasteboard, text)) {
+            Log::line(lcAccessibility(),
+                      QStringLiteral("🔴 Skipping text insertion: another application kept the clipboard"));
+            return restore;
+        }
 
         pasteWithAppleScript();
         // Cleared sooner, the pasting application would find nothing to take.
         pasteboard->waitUntilTransientStringTaken();
-
-        return [pasteboard, previous, notify] {
-            pasteboard->restoreAfterTransientString(previous);
-            notify();
-        };
+        return restore;
     });
 }

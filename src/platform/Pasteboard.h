@@ -23,8 +23,9 @@ using PasteboardContents = QList<PasteboardItem>;
 
 // The general pasteboard (the system clipboard): plain text, and whole contents kept to be put back.
 // Call on the GUI thread only (the clipboard belongs to it); code running elsewhere marshals there. The
-// exceptions are the reads (string, contents) and waitUntilTransientStringTaken, which are for the threads
-// that copy and paste: the reads ask the pasteboard's owner, another application that may be slow or stopped.
+// exceptions are the reads (string, contents), servesTransientString and waitUntilTransientStringTaken,
+// which are for the threads that copy and paste: the reads ask the pasteboard's owner, another application
+// that may be slow or stopped.
 class Pasteboard
 {
 public:
@@ -49,6 +50,11 @@ public:
     // it out of their history.
     virtual void setTransientString(const QString& string) = 0;
 
+    // Whether a paste now would take the last transient string: we hold it, or the application holding the
+    // pasteboard now serves exactly that text (a clipboard manager mirroring ours). Asked of the system, the
+    // holder's text read within a bound. Never on the GUI thread.
+    virtual bool servesTransientString() = 0;
+
     // Blocks until the application pasting the last transient string has taken it from us (or can no
     // longer), within a bound of seconds; at once when no such string waits. Never on the GUI thread.
     virtual void waitUntilTransientStringTaken() = 0;
@@ -66,7 +72,8 @@ public:
     // After a paste: puts the contents back (see setContents) once the application pasting the transient
     // string has stopped asking for it (at once when no transient string is held). An application may read
     // it again in the same paste, after a pause when it is busy. Anything another application writes
-    // meanwhile stays, and the contents are then dropped.
+    // meanwhile stays, and the contents are then dropped; an application that only copied the transient
+    // string (a clipboard manager mirroring every change) is no writer: the contents replace its copy.
     virtual void restoreAfterTransientString(const PasteboardContents& contents) = 0;
 
     // The application is quitting: a transient string the pasting application has not taken yet is no longer

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void insertTextPastesAndRestoresTheClipboard_data();
     void insertTextPastesAndRestoresTheClipboard();
     void insertTextBringsBackAnImage();
+    void insertTextGivesUpWhenTheClipboardIsNotKept();
     void insertTextSkipsThisProgram();
     void insertTextFromAWorkerThread();
     void insertionsAndCopiesRunInOrderOffTheGuiThread();
@@ -396,8 +397,10 @@ void TestSelectedText::insertTextPastesAndRestoresTheClipboard()
     QCOMPARE(desktop.scripting->scripts(), QList<QString>{pasteScript});
     QCOMPARE(desktop.pasteboard->string(), Clip(QStringLiteral("mine")));
     QVERIFY(!desktop.pasteboard->lastWriteWasTransient());
-    // The answer went onto the clipboard (marked transient) just for the paste.
-    QVERIFY(desktop.pasteboard->history().contains(Clip(QStringLiteral("world"))));
+    // The answer went onto the clipboard (marked transient) just for the paste, straight from what the user
+    // had: a clipboard manager fills an empty clipboard with its own copy at once.
+    QCOMPARE(desktop.pasteboard->history(),
+             (QList<Clip>{QStringLiteral("mine"), QStringLiteral("world"), QStringLiteral("mine")}));
     QCOMPARE(log.lines(),
              QStringList{QStringLiteral("🟡 AppleScript: PASTE result: ")
                          + (scriptFails ? QStringLiteral("Error: {}") : kNoString)});
@@ -418,6 +421,29 @@ void TestSelectedText::insertTextBringsBackAnImage()
              std::optional(AXAttributeValue::fromString(QStringLiteral("world"))));
     QVERIFY(desktop.pasteboard->holdsOtherContent());
     QCOMPARE(desktop.pasteboard->string(), Clip());
+}
+
+void TestSelectedText::insertTextGivesUpWhenTheClipboardIsNotKept()
+{
+    // Another application puts its own text on the clipboard each time the answer is put there.
+    MemoryDesktop desktop;
+    desktop.frontmost(QStringLiteral("Writer"), 42);
+    const AXUIElement field = desktop.addField(42, {QStringLiteral("AXTextArea"), QString(), CFRange{0, 0}});
+    desktop.accessibility->focus(field);
+    desktop.pasteboard->setUserContent(QStringLiteral("mine"));
+    desktop.pasteboard->setTakenOverBy(QStringLiteral("theirs"));
+
+    LogCapture log;
+    ActiveApp::insertText(QStringLiteral("world"));
+    QVERIFY(PendingScripts::waitUntilOver());
+
+    QVERIFY(desktop.scripting->scripts().isEmpty());
+    QCOMPARE(desktop.accessibility->storedAttribute(field, QStringLiteral("AXValue")),
+             std::optional(AXAttributeValue::fromString(QString())));
+    QCOMPARE(log.lines(),
+             QStringList{QStringLiteral("🔴 Skipping text insertion: another application kept the clipboard")});
+    // Theirs is the newer text: it stays.
+    QCOMPARE(desktop.pasteboard->string(), Clip(QStringLiteral("theirs")));
 }
 
 void TestSelectedText::insertTextSkipsThisProgram()

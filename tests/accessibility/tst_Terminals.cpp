@@ -32,6 +32,14 @@ void xdotool(const QStringList& arguments)
     QVERIFY(DesktopDriver::xdotool(arguments));
 }
 
+QByteArray readPrimary()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
+    return xclip.waitForFinished(timeout) ? xclip.readAllStandardOutput() : QByteArray();
+}
+
 QString fileText(const QString& path)
 {
     QFile file(path);
@@ -185,6 +193,8 @@ void TestTerminals::selectionAndInsertion()
     QTRY_COMPARE_WITH_TIMEOUT(fileText(m_lineFile), QStringLiteral("tav inserted words"), timeout);
     QVERIFY2(running(m_sleepPid), "the command in the terminal was interrupted");
     QCOMPARE(m_terminal->state(), QProcess::Running);
+    // What the user highlighted can still be pasted with the middle button, also after a paste through PRIMARY.
+    QCOMPARE(readPrimary(), QByteArray("alpha"));
 }
 
 void TestTerminals::aPasteTheTerminalCannotTakeInsertsNothing_data()

@@ -64,6 +64,12 @@ void MemoryPasteboard::setString(const QString& string)
     record();
 }
 
+void MemoryPasteboard::setTakenOverBy(const std::optional<QString>& text)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_takenOverBy = text;
+}
+
 void MemoryPasteboard::setTransientString(const QString& string)
 {
     const QMutexLocker lock(&m_mutex);
@@ -72,6 +78,23 @@ void MemoryPasteboard::setTransientString(const QString& string)
     m_otherContent = false;
     m_transient = true;
     record();
+    if (m_takenOverBy) {
+        m_text = m_takenOverBy;
+        m_transient = false;
+        record();
+    }
+}
+
+bool MemoryPasteboard::servesTransientString()
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_transient;
+}
+
+void MemoryPasteboard::restoreAfterTransientString(const PasteboardContents& contents)
+{
+    if (servesTransientString())
+        setContents(contents);
 }
 
 PasteboardItem MemoryPasteboard::textItem(const QString& text)

@@ -17,18 +17,24 @@ public:
     int offGuiThreadCalls() const;
     // Every state the pasteboard went through, in order (none: empty or without text).
     QList<std::optional<QString>> history() const;
+    // Another application that puts its text on the pasteboard each time a transient string is written
+    // (none: no such application).
+    void setTakenOverBy(const std::optional<QString>& text);
 
     void clearContents() override;
     // Read off the GUI thread, as the real one is; not counted.
     std::optional<QString> string() const override;
     void setString(const QString& string) override;
     void setTransientString(const QString& string) override;
+    // Read off the GUI thread, as the real one is; not counted.
+    bool servesTransientString() override;
     // The test desktop's applications take the text within the paste itself: nothing to wait for.
     void waitUntilTransientStringTaken() override { }
     // Read off the GUI thread, as the real one is; not counted.
     PasteboardContents contents() override;
     void setContents(const PasteboardContents& contents) override;
-    void restoreAfterTransientString(const PasteboardContents& contents) override { setContents(contents); }
+    // What another application wrote after the transient string stays.
+    void restoreAfterTransientString(const PasteboardContents& contents) override;
 
     // The forms contents() gives the text and the other content in.
     static PasteboardItem textItem(const QString& text);
@@ -48,4 +54,5 @@ private:
     bool m_transient = false;
     mutable int m_offGuiThreadCalls = 0;
     QList<std::optional<QString>> m_history;
+    std::optional<QString> m_takenOverBy;
 };

@@ -23,9 +23,11 @@ constexpr int afterRequestMarginMs = 50;
 // paste came more than 50 ms apart), and at the latest after the bound (an application that keeps asking).
 constexpr auto restoreAfterQuiet = std::chrono::milliseconds(1000);
 constexpr auto restoreBound = std::chrono::milliseconds(10000);
-// How long the owner of the clipboard may take to hand over everything it holds, or its text.
+// How long the owner of the clipboard may take to hand over everything it holds, or its text; and a new
+// owner only its text, when we check whether it mirrors the text we pasted.
 constexpr int contentsTimeoutMs = 3000;
 constexpr int textTimeoutMs = 3000;
+constexpr int mirrorTextTimeoutMs = 1000;
 
 const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
 const QByteArray secret = QByteArrayLiteral("secret");
@@ -78,9 +80,11 @@ QtPasteboard::QtPasteboard(QObject* parent)
     }
 }
 
-// The owner's thread ends before the contents it may drop go.
+// The threads end before the contents they may drop go.
 QtPasteboard::~QtPasteboard()
 {
+    if (m_copyCheck.joinable())
+        m_copyCheck.join();
     m_owner.reset();
 }
 
@@ -89,24 +93,31 @@ X11SelectionOwner& QtPasteboard::owner()
     if (!m_owner) {
         m_owner = std::make_unique<X11SelectionOwner>();
         // From the moment another client has the clipboard, what the user put there is the clipboard: the
-        // contents from before the paste are neither put back nor handed to the next paste to put back.
+        // contents from before the paste are neither put back nor handed to the next paste to put back,
+        // unless that client only copied the pasted text.
         m_owner->setLossHandler([this](quint32 selection) {
             if (selection != m_clipboardAtom)
                 return;
             const std::lock_guard<std::mutex> lock(m_pendingMutex);
-            m_pending.reset();
+            if (m_pending)
+                m_pendingOverCopy = std::exchange(m_pending, std::nullopt);
         });
     }
     return *m_owner;
 }
 
-void QtPasteboard::release()
+void QtPasteboard::stopRestoring()
 {
     m_restoreTimer.stop();
-    {
-        const std::lock_guard<std::mutex> lock(m_pendingMutex);
-        m_pending.reset();
-    }
+    ++m_restoreGeneration;
+    const std::lock_guard<std::mutex> lock(m_pendingMutex);
+    m_pending.reset();
+    m_pendingOverCopy.reset();
+}
+
+void QtPasteboard::release()
+{
+    stopRestoring();
     if (m_held.exchange(Held::nothing) != Held::transientByQt && m_owner)
         m_owner->release(m_clipboardAtom);
 }
@@ -122,11 +133,14 @@ void QtPasteboard::restoreAfterTransientString(const PasteboardContents& content
     if (m_held != Held::transientByOwner)
         return setContents(contents);
     {
-        // Weighed against a loss under the lock that the loss takes to drop them.
+        // Weighed against a loss under the lock that the loss takes to set them aside.
         const std::lock_guard<std::mutex> lock(m_pendingMutex);
         if (m_owner->sinceLastRequest(m_clipboardAtom))
             m_pending = contents;
+        else
+            m_pendingOverCopy = contents;
     }
+    m_sinceRestoreAsked.start();
     m_restoreDeadline = QDeadlineTimer(restoreBound);
     restoreOnceQuiet();
 }
@@ -134,9 +148,8 @@ void QtPasteboard::restoreAfterTransientString(const PasteboardContents& content
 void QtPasteboard::restoreOnceQuiet()
 {
     const std::optional<std::chrono::milliseconds> since = m_owner->sinceLastRequest(m_clipboardAtom);
-    // Another client's by now: what the user put there stays.
     if (!since)
-        return release();
+        return restoreOverCopy();
     if (*since >= restoreAfterQuiet || m_restoreDeadline.hasExpired())
         return putBack();
     m_restoreTimer.start(restoreAfterQuiet - *since);
@@ -156,6 +169,64 @@ void QtPasteboard::putBack()
     m_held = owner().takeBack(m_clipboardAtom, formatsOf(*contents)) ? Held::byOwner : Held::nothing;
 }
 
+void QtPasteboard::restoreOverCopy()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingMutex);
+        if (!m_pendingOverCopy || m_pendingOverCopy->isEmpty()) {
+            m_pendingOverCopy.reset();
+            m_held = Held::nothing;
+            return;
+        }
+    }
+    // The holder may be serving the paste in our place, and nothing tells us when it has.
+    const auto waited = std::chrono::milliseconds(m_sinceRestoreAsked.elapsed());
+    if (waited < restoreAfterQuiet)
+        return m_restoreTimer.start(restoreAfterQuiet - waited);
+    if (m_copyCheckRunning)
+        return;
+    if (m_copyCheck.joinable())
+        m_copyCheck.join();
+    m_copyCheckRunning = true;
+    // Another application may be slow to answer: its text is read off the GUI thread.
+    m_copyCheck = std::thread([this, generation = m_restoreGeneration, pasted = transientText()] {
+        const quint32 holder = m_owner->ownerNow(m_clipboardAtom);
+        const bool copy = holder && reader().read(m_clipboardAtom, mirrorTextTimeoutMs) == pasted;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, holder, copy] {
+                m_copyCheckRunning = false;
+                if (generation == m_restoreGeneration)
+                    putBackInPlaceOf(copy ? holder : 0);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QtPasteboard::putBackInPlaceOf(quint32 holder)
+{
+    std::optional<PasteboardContents> contents;
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingMutex);
+        contents = std::exchange(m_pendingOverCopy, std::nullopt);
+    }
+    // Otherwise another client's by now: what the user put there stays.
+    m_held = holder && contents && owner().ownInPlaceOf(m_clipboardAtom, holder, formatsOf(*contents)) ? Held::byOwner
+                                                                                                       : Held::nothing;
+}
+
+X11SelectionReader& QtPasteboard::reader()
+{
+    std::call_once(m_readerMade, [this] { m_reader = std::make_unique<X11SelectionReader>(); });
+    return *m_reader;
+}
+
+QString QtPasteboard::transientText() const
+{
+    const std::lock_guard<std::mutex> lock(m_pendingMutex);
+    return m_transientText;
+}
+
 PasteboardContents QtPasteboard::contents()
 {
     if (QThread::currentThread() == thread())
@@ -165,26 +236,32 @@ PasteboardContents QtPasteboard::contents()
         return *pending;
     if (!m_clipboardAtom)
         return {};
-    std::call_once(m_readerMade, [this] { m_reader = std::make_unique<X11SelectionReader>(); });
     PasteboardContents contents;
     for (const X11SelectionReader::Format& format :
-         m_reader->readFormats(m_clipboardAtom, maxContentsBytes, contentsTimeoutMs)) {
+         reader().readFormats(m_clipboardAtom, maxContentsBytes, contentsTimeoutMs)) {
         contents.append({QString::fromLatin1(format.target), QString::fromLatin1(format.type), format.data});
     }
+    // A clipboard manager's copy of the text we pasted: the clipboard is still what goes back in its place.
+    const std::lock_guard<std::mutex> lock(m_pendingMutex);
+    if (m_pendingOverCopy && textOf(contents) == m_transientText)
+        return *m_pendingOverCopy;
     return contents;
 }
 
 void QtPasteboard::setContents(const PasteboardContents& contents)
 {
-    release();
+    stopRestoring();
     if (contents.isEmpty()) {
+        release();
         clipboard()->clear(QClipboard::Clipboard);
         return;
     }
+    // Taken over from whoever holds it, with no moment without an owner.
     if (m_clipboardAtom && owner().own(m_clipboardAtom, formatsOf(contents))) {
         m_held = Held::byOwner;
         return;
     }
+    release();
     if (const std::optional<QString> text = textOf(contents))
         clipboard()->setText(*text, QClipboard::Clipboard);
     else
@@ -223,22 +300,47 @@ std::optional<QString> QtPasteboard::string() const
 
 void QtPasteboard::setString(const QString& string)
 {
+    stopRestoring();
+    if (holdWithOwner(string, false))
+        return;
     release();
-    if (!holdWithOwner(string, false))
-        clipboard()->setText(string, QClipboard::Clipboard);
+    clipboard()->setText(string, QClipboard::Clipboard);
 }
 
 void QtPasteboard::setTransientString(const QString& string)
 {
-    release();
+    stopRestoring();
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_transientText = string;
+    }
+    // Straight from the clipboard's holder to the text: a clipboard manager puts its last copy on a
+    // clipboard left without an owner, and the paste would take that.
     if (holdWithOwner(string, true))
         return;
+    release();
     auto* data = new QMimeData;
     data->setText(string);
     data->setData(passwordHint, secret);
     clipboard()->setMimeData(data, QClipboard::Clipboard);
     if (m_clipboardAtom)
         m_held = Held::transientByQt;
+}
+
+bool QtPasteboard::servesTransientString()
+{
+    if (QThread::currentThread() == thread())
+        return false;
+    const Held held = m_held;
+    // Qt tells nothing of its holding.
+    if (held == Held::transientByQt)
+        return true;
+    if (held != Held::transientByOwner)
+        return false;
+    if (m_owner->ownsNow(m_clipboardAtom))
+        return true;
+    const std::optional<QString> text = reader().read(m_clipboardAtom, mirrorTextTimeoutMs);
+    return text && *text == transientText();
 }
 
 void QtPasteboard::waitUntilTransientStringTaken()

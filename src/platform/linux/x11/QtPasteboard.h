@@ -3,6 +3,7 @@
 #include "platform/Pasteboard.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 class X11SelectionOwner;
 class X11SelectionReader;
@@ -20,7 +22,10 @@ class X11SelectionReader;
 // application has taken it, and takes the selection at the server's current time: Qt's own writes carry
 // the time of the last event Qt saw, which the server refuses once a newer ownership has been set. After a
 // paste the contents from before go back at the time of the paste's own ownership, which the server
-// refuses once another client has taken the clipboard since: a copy the user makes meanwhile stays.
+// refuses once another client has taken the clipboard since: a copy the user makes meanwhile stays. A
+// client that took it only to serve the pasted text itself (a clipboard manager mirroring every change) made
+// no copy: the contents go back in its place. The clipboard passes from one owner to the next with no moment
+// without one, in which a clipboard manager would put its last copy there.
 // Text written for pasting is marked for clipboard managers as secret (x-kde-passwordManagerHint). Text and
 // contents are read off the GUI thread on X connections of their own, with a bound (never through QClipboard,
 // which would wait on a stopped owner on the GUI thread), and contents are put back through the owner.
@@ -35,6 +40,7 @@ public:
     std::optional<QString> string() const override;
     void setString(const QString& string) override;
     void setTransientString(const QString& string) override;
+    bool servesTransientString() override;
     void waitUntilTransientStringTaken() override;
     PasteboardContents contents() override;
     void setContents(const PasteboardContents& contents) override;
@@ -55,8 +61,16 @@ private:
     // Made at the first write.
     X11SelectionOwner& owner();
     void release();
+    // Drops the contents waiting to be put back.
+    void stopRestoring();
     void restoreOnceQuiet();
     void putBack();
+    // The clipboard taken from us meanwhile: the contents go back in place of a holder that serves the
+    // pasted text, once the paste has had its quiet time.
+    void restoreOverCopy();
+    void putBackInPlaceOf(quint32 holder);
+    X11SelectionReader& reader();
+    QString transientText() const;
     bool holdWithOwner(const QString& string, bool transient);
     std::optional<PasteboardContents> pendingContents() const;
 
@@ -77,6 +91,14 @@ private:
     QDeadlineTimer m_restoreDeadline;
     mutable std::mutex m_pendingMutex;
     std::optional<PasteboardContents> m_pending;
+    // The contents waiting to be put back once the clipboard was taken from the pasted text, and that text.
+    std::optional<PasteboardContents> m_pendingOverCopy;
+    QString m_transientText;
+    QElapsedTimer m_sinceRestoreAsked;
+    // Reads the holder's text off the GUI thread; each restore has its own generation.
+    std::thread m_copyCheck;
+    bool m_copyCheckRunning = false;
+    quint64 m_restoreGeneration = 0;
     // Ends the wait for a text held by Qt, of which nothing tells when it was taken.
     std::mutex m_abandonMutex;
     std::condition_variable m_abandonChanged;

@@ -1,5 +1,6 @@
 #include "platform/linux/x11/TerminalPaste.h"
 
+#include "platform/Pasteboard.h"
 #include "platform/linux/x11/SystemEventsScript.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "platform/linux/x11/XcbAtom.h"
@@ -118,9 +119,11 @@ TerminalPaste::paste(const Terminal& terminal, const TypeCharacter& type, const 
         return QStringLiteral("the clipboard gave no text");
     if (text->isEmpty())
         return std::nullopt;
+    // What the user has highlighted goes back once the terminal has taken the text.
+    const QList<X11SelectionOwner::Format> highlighted = primaryFormats();
     if (!m_selectionOwner.own(XCB_ATOM_PRIMARY, *text))
         return QStringLiteral("PRIMARY could not be taken");
-    const auto release = qScopeGuard([this] { m_selectionOwner.release(XCB_ATOM_PRIMARY); });
+    const auto putBack = qScopeGuard([this, &highlighted, &text] { restorePrimary(highlighted, *text); });
     if (!typeKeysym(keysymInsert, Keystroke::shift))
         return QStringLiteral("the keyboard has no Insert key");
     const auto byTerminal = [this, &terminal](quint32 requestor) {
@@ -129,6 +132,31 @@ TerminalPaste::paste(const Terminal& terminal, const TypeCharacter& type, const 
     if (!m_selectionOwner.waitUntilTaken(XCB_ATOM_PRIMARY, pasteRequestTimeoutMs, 0, byTerminal))
         return QStringLiteral("the terminal did not ask for the text");
     return std::nullopt;
+}
+
+QList<X11SelectionOwner::Format> TerminalPaste::primaryFormats()
+{
+    QList<X11SelectionOwner::Format> formats;
+    for (const X11SelectionReader::Format& format :
+         m_selectionReader.readFormats(XCB_ATOM_PRIMARY, Pasteboard::maxContentsBytes, selectionTimeoutMs)) {
+        const quint32 target = Xcb::atom(m_connection, format.target.constData());
+        const quint32 type = Xcb::atom(m_connection, format.type.constData());
+        if (target && type)
+            formats.append({target, type, format.data});
+    }
+    return formats;
+}
+
+void TerminalPaste::restorePrimary(const QList<X11SelectionOwner::Format>& formats, const QString& pasted)
+{
+    if (formats.isEmpty())
+        return m_selectionOwner.release(XCB_ATOM_PRIMARY);
+    // As on the clipboard: a client that has taken PRIMARY since keeps it, unless it only copied the text.
+    if (m_selectionOwner.takeBack(XCB_ATOM_PRIMARY, formats))
+        return;
+    const quint32 holder = m_selectionOwner.ownerNow(XCB_ATOM_PRIMARY);
+    if (holder && m_selectionReader.read(XCB_ATOM_PRIMARY, selectionTimeoutMs) == pasted)
+        m_selectionOwner.ownInPlaceOf(XCB_ATOM_PRIMARY, holder, formats);
 }
 
 void TerminalPaste::abandon()

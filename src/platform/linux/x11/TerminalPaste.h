@@ -16,7 +16,7 @@ struct xcb_connection_t;
 // interrupted, or the next key inserted literally). A terminal is told by its window class or by its
 // desktop entry's category. Copying puts the text the terminal holds highlighted (its PRIMARY selection)
 // on the clipboard; pasting is the terminal's own paste: Ctrl+Shift+V, or for the xterm family the
-// clipboard's text on PRIMARY and Shift+Insert.
+// clipboard's text on PRIMARY and Shift+Insert, after which PRIMARY holds again what the user highlighted.
 class TerminalPaste
 {
 public:
@@ -46,6 +46,10 @@ public:
     void abandon();
 
 private:
+    // What PRIMARY holds, to be put back after a paste that used it.
+    QList<X11SelectionOwner::Format> primaryFormats();
+    void restorePrimary(const QList<X11SelectionOwner::Format>& formats, const QString& pasted);
+
     xcb_connection_t* m_connection = nullptr;
     DesktopEntries m_entries;
     X11SelectionReader m_selectionReader;

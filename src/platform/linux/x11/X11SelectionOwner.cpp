@@ -158,6 +158,21 @@ bool X11SelectionOwner::ownsNow(quint32 selection)
     return m_connection && stillOurs(selection);
 }
 
+quint32 X11SelectionOwner::ownerNow(quint32 selection)
+{
+    if (!m_connection)
+        return 0;
+    xcb_connection_t* c = m_connection.get();
+    const auto owner = Xcb::own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return owner ? owner->owner : 0;
+}
+
+bool X11SelectionOwner::ownInPlaceOf(quint32 selection, quint32 window, const QList<Format>& formats)
+{
+    // Asked again just before: a client taking it after what it serves was looked at is not replaced.
+    return window && ownerNow(selection) == window && hold(selection, heldFormats(formats));
+}
+
 bool X11SelectionOwner::waitUntilTaken(quint32 selection, int timeoutMs, int quietMs, const Taker& counts)
 {
     std::unique_lock<std::mutex> lock(m_mutex);

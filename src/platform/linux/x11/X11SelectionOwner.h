@@ -64,6 +64,11 @@ public:
     void setLossHandler(LossHandler handler);
     // Whether the server has the selection ours right now (a round trip; no notice of a loss awaited).
     bool ownsNow(quint32 selection);
+    // The window that has the selection now, as the server tells (0: none).
+    quint32 ownerNow(quint32 selection);
+    // Takes the selection from the window that has it and serves the formats; false when another window
+    // has it by then, or the server did not give it to us.
+    bool ownInPlaceOf(quint32 selection, quint32 window, const QList<Format>& formats);
     // Which requestor windows' taking the text counts; all when empty. A clipboard manager takes every
     // new text at once, before the application it was put there for.
     using Taker = std::function<bool(quint32 requestor)>;
