@@ -30,6 +30,7 @@ void AutocompleteViewModel::setSendViewState(std::optional<ViewState> state)
 {
     if (m_sendViewState == state)
         return;
+    setSuggestionOnShow(false);
     m_sendViewState = std::move(state);
     Q_EMIT sendViewStateChanged();
 }
@@ -38,8 +39,28 @@ void AutocompleteViewModel::setAutocompleteResponse(QString response)
 {
     if (m_autocompleteResponse == response)
         return;
+    setSuggestionOnShow(false);
     m_autocompleteResponse = std::move(response);
     Q_EMIT autocompleteResponseChanged();
+}
+
+void AutocompleteViewModel::setSuggestionOnShow(bool onShow)
+{
+    onShow = onShow && hasSuggestion();
+    if (m_suggestionOnShow == onShow)
+        return;
+    m_suggestionOnShow = onShow;
+    Q_EMIT suggestionOnShowChanged();
+}
+
+bool AutocompleteViewModel::hasSuggestion() const
+{
+    return !m_autocompleteResponse.isEmpty() && m_sendViewState != ViewState::loading();
+}
+
+bool AutocompleteViewModel::isAskedFor(const AXUIElement& element) const
+{
+    return !m_requestedElement.isNull() && element == m_requestedElement && fieldStillHolds(m_requestedText);
 }
 
 QString AutocompleteViewModel::systemText(const std::optional<QString>& windowTitle,
@@ -113,13 +134,17 @@ void AutocompleteViewModel::requestCompletion(const QString& model, const QList<
     // caller and still reports, so it is not dropped here.
     AICompletion* task = completion.release();
     task->setParent(this);
+    // Only the latest request speaks: one replaced by the next, cancelled, reporting after it (its empty
+    // text) would take away the suggestion the next one has brought meanwhile.
     connect(task, &AICompletion::completed, this, [this, task](const QString& text) {
         task->deleteLater();
-        completionReturned(text);
+        if (task == m_autocompleteTask)
+            completionReturned(text);
     });
     connect(task, &AICompletion::failed, this, [this, task](const ServiceError& error) {
         task->deleteLater();
-        completionFailed(error);
+        if (task == m_autocompleteTask)
+            completionFailed(error);
     });
     m_autocompleteTask = task;
 }
@@ -165,7 +190,10 @@ void AutocompleteViewModel::acceptAutocompleteSuggestion()
     m_shouldWaitInsertionToFinish = true;
     // Only the suggestion on show goes in. While a request loads the panel shows the placeholder, and a
     // suggestion still held then was made for the text before the last character.
-    if (!suggestionFitsField()) {
+    if (!m_suggestionOnShow) {
+        Log::line(lcAutocomplete(), QStringLiteral("🔴 Could not instert because the `autocomlete response` is empty"));
+        m_shouldWaitInsertionToFinish = false;
+    } else if (!suggestionFitsField()) {
         Log::line(lcAutocomplete(),
                   QStringLiteral("🔴 The suggestion was dropped: the text changed since it was asked for"));
         setAutocompleteResponse(QString());
