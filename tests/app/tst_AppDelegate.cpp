@@ -172,7 +172,7 @@ private:
         server.enqueue(FixtureHttpServer::Reply::stream(
             "text/event-stream", {OpenAIStreamChunks::content("lo"), OpenAIStreamChunks::done}, 5));
         fieldHolds(QStringLiteral("He"));
-        typeInEditor(QStringLiteral("l"), 200);
+        typeInEditor(QStringLiteral("l"), 100);
         QTRY_VERIFY(suggestionOnShow(QStringLiteral("lo")));
     }
 
@@ -222,6 +222,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A paste of an accepted suggestion is over before the next test.
+        QVERIFY(PendingScripts::waitUntilOver());
         m_hub.reset();
         m_desktop.reset();
         m_monitors.reset();
@@ -472,16 +474,17 @@ private Q_SLOTS:
 
     void typingShowsTheAutocompletePanelAtTheCaret()
     {
-        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_hub->isAutocompletePanelOpen());
-        caretAt(200, 80);
-        QVERIFY(autocompleteShown());
-        QCOMPARE(positionsOf(m_autocompleteWindow), QList<QPointF>{QPointF(200, 80)});
+        QCOMPARE(positionsOf(m_autocompleteWindow), QList<QPointF>{QPointF(100, 80)});
 
         // A report at x 0 leaves the known point in use.
         caretAt(0, 90);
-        QCOMPARE(m_hub->lastKnownCursorLocInFocusedElement(), std::optional<QPointF>(QPointF(200, 80)));
-        QCOMPARE(positionsOf(m_autocompleteWindow), (QList<QPointF>{QPointF(200, 80), QPointF(200, 80)}));
+        QCOMPARE(m_hub->lastKnownCursorLocInFocusedElement(), std::optional<QPointF>(QPointF(100, 80)));
+        QCOMPARE(positionsOf(m_autocompleteWindow), (QList<QPointF>{QPointF(100, 80), QPointF(100, 80)}));
     }
 
     void autocompleteSwitchedOffShowsNoPanel()
@@ -621,13 +624,13 @@ private Q_SLOTS:
         showSuggestion(server);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(positionsOf(m_autocompleteWindow).constLast(), QPointF(200, 80));
+        QCOMPARE(positionsOf(m_autocompleteWindow).constLast(), QPointF(100, 80));
 
         server.enqueue(FixtureHttpServer::Reply::stream(
             "text/event-stream", {OpenAIStreamChunks::content("o!"), OpenAIStreamChunks::done}, 5));
-        typeInEditor(QStringLiteral("l"), 210);
+        typeInEditor(QStringLiteral("l"), 110);
         QTRY_VERIFY(suggestionOnShow(QStringLiteral("o!")));
-        QCOMPARE(positionsOf(m_autocompleteWindow).constLast(), QPointF(210, 80));
+        QCOMPARE(positionsOf(m_autocompleteWindow).constLast(), QPointF(110, 80));
         QCOMPARE(server.requests().size(), 2);
         QCOMPARE(server.requests().constLast().json().value("messages").toArray().last()["content"].toString(),
                  QStringLiteral("Hell"));
@@ -809,9 +812,10 @@ private Q_SLOTS:
 
     void anotherWindowTakingTheKeyboardDropsTheSuggestion()
     {
-        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
-        caretAt(200, 80);
-        QVERIFY(autocompleteShown());
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
         Received cancelled(NotificationName::cancelAutoComplete());
 
         MonitoredEvent activated;
@@ -831,9 +835,10 @@ private Q_SLOTS:
     // reports that still come (a key released in the panel, the editor's caret) ask for nothing.
     void thePromptPanelDropsTheSuggestionAndAsksNothing()
     {
-        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
-        caretAt(200, 80);
-        QVERIFY(autocompleteShown());
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
         Received cancelled(NotificationName::cancelAutoComplete());
         Received requests(NotificationName::getAutocompleteSuggestion());
 
@@ -895,9 +900,10 @@ private Q_SLOTS:
     void clickOrScrollHidesBothAndDropsTheSuggestion()
     {
         QFETCH(int, type);
-        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
-        caretAt(200, 80);
-        QVERIFY(autocompleteShown());
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
         m_hub->shortcutReminderWindowController()->window()->orderFront();
         Received cancelled(NotificationName::cancelAutoComplete());
 
