@@ -110,6 +110,8 @@ private:
     PersonKeyboard m_person;
     DesktopApplications m_others;
     bool m_layoutChanged = false;
+    QElapsedTimer m_clock;
+    qint64 m_lastRequestAt = 0;
     // The editor's two windows: the first file's, the second file's.
     QString m_first;
     QString m_second;
@@ -187,6 +189,10 @@ private:
     std::pair<qint32, QString> startSecondEditor(const QString& text)
     {
         const QString path = writeFile(QStringLiteral("second-editor.txt"), text);
+        // It reopens the documents, and their unsaved changes, of an earlier start.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+             + QStringLiteral("/gnome-text-editor"))
+            .removeRecursively();
         QProcess* editor = m_others.launch(QStringLiteral(TAV_SECOND_EDITOR), {path});
         if (!editor)
             return {};
@@ -206,18 +212,21 @@ private:
     // Typed at a person's pace into the field, then a pause: the suggestion shows, and the result of Tab.
     struct Pause
     {
-        bool shownInTime = false;
         bool shown = false;
+        // From the last key's release until the suggestion was seen on the screen.
+        qint64 shownAfterMs = 0;
+        qint64 askedAfterMs = 0;
+        bool shownInTime() const { return shown && shownAfterMs <= 1000; }
     };
     Pause typeAndPause(const QString& text, const QString& suggestion)
     {
         Pause pause;
         if (!m_person.type(text))
             return pause;
-        pause.shownInTime = waitFor([this, &suggestion] { return suggestionOnScreen(suggestion); },
-                                    int(qMax<qint64>(0, 1000 - m_person.msSinceLastKeyUp())))
-            && m_person.msSinceLastKeyUp() <= 1000;
-        pause.shown = pause.shownInTime || waitFor([this, &suggestion] { return suggestionOnScreen(suggestion); });
+        const qint64 typedAt = m_clock.elapsed() - m_person.msSinceLastKeyUp();
+        pause.shown = waitFor([this, &suggestion] { return suggestionOnScreen(suggestion); });
+        pause.shownAfterMs = m_person.msSinceLastKeyUp();
+        pause.askedAfterMs = m_lastRequestAt - typedAt;
         return pause;
     }
 
@@ -326,6 +335,9 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<FixtureHttpServer>();
         QVERIFY(m_server->listen());
+        m_clock.start();
+        connect(
+            m_server.get(), &FixtureHttpServer::requestReceived, this, [this] { m_lastRequestAt = m_clock.elapsed(); });
     }
 
     void cleanup()
@@ -524,10 +536,13 @@ private Q_SLOTS:
                 QVERIFY2(pause.shown,
                          qPrintable(QStringLiteral("no suggestion after \"%1\"; asked for: %2")
                                         .arg(before + piece, askedTexts(*m_server).join(QStringLiteral(" | ")))));
-                if (pause.shownInTime)
+                if (pause.shownInTime())
                     ++inTime;
                 else
-                    late.append(before + piece);
+                    late.append(QStringLiteral("%1 ms (asked at %2 ms) after \"%3\"")
+                                    .arg(pause.shownAfterMs)
+                                    .arg(pause.askedAfterMs)
+                                    .arg(before + piece));
                 QVERIFY(m_person.press("Tab"));
                 const QString accepted = before + piece + suggestion;
                 QVERIFY2(
