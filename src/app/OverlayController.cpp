@@ -220,13 +220,14 @@ void OverlayController::handleWindowActivated(const MonitoredEvent&)
 
 void OverlayController::handleFocusedElementChanged(const QVariantHash& userInfo)
 {
-    const QVariant element = userInfo.value(QStringLiteral("focusedElement"));
+    const QVariant entry = userInfo.value(QStringLiteral("focusedElement"));
+    const AXUIElement focused =
+        entry.metaType() == QMetaType::fromType<AXUIElement>() ? entry.value<AXUIElement>() : AXUIElement();
+    if (focused.isNull() || focused != m_autocompleteViewModel->requestedElement())
+        dismissAutocomplete();
     // A toolkit announces the focus of a field again when it gets the keyboard back: not a move.
-    if (m_lastProcessedFocusedElement && element.metaType() == QMetaType::fromType<AXUIElement>()
-        && element.value<AXUIElement>() == *m_lastProcessedFocusedElement)
-        return;
-    dismissAutocomplete();
-    forgetFocusedElement();
+    if (!m_lastProcessedFocusedElement || focused.isNull() || focused != *m_lastProcessedFocusedElement)
+        forgetFocusedElement();
 }
 
 void OverlayController::forgetFocusedElement()
@@ -285,8 +286,11 @@ void OverlayController::handleCursorLocationUpdated(const QVariantHash& userInfo
     const bool focusChanged = userInfo.value(QStringLiteral("focusChanged")).toBool();
     if (*x > 0 && *y > 0)
         m_lastKnownCursorLocInFocusedElement = QPointF(*x, *y);
-    // A suggestion belongs to its field: the focus in another element takes it away.
-    if (focusChanged && m_lastProcessedFocusedElement && *m_lastProcessedFocusedElement != reported)
+    // A suggestion belongs to its field: the focus, or a caret, in another element takes it away (a toolkit
+    // may tell the new field's caret before its focus).
+    const AXUIElement requested = m_autocompleteViewModel->requestedElement();
+    if ((focusChanged && m_lastProcessedFocusedElement && *m_lastProcessedFocusedElement != reported)
+        || (!requested.isNull() && requested != reported))
         dismissAutocomplete();
     m_lastProcessedFocusedElement = reported;
     if (!focusChanged && keepsSuggestion())
@@ -312,8 +316,8 @@ void OverlayController::handleCursorLocationUpdated(const QVariantHash& userInfo
         if (!role || !isTextRole(*role))
             return;
         AutocompleteViewModel* vm = m_autocompleteViewModel;
-        // Nothing to show (no request running, no suggestion): no empty overlay.
-        if (!vm->hasSuggestion() && vm->sendViewState() != ViewState::loading())
+        // Nothing to show for this field (no request running, no suggestion): no empty overlay.
+        if ((!vm->hasSuggestion() && vm->sendViewState() != ViewState::loading()) || reported != vm->requestedElement())
             return;
         m_autocompleteWindowController->showPanel(false, AutocompleteWindowController::identifier(), location);
         if (vm->hasSuggestion() && reported == vm->requestedElement())

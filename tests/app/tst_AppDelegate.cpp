@@ -665,9 +665,18 @@ private Q_SLOTS:
         QCOMPARE(received.infos.size(), 2);
     }
 
-    // Ctrl+F in an editor moves the focus to its search field: the suggestion does not follow.
+    // Ctrl+F in an editor moves the focus to its search field: the suggestion does not follow, whether the
+    // toolkit tells the focus or the new field's caret first.
+    void aFocusChangeDropsTheSuggestion_data()
+    {
+        QTest::addColumn<bool>("caretFirst");
+        QTest::newRow("focus first") << false;
+        QTest::newRow("caret first") << true;
+    }
+
     void aFocusChangeDropsTheSuggestion()
     {
+        QFETCH(bool, caretFirst);
         OpenAIStandIn server;
         showSuggestion(server);
         if (QTest::currentTestFailed())
@@ -677,6 +686,8 @@ private Q_SLOTS:
         Received accepted(NotificationName::acceptAutocompleteSuggestion());
         m_monitors->send(keyDown(commandKey));
         m_monitors->send(keyDown(letterF, QStringLiteral("f"), ModifierFlag::command));
+        if (caretFirst)
+            caretAt(300, 40, search);
         focusMovesTo(search);
         QVERIFY(!autocompleteShown());
         QCOMPARE(m_hub->autocompleteViewModel()->autocompleteResponse(), QString());

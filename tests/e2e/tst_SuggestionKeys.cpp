@@ -702,7 +702,8 @@ private Q_SLOTS:
         QVERIFY(m_person.shortcut({QStringLiteral("Control_L")}, "f", false));
         QVERIFY2(waitFor([this] { return focusedRole(editorPid()) == QStringLiteral("AXTextField"); }),
                  qPrintable(focusedRole(editorPid())));
-        QVERIFY2(waitFor([this] { return !overlayMapped(appPid()); }), "the suggestion stays on show");
+        QVERIFY2(waitFor([this] { return !suggestionOnScreen(kSuggestion); }),
+                 qPrintable(QStringLiteral("the suggestion stays on show: ") + texts(appPid()).join(" | ")));
         QVERIFY(m_person.press("Tab"));
 
         // The pastes run in order: once the next suggestion is in the document, one pasted by that Tab would
