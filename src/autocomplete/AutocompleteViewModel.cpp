@@ -190,15 +190,12 @@ void AutocompleteViewModel::acceptAutocompleteSuggestion()
     m_shouldWaitInsertionToFinish = true;
     // Only the suggestion on show goes in. While a request loads the panel shows the placeholder, and a
     // suggestion still held then was made for the text before the last character.
-    if (!m_suggestionOnShow) {
-        Log::line(lcAutocomplete(), QStringLiteral("🔴 Could not instert because the `autocomlete response` is empty"));
-        m_shouldWaitInsertionToFinish = false;
-    } else if (!suggestionFitsField()) {
+    if (!suggestionFitsField()) {
         Log::line(lcAutocomplete(),
                   QStringLiteral("🔴 The suggestion was dropped: the text changed since it was asked for"));
         setAutocompleteResponse(QString());
         m_shouldWaitInsertionToFinish = false;
-    } else if (!m_autocompleteResponse.isEmpty() && m_sendViewState != ViewState::loading()) {
+    } else if (m_suggestionOnShow) {
         const QString suggestion = m_autocompleteResponse;
         ActiveApp::insertText(suggestion, this, [this] { m_shouldWaitInsertionToFinish = false; });
         setAutocompleteResponse(QString());
