@@ -72,9 +72,12 @@ void AXTextObserver::handleNotification(const AXUIElement& element, const QStrin
 {
     if (notification == AXNames::valueChangedNotification())
         updateCursorLocation(element, false);
-    else if (notification == AXNames::focusedUIElementChangedNotification())
+    else if (notification == AXNames::focusedUIElementChangedNotification()) {
+        // Told even when no caret can be found there: what the user types now goes elsewhere.
+        NotificationCenter::defaultCenter().post(NotificationName::focusedElementChanged(),
+                                                 {{QStringLiteral("focusedElement"), QVariant::fromValue(element)}});
         updateCursorLocation(element, true);
-    else if (notification == AXNames::selectedTextChangedNotification())
+    } else if (notification == AXNames::selectedTextChangedNotification())
         return;
     else
         Log::line(lcAccessibility(), QStringLiteral("🔴 Unhandled notification: ") + notification);

@@ -12,8 +12,9 @@ class AXObserver;
 
 // Follows the focused text element of one other application and announces its caret through
 // "CursorLocationUpdated" ("cursorX", "cursorY", "focusChanged", "focusedElement"). The caret is found
-// by a strategy chosen by the frontmost application's name. Lives on the GUI thread; destroying it ends
-// the observation at once.
+// by a strategy chosen by the frontmost application's name. Each change of the focused element is also
+// announced through "FocusedElementChanged" ("focusedElement"), caret or not. Lives on the GUI thread; destroying it
+// ends the observation at once.
 class AXTextObserver
 {
 public:

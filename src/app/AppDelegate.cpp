@@ -112,6 +112,9 @@ void AppDelegate::setup()
     m_axTextCursorLocationObserver =
         center.observe(NotificationName::cursorLocationUpdated(),
                        [this](const QVariantHash& userInfo) { handleCursorLocationUpdated(userInfo); });
+    m_focusedElementObserver =
+        center.observe(NotificationName::focusedElementChanged(),
+                       [this](const QVariantHash& userInfo) { m_overlays->handleFocusedElementChanged(userInfo); });
 
     // The application the user is in when we start is followed at once, not only after the next switch:
     // otherwise typing there would show no overlay until the user left it and came back.
@@ -145,6 +148,7 @@ void AppDelegate::teardown()
     m_resizePromptWindowObserver.cancel();
     disconnect(m_activateApplicationChangedNotificationObserver);
     m_axTextCursorLocationObserver.cancel();
+    m_focusedElementObserver.cancel();
     removeMonitor(m_globalKeyEventMonitor);
     removeMonitor(m_globalMouseEventMonitor);
     removeMonitor(m_globalScrollWheelMonitor);
@@ -283,6 +287,7 @@ void AppDelegate::handleApplicationActivated(const RunningApplication& applicati
     m_axTextObserver.reset();
     m_overlays->orderOut(Overlay::shortcutReminder);
     m_overlays->dismissAutocomplete();
+    m_overlays->forgetFocusedElement();
     Log::line(lcApp(),
               QStringLiteral("🟡 Activated app: ") + application.localizedName.value_or(QStringLiteral("Unknown")));
 

@@ -106,6 +106,7 @@ private:
     std::unique_ptr<AXTextObserver> m_axTextObserver;
     QMetaObject::Connection m_activateApplicationChangedNotificationObserver;
     NotificationSubscription m_axTextCursorLocationObserver;
+    NotificationSubscription m_focusedElementObserver;
     NotificationSubscription m_resizePromptWindowObserver;
     NotificationSubscription m_closePromptWindowObserver;
     bool m_setUp = false;

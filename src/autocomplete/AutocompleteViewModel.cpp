@@ -39,6 +39,7 @@ void AutocompleteViewModel::setSendViewState(std::optional<ViewState> state)
 {
     if (m_sendViewState == state)
         return;
+    setSuggestionOnShow(false);
     m_sendViewState = std::move(state);
     Q_EMIT sendViewStateChanged();
 }
@@ -47,8 +48,28 @@ void AutocompleteViewModel::setAutocompleteResponse(QString response)
 {
     if (m_autocompleteResponse == response)
         return;
+    setSuggestionOnShow(false);
     m_autocompleteResponse = std::move(response);
     Q_EMIT autocompleteResponseChanged();
+}
+
+void AutocompleteViewModel::setSuggestionOnShow(bool onShow)
+{
+    onShow = onShow && hasSuggestion();
+    if (m_suggestionOnShow == onShow)
+        return;
+    m_suggestionOnShow = onShow;
+    Q_EMIT suggestionOnShowChanged();
+}
+
+bool AutocompleteViewModel::hasSuggestion() const
+{
+    return !m_autocompleteResponse.isEmpty() && m_sendViewState != ViewState::loading();
+}
+
+bool AutocompleteViewModel::isAskedFor(const AXUIElement& element) const
+{
+    return !m_requestedElement.isNull() && element == m_requestedElement && fieldStillHolds(m_requestedText);
 }
 
 QString AutocompleteViewModel::systemText(const std::optional<QString>& windowTitle,
@@ -122,13 +143,17 @@ void AutocompleteViewModel::requestCompletion(const QString& model, const QList<
     // caller and still reports, so it is not dropped here.
     AICompletion* task = completion.release();
     task->setParent(this);
+    // Only the latest request speaks: one replaced by the next, cancelled, reporting after it (its empty
+    // text) would take away the suggestion the next one has brought meanwhile.
     connect(task, &AICompletion::completed, this, [this, task](const QString& text) {
         task->deleteLater();
-        completionReturned(text);
+        if (task == m_autocompleteTask)
+            completionReturned(text);
     });
     connect(task, &AICompletion::failed, this, [this, task](const ServiceError& error) {
         task->deleteLater();
-        completionFailed(error);
+        if (task == m_autocompleteTask)
+            completionFailed(error);
     });
     m_autocompleteTask = task;
 }
@@ -180,7 +205,7 @@ void AutocompleteViewModel::acceptAutocompleteSuggestion()
         setAutocompleteResponse(QString());
         m_shouldWaitInsertionToFinish = false;
         giveKeyboardBack();
-    } else if (!m_autocompleteResponse.isEmpty() && m_sendViewState != ViewState::loading()) {
+    } else if (m_suggestionOnShow) {
         const QString suggestion = m_autocompleteResponse;
         ActiveApp::insertText(suggestion, this, [this] {
             m_shouldWaitInsertionToFinish = false;

@@ -25,12 +25,25 @@ public:
     Q_PROPERTY(std::optional<ViewState> sendViewState READ sendViewState NOTIFY sendViewStateChanged)
     // The suggestion shown and inserted.
     Q_PROPERTY(QString autocompleteResponse READ autocompleteResponse NOTIFY autocompleteResponseChanged)
+    // The suggestion is on the screen, at the caret of the field it was made for, which still holds the
+    // text it was asked for: the only time a Tab takes it. Set by whoever shows it; false again as soon as
+    // the suggestion changes or goes.
+    Q_PROPERTY(bool suggestionOnShow READ suggestionOnShow NOTIFY suggestionOnShowChanged)
 
     explicit AutocompleteViewModel(AIVendorService* aiService, QObject* parent = nullptr);
     ~AutocompleteViewModel() override;
 
     std::optional<ViewState> sendViewState() const { return m_sendViewState; }
     QString autocompleteResponse() const { return m_autocompleteResponse; }
+    bool suggestionOnShow() const { return m_suggestionOnShow; }
+    // Only a suggestion that is ready (not the placeholder of a request) can be put on show.
+    void setSuggestionOnShow(bool onShow);
+    // A suggestion came back and is held: not loading, not empty.
+    bool hasSuggestion() const;
+    // The field the latest request was made for; null before any.
+    AXUIElement requestedElement() const { return m_requestedElement; }
+    // The latest request was made for this field with the text it holds now.
+    bool isAskedFor(const AXUIElement& element) const;
 
     // The latest request while it runs; null once it has reported (nothing is left to cancel then).
     AICompletion* autocompleteTask() const { return m_autocompleteTask; }
@@ -56,6 +69,7 @@ public:
 Q_SIGNALS:
     void sendViewStateChanged();
     void autocompleteResponseChanged();
+    void suggestionOnShowChanged();
 
 private:
     void setSendViewState(std::optional<ViewState> state);
@@ -71,6 +85,7 @@ private:
     QPointer<AICompletion> m_autocompleteTask;
     AIVendorService* const m_aiService;
     bool m_shouldWaitInsertionToFinish = false;
+    bool m_suggestionOnShow = false;
     // The field and its text the latest request was made for.
     AXUIElement m_requestedElement;
     QString m_requestedText;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // Watches one application's Accessibility notifications (the platform's AXObserver).
 // Notifications are delivered through notificationReceived on the event loop of the thread that
@@ -56,6 +57,10 @@ public:
 
     // AXUIElementCopyAttributeValue: the status and, on success, the value (which may be absent).
     virtual AXAttributeResult copyAttributeValue(const AXUIElement& element, const QString& attribute) = 0;
+
+    // AXUIElementGetPid: the process the element belongs to; none for the system-wide element, a null
+    // handle or one the backend cannot place. Asks no other process.
+    virtual std::optional<qint32> getPid(const AXUIElement& element) const = 0;
 
     // AXUIElementCopyParameterizedAttributeValue, e.g. "AXBoundsForRange" with a boxed CFRange parameter
     // (result: a boxed rect), "AXStringForTextMarkerRange" with a text-marker range (result: a string).

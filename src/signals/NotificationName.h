@@ -16,12 +16,18 @@ inline QString cursorLocationUpdated()
 {
     return QStringLiteral("CursorLocationUpdated");
 }
+// "focusedElement" (AXUIElement): the element that took the focus, announced before any caret report
+// about it and also when it has no caret.
+inline QString focusedElementChanged()
+{
+    return QStringLiteral("FocusedElementChanged");
+}
 // No user info.
 inline QString closePromptWindow()
 {
     return QStringLiteral("ClosePromptWindow");
 }
-// "axFocused": the last focused AXUIElement, or an empty QVariant before any caret report.
+// "axFocused": the focused AXUIElement of the window the key was typed in.
 inline QString getAutocompleteSuggestion()
 {
     return QStringLiteral("GetAutocompleteSuggestion");

@@ -16,10 +16,15 @@
 #include "signals/GlobalHotkeys.h"
 #include "signals/NotificationCenter.h"
 #include "signals/NotificationName.h"
+#include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
+#include "support/OpenAIStandIn.h"
+#include "support/OpenAIStreamChunks.h"
+#include "support/PendingScripts.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +46,7 @@ public:
     QList<MonitorToken> removed;
 };
 
+// A key typed in the editor's window.
 MonitoredEvent key(MonitoredEvent::Type type, int keyCode, QString text = {}, quint64 flags = 0)
 {
     MonitoredEvent event;
@@ -48,6 +54,8 @@ MonitoredEvent key(MonitoredEvent::Type type, int keyCode, QString text = {}, qu
     event.keyCode = keyCode;
     event.charactersIgnoringModifiers = std::move(text);
     event.modifierFlags = flags;
+    event.windowNumber = 1;
+    event.windowProcessIdentifier = MemoryDesktop::editorPid;
     return event;
 }
 MonitoredEvent keyDown(int keyCode, QString text = {}, quint64 flags = 0)
@@ -66,7 +74,19 @@ MonitoredEvent mouse(MonitoredEvent::Type type)
 }
 
 constexpr int letterA = 0;
+constexpr int letterS = 1;
 constexpr int letterC = 8;
+constexpr int letterF = 3;
+constexpr int commandKey = 55;
+constexpr int optionKey = 58;
+constexpr int controlKey = 59;
+constexpr int capsLockKey = 57;
+
+MonitoredEvent inProcess(MonitoredEvent event, qint32 process)
+{
+    event.windowProcessIdentifier = process;
+    return event;
+}
 
 QString stateName(const AppState& state)
 {
@@ -114,6 +134,48 @@ private:
     }
     void caretAt(double x, double y) { caretAt(x, y, m_desktop->field); }
 
+    void focusMovesTo(const AXUIElement& element)
+    {
+        NotificationCenter::defaultCenter().post(NotificationName::focusedElementChanged(),
+                                                 {{QStringLiteral("focusedElement"), QVariant::fromValue(element)}});
+    }
+
+    // The editor's field holds the text, its caret at the end.
+    void fieldHolds(const QString& text)
+    {
+        m_desktop->setFieldText(text);
+        m_desktop->accessibility->setAttribute(
+            m_desktop->field, "AXSelectedTextRange", AXAttributeValue::fromRange(CFRange{text.size(), 0}));
+    }
+
+    // One key typed as a person types it in the editor: the editor shows the character, and tells its
+    // caret, before the key is up.
+    void typeInEditor(const QString& character, int caretX)
+    {
+        m_monitors->send(keyDown(letterA, character));
+        fieldHolds(m_desktop->fieldText() + character);
+        caretAt(caretX, 80);
+        m_monitors->send(keyUp(letterA, character));
+    }
+
+    // The suggestion for the field's text is at the caret, and a plain Tab would take it.
+    bool suggestionOnShow(const QString& suggestion) const
+    {
+        return m_hub->autocompleteViewModel()->autocompleteResponse() == suggestion
+            && m_hub->autocompleteViewModel()->suggestionOnShow() && autocompleteShown();
+    }
+
+    // A suggestion on show for "Hel" + "lo", from OpenAI's stand-in.
+    void showSuggestion(OpenAIStandIn& server)
+    {
+        QVERIFY(server.start());
+        server.enqueue(FixtureHttpServer::Reply::stream(
+            "text/event-stream", {OpenAIStreamChunks::content("lo"), OpenAIStreamChunks::done}, 5));
+        fieldHolds(QStringLiteral("He"));
+        typeInEditor(QStringLiteral("l"), 100);
+        QTRY_VERIFY(suggestionOnShow(QStringLiteral("lo")));
+    }
+
     // The positions set on this process's overlay window with the identifier.
     QList<QPointF> positionsOf(const AXUIElement& window) const
     {
@@ -160,6 +222,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A paste of an accepted suggestion is over before the next test.
+        QVERIFY(PendingScripts::waitUntilOver());
         m_hub.reset();
         m_desktop.reset();
         m_monitors.reset();
@@ -410,16 +474,17 @@ private Q_SLOTS:
 
     void typingShowsTheAutocompletePanelAtTheCaret()
     {
-        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_hub->isAutocompletePanelOpen());
-        caretAt(200, 80);
-        QVERIFY(autocompleteShown());
-        QCOMPARE(positionsOf(m_autocompleteWindow), QList<QPointF>{QPointF(200, 80)});
+        QCOMPARE(positionsOf(m_autocompleteWindow), QList<QPointF>{QPointF(100, 80)});
 
         // A report at x 0 leaves the known point in use.
         caretAt(0, 90);
-        QCOMPARE(m_hub->lastKnownCursorLocInFocusedElement(), std::optional<QPointF>(QPointF(200, 80)));
-        QCOMPARE(positionsOf(m_autocompleteWindow), (QList<QPointF>{QPointF(200, 80), QPointF(200, 80)}));
+        QCOMPARE(m_hub->lastKnownCursorLocInFocusedElement(), std::optional<QPointF>(QPointF(100, 80)));
+        QCOMPARE(positionsOf(m_autocompleteWindow), (QList<QPointF>{QPointF(100, 80), QPointF(100, 80)}));
     }
 
     void autocompleteSwitchedOffShowsNoPanel()
@@ -444,7 +509,10 @@ private Q_SLOTS:
         QTest::newRow("switched off") << QStringLiteral("a") << quint64(0) << false << 0;
         QTest::newRow("command") << QStringLiteral("c") << quint64(ModifierFlag::command) << true << 0;
         QTest::newRow("control") << QStringLiteral("c") << quint64(ModifierFlag::control) << true << 0;
+        QTest::newRow("option") << QStringLiteral("c") << quint64(ModifierFlag::option) << true << 0;
         QTest::newRow("shift") << QStringLiteral("a") << quint64(ModifierFlag::shift) << true << 1;
+        // AltGr types characters (@ on a German keyboard).
+        QTest::newRow("altgr") << QStringLiteral("q") << quint64(ModifierFlag::altGraph) << true << 1;
     }
 
     void keyUpPostsOneRequestPerAsciiCharacter()
@@ -454,22 +522,203 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(int, requests);
         Defaults::shared().setAutoCompleteEnabled(enabled);
+        caretAt(200, 80);
         Received received(NotificationName::getAutocompleteSuggestion());
         m_monitors->send(keyUp(letterA, text, flags));
         QCOMPARE(received.infos.size(), requests);
     }
 
-    void requestsCarryTheLastReportedElement()
+    // A key asks only for the focused field of the application whose window it went to, as the last caret
+    // report named it since that window came to the front and the focus last moved.
+    void aKeyAsksOnlyForTheFieldOfTheWindowItWentTo_data()
     {
-        Received received(NotificationName::getAutocompleteSuggestion());
-        m_monitors->send(keyUp(letterA, QStringLiteral("a")));
-        QCOMPARE(received.infos.size(), 1);
-        QVERIFY(received.infos.constFirst().contains(QStringLiteral("axFocused")));
-        QVERIFY(!received.infos.constFirst().value(QStringLiteral("axFocused")).isValid());
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<qint32>("process");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("the field reported") << "caret" << MemoryDesktop::editorPid << true;
+        QTest::newRow("no field reported") << "" << MemoryDesktop::editorPid << false;
+        QTest::newRow("another application's window") << "caret" << 777 << false;
+        QTest::newRow("a window that names no process") << "caret" << 0 << false;
+        QTest::newRow("after a window came to the front") << "caret window" << MemoryDesktop::editorPid << false;
+        QTest::newRow("its caret reported since") << "caret window caret" << MemoryDesktop::editorPid << true;
+        QTest::newRow("after the focus moved") << "caret focus" << MemoryDesktop::editorPid << false;
+        QTest::newRow("after an application became active") << "caret app" << MemoryDesktop::editorPid << false;
+    }
 
+    void aKeyAsksOnlyForTheFieldOfTheWindowItWentTo()
+    {
+        QFETCH(QString, before);
+        QFETCH(qint32, process);
+        QFETCH(bool, asks);
+        const AXUIElement button = m_desktop->accessibility->addElement(m_desktop->window, QStringLiteral("AXButton"));
+        for (const QString& step : before.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == QStringLiteral("caret")) {
+                caretAt(200, 80);
+            } else if (step == QStringLiteral("window")) {
+                MonitoredEvent activated;
+                activated.type = MonitoredEvent::Type::windowActivated;
+                activated.windowNumber = 2;
+                activated.windowProcessIdentifier = MemoryDesktop::editorPid;
+                m_monitors->send(activated);
+            } else if (step == QStringLiteral("focus")) {
+                focusMovesTo(button);
+            } else if (step == QStringLiteral("app")) {
+                m_desktop->workspace->activate(m_desktop->frontmost(QStringLiteral("TextEdit")));
+            }
+        }
+        Received received(NotificationName::getAutocompleteSuggestion());
+        m_monitors->send(inProcess(keyUp(letterA, QStringLiteral("a")), process));
+        QCOMPARE(received.infos.size(), asks ? 1 : 0);
+        if (asks)
+            QCOMPARE(received.infos.constFirst().value(QStringLiteral("axFocused")).value<AXUIElement>(),
+                     m_desktop->field);
+    }
+
+    // A key that went down with Ctrl, Alt or Super is a shortcut, whichever key is let go first (xdotool and
+    // fast hands let the modifier go before the letter).
+    void aKeyTypedWithAShortcutModifierNeverAsks_data()
+    {
+        QTest::addColumn<int>("modifierKey");
+        QTest::addColumn<quint64>("flag");
+        QTest::addColumn<bool>("modifierUpFirst");
+        const QList<std::pair<const char*, std::pair<int, quint64>>> modifiers{
+            {"ctrl", {commandKey, ModifierFlag::command}},
+            {"alt", {optionKey, ModifierFlag::option}},
+            {"super", {controlKey, ModifierFlag::control}},
+        };
+        for (const auto& [name, modifier] : modifiers) {
+            QTest::addRow("%s, the letter up first", name) << modifier.first << modifier.second << false;
+            QTest::addRow("%s, the modifier up first", name) << modifier.first << modifier.second << true;
+        }
+    }
+
+    void aKeyTypedWithAShortcutModifierNeverAsks()
+    {
+        QFETCH(int, modifierKey);
+        QFETCH(quint64, flag);
+        QFETCH(bool, modifierUpFirst);
         caretAt(200, 80);
-        m_monitors->send(keyUp(letterA, QStringLiteral("a")));
-        QCOMPARE(received.infos.at(1).value(QStringLiteral("axFocused")).value<AXUIElement>(), m_desktop->field);
+        Received received(NotificationName::getAutocompleteSuggestion());
+        m_monitors->send(keyDown(modifierKey));
+        m_monitors->send(keyDown(letterS, QStringLiteral("s"), flag));
+        if (modifierUpFirst) {
+            m_monitors->send(keyUp(modifierKey, {}, flag));
+            m_monitors->send(keyUp(letterS, QStringLiteral("s")));
+        } else {
+            m_monitors->send(keyUp(letterS, QStringLiteral("s"), flag));
+            m_monitors->send(keyUp(modifierKey, {}, flag));
+        }
+        QVERIFY(received.infos.isEmpty());
+        // The same key typed alone asks.
+        m_monitors->send(keyDown(letterS, QStringLiteral("s")));
+        m_monitors->send(keyUp(letterS, QStringLiteral("s")));
+        QCOMPARE(received.infos.size(), 1);
+    }
+
+    // As a person types, the editor shows each character (and reports its caret) before the key is up: the
+    // report drops the suggestion made for the text before, and the key asks for the text now there. Each
+    // suggestion shows at the caret once it is back, and Tab takes the one on show.
+    void theSuggestionShowsOnceTypingPauses()
+    {
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(positionsOf(m_autocompleteWindow).constLast(), QPointF(100, 80));
+
+        server.enqueue(FixtureHttpServer::Reply::stream(
+            "text/event-stream", {OpenAIStreamChunks::content("o!"), OpenAIStreamChunks::done}, 5));
+        typeInEditor(QStringLiteral("l"), 110);
+        QTRY_VERIFY(suggestionOnShow(QStringLiteral("o!")));
+        QCOMPARE(positionsOf(m_autocompleteWindow).constLast(), QPointF(110, 80));
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.requests().constLast().json().value("messages").toArray().last()["content"].toString(),
+                 QStringLiteral("Hell"));
+
+        Received accepted(NotificationName::acceptAutocompleteSuggestion());
+        m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t")));
+        QCOMPARE(accepted.infos.size(), 1);
+        QVERIFY(PendingScripts::waitUntilOver());
+        QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello!"));
+    }
+
+    // A busy editor may show the character only after the key is up, when the key has asked for the text
+    // without it: the change that follows asks again, for the text the field then holds.
+    void aTextChangedAfterTheKeyIsAskedForAgain()
+    {
+        caretAt(200, 80);
+        fieldHolds(QStringLiteral("He"));
+        Received received(NotificationName::getAutocompleteSuggestion());
+        m_monitors->send(keyDown(letterA, QStringLiteral("l")));
+        m_monitors->send(keyUp(letterA, QStringLiteral("l")));
+        QCOMPARE(received.infos.size(), 1);
+        fieldHolds(QStringLiteral("Hel"));
+        caretAt(210, 80);
+        QCOMPARE(received.infos.size(), 2);
+        // Asked for what it holds now: another report of the same text asks nothing more.
+        caretAt(210, 80);
+        QCOMPARE(received.infos.size(), 2);
+        // A change while the next key is down is that key's, which asks when it comes up.
+        m_monitors->send(keyDown(letterA, QStringLiteral("l")));
+        fieldHolds(QStringLiteral("Hell"));
+        caretAt(220, 80);
+        QCOMPARE(received.infos.size(), 2);
+    }
+
+    // Ctrl+F in an editor moves the focus to its search field: the suggestion does not follow, whether the
+    // toolkit tells the focus or the new field's caret first.
+    void aFocusChangeDropsTheSuggestion_data()
+    {
+        QTest::addColumn<bool>("caretFirst");
+        QTest::newRow("focus first") << false;
+        QTest::newRow("caret first") << true;
+    }
+
+    void aFocusChangeDropsTheSuggestion()
+    {
+        QFETCH(bool, caretFirst);
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
+        const AXUIElement search =
+            m_desktop->accessibility->addElement(m_desktop->window, QStringLiteral("AXTextField"));
+        Received accepted(NotificationName::acceptAutocompleteSuggestion());
+        m_monitors->send(keyDown(commandKey));
+        m_monitors->send(keyDown(letterF, QStringLiteral("f"), ModifierFlag::command));
+        if (caretFirst)
+            caretAt(300, 40, search);
+        focusMovesTo(search);
+        QVERIFY(!autocompleteShown());
+        QCOMPARE(m_hub->autocompleteViewModel()->autocompleteResponse(), QString());
+        caretAt(300, 40, search);
+        m_monitors->send(keyUp(letterF, QStringLiteral("f"), ModifierFlag::command));
+        m_monitors->send(keyUp(commandKey, {}, ModifierFlag::command));
+        m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t")));
+        QVERIFY(accepted.infos.isEmpty());
+        QVERIFY(!autocompleteShown());
+    }
+
+    // A suggestion that came back but could not be put at the caret is not on show: Tab is the field's own.
+    void aSuggestionNotOnShowIsNotTaken()
+    {
+        OpenAIStandIn server;
+        QVERIFY(server.start());
+        server.enqueue(FixtureHttpServer::Reply::stream(
+            "text/event-stream", {OpenAIStreamChunks::content("lo"), OpenAIStreamChunks::done}, 5));
+        fieldHolds(QStringLiteral("Hel"));
+        // The field is known, its caret is not.
+        caretAt(0, 0);
+        m_monitors->send(keyDown(letterA, QStringLiteral("l")));
+        m_monitors->send(keyUp(letterA, QStringLiteral("l")));
+        QTRY_COMPARE(m_hub->autocompleteViewModel()->autocompleteResponse(), QStringLiteral("lo"));
+        QVERIFY(!m_hub->autocompleteViewModel()->suggestionOnShow());
+        QVERIFY(!autocompleteShown());
+        Received accepted(NotificationName::acceptAutocompleteSuggestion());
+        m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t")));
+        QVERIFY(accepted.infos.isEmpty());
+        QVERIFY(PendingScripts::waitUntilOver());
+        QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hel"));
     }
 
     void commandCMarksTheAutocompletePanelAndRequestsNothing()
@@ -489,18 +738,20 @@ private Q_SLOTS:
         QVERIFY(m_hub->isAutocompletePanelOpen());
     }
 
-    void tabAcceptsAndHidesTheAutocompletePanelLater()
+    void tabAcceptsAndHidesTheAutocompletePanel()
     {
-        Defaults::shared().setAutoCompleteEnabled(false);
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
         Received accepted(NotificationName::acceptAutocompleteSuggestion());
-        m_hub->autocompleteWindowController()->window()->orderFront();
-        QElapsedTimer clock;
-        clock.start();
         m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t")));
         QCOMPARE(accepted.infos.size(), 1);
-        QVERIFY(autocompleteShown());
-        QTRY_VERIFY_WITH_TIMEOUT(!autocompleteShown(), 30000);
-        QVERIFY(clock.elapsed() >= 250);
+        // The overlay goes with the suggestion it showed, which is now in the field.
+        QVERIFY(!autocompleteShown());
+        QVERIFY(!m_hub->autocompleteViewModel()->suggestionOnShow());
+        QVERIFY(PendingScripts::waitUntilOver());
+        QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello"));
     }
 
     void commandTabDoesNothing()
@@ -525,14 +776,31 @@ private Q_SLOTS:
         QTest::newRow("alt") << quint64(ModifierFlag::option);
         QTest::newRow("super") << quint64(ModifierFlag::control);
         QTest::newRow("ctrl+shift") << quint64(ModifierFlag::command | ModifierFlag::shift);
+        QTest::newRow("altgr") << quint64(ModifierFlag::altGraph);
     }
 
     void tabWithAModifierAcceptsNothing()
     {
         QFETCH(quint64, flags);
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
         Received accepted(NotificationName::acceptAutocompleteSuggestion());
         m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t"), flags));
         QVERIFY(accepted.infos.isEmpty());
+    }
+
+    // Caps Lock and Num Lock on are not modifiers: the plain Tab still accepts.
+    void tabWithALockOnAccepts()
+    {
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
+        Received accepted(NotificationName::acceptAutocompleteSuggestion());
+        m_monitors->send(keyDown(capsLockKey));
+        m_monitors->send(keyUp(capsLockKey));
         m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t")));
         QCOMPARE(accepted.infos.size(), 1);
     }
@@ -540,27 +808,25 @@ private Q_SLOTS:
     // A suggestion goes only into the window it was asked for, even a window of the same application.
     void tabInAnotherWindowPastesNothing()
     {
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
         Received accepted(NotificationName::acceptAutocompleteSuggestion());
         Received cancelled(NotificationName::cancelAutoComplete());
-        const auto inWindow = [](MonitoredEvent event, quint64 window) {
-            event.windowNumber = window;
-            return event;
-        };
-        m_monitors->send(inWindow(keyUp(letterA, QStringLiteral("a")), 7));
-        m_monitors->send(inWindow(keyDown(KeyCodes::tab, QStringLiteral("\t")), 8));
+        MonitoredEvent tab = keyDown(KeyCodes::tab, QStringLiteral("\t"));
+        tab.windowNumber = 8;
+        m_monitors->send(tab);
         QVERIFY(accepted.infos.isEmpty());
         QCOMPARE(cancelled.infos.size(), 1);
-
-        m_monitors->send(inWindow(keyUp(letterA, QStringLiteral("a")), 8));
-        m_monitors->send(inWindow(keyDown(KeyCodes::tab, QStringLiteral("\t")), 8));
-        QCOMPARE(accepted.infos.size(), 1);
     }
 
     void anotherWindowTakingTheKeyboardDropsTheSuggestion()
     {
-        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
-        caretAt(200, 80);
-        QVERIFY(autocompleteShown());
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
         Received cancelled(NotificationName::cancelAutoComplete());
 
         MonitoredEvent activated;
@@ -580,9 +846,10 @@ private Q_SLOTS:
     // reports that still come (a key released in the panel, the editor's caret) ask for nothing.
     void thePromptPanelDropsTheSuggestionAndAsksNothing()
     {
-        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
-        caretAt(200, 80);
-        QVERIFY(autocompleteShown());
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
         Received cancelled(NotificationName::cancelAutoComplete());
         Received requests(NotificationName::getAutocompleteSuggestion());
 
@@ -644,9 +911,10 @@ private Q_SLOTS:
     void clickOrScrollHidesBothAndDropsTheSuggestion()
     {
         QFETCH(int, type);
-        m_monitors->send(keyDown(letterA, QStringLiteral("a")));
-        caretAt(200, 80);
-        QVERIFY(autocompleteShown());
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
         m_hub->shortcutReminderWindowController()->window()->orderFront();
         Received cancelled(NotificationName::cancelAutoComplete());
 

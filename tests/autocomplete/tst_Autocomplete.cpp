@@ -85,6 +85,12 @@ private:
         m_desktop->accessibility->setAttribute(
             m_desktop->field, "AXSelectedTextRange", AXAttributeValue::fromRange(CFRange{text.size(), 0}));
     }
+    // A Tab on what the overlay shows: the hub puts a suggestion that came back on show, then posts.
+    void acceptShown()
+    {
+        m_vm->setSuggestionOnShow(true);
+        post(NotificationName::acceptAutocompleteSuggestion());
+    }
     bool idle() const { return !m_vm->sendViewState() && m_vm->autocompleteResponse().isEmpty(); }
     // Waits until every request so far has reported (each goes once it has).
     bool settled()
@@ -354,7 +360,7 @@ private Q_SLOTS:
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
 
-        post(NotificationName::acceptAutocompleteSuggestion());
+        acceptShown();
         QVERIFY(PendingScripts::waitUntilOver());
         QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello"));
         QCOMPARE(m_vm->autocompleteResponse(), QString());
@@ -369,7 +375,7 @@ private Q_SLOTS:
         m_server->enqueue(Reply::stream("text/event-stream", {content("lo"), done}, 100));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QTest::ignoreMessage(QtInfoMsg, "🔴 Could not instert because the `autocomlete response` is empty");
-        post(NotificationName::acceptAutocompleteSuggestion());
+        acceptShown();
         QCOMPARE(m_desktop->scripting->scripts().size(), 0);
         QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::loading()));
         // The request runs on.
@@ -404,7 +410,7 @@ private Q_SLOTS:
             QVERIFY(!m_vm->suggestionFitsField());
         }
 
-        post(NotificationName::acceptAutocompleteSuggestion());
+        acceptShown();
         QVERIFY(PendingScripts::waitUntilOver());
         QCOMPARE(m_desktop->scripting->scripts().size(), 0);
         QCOMPARE(m_desktop->fieldText(), QStringLiteral("HelHel"));
@@ -424,13 +430,13 @@ private Q_SLOTS:
         QCOMPARE(m_view->shownText(), QStringLiteral("..."));
 
         QTest::ignoreMessage(QtInfoMsg, "🔴 Could not instert because the `autocomlete response` is empty");
-        post(NotificationName::acceptAutocompleteSuggestion());
+        acceptShown();
         QVERIFY(PendingScripts::waitUntilOver());
         QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hell"));
         QCOMPARE(m_desktop->scripting->scripts().size(), 0);
         // The request runs on and its suggestion is the one shown and accepted.
         QTRY_COMPARE(m_view->shownText(), QStringLiteral("o!"));
-        post(NotificationName::acceptAutocompleteSuggestion());
+        acceptShown();
         QVERIFY(PendingScripts::waitUntilOver());
         QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello!"));
     }
@@ -446,14 +452,14 @@ private Q_SLOTS:
 
         PlatformServices services = Platform::services();
         bool tabbedAgain = false;
-        services.scripting = std::make_shared<InterruptedScripting>(services.scripting, [&tabbedAgain] {
+        services.scripting = std::make_shared<InterruptedScripting>(services.scripting, [this, &tabbedAgain] {
             if (std::exchange(tabbedAgain, true))
                 return;
-            post(NotificationName::acceptAutocompleteSuggestion());
+            acceptShown();
         });
         Platform::install(services);
 
-        post(NotificationName::acceptAutocompleteSuggestion());
+        acceptShown();
         QVERIFY(PendingScripts::waitUntilOver());
         QVERIFY(tabbedAgain);
         QCOMPARE(m_desktop->fieldText(), QStringLiteral("Hello"));
@@ -478,7 +484,7 @@ private Q_SLOTS:
         });
         Platform::install(services);
 
-        post(NotificationName::acceptAutocompleteSuggestion());
+        acceptShown();
         QVERIFY(PendingScripts::waitUntilOver());
         QVERIFY(typedMeanwhile);
         QVERIFY(Barrier::drainEventLoop());

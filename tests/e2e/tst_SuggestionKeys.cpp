@@ -1,15 +1,19 @@
-// The built application's suggestions as a user meets them in two windows of mousepad: Tab with a
-// modifier belongs to the editor or the window manager, a suggestion goes only into the window it was made
-// for, nothing of it shows over the prompt panel, and one made for a text the field no longer holds is
-// dropped. Ollama is the loopback fixture server; keys go through xdotool and XTest, the editor's text is
-// read back through AT-SPI.
+// The built application's suggestions as a user meets them in two windows of mousepad, a second editor and
+// an xterm: typed at a person's pace, the suggestion shows once typing pauses and Tab takes exactly it; a key
+// asks only for the field of the window it went to, a shortcut never asks, Tab with a modifier (AltGr too)
+// belongs to the editor or the window manager, a suggestion goes only into the window and the field it was
+// made for, nothing of it shows over the prompt panel, and one made for a text the field no longer holds is
+// dropped. Ollama is the loopback fixture server, whose log shows every text sent; keys go through xdotool
+// and XTest, the editors' text is read back through AT-SPI.
 
 #include "ApplicationUnderTest.h"
 #include "DesktopReader.h"
 #include "FixtureHttpServer.h"
 #include "platform/Platform.h"
 #include "support/ClipboardOwner.h"
+#include "support/DesktopApplications.h"
 #include "support/DesktopDriver.h"
+#include "support/PersonKeyboard.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <X11/Xlib.h>
 
 using namespace DesktopReader;
 using Reply = FixtureHttpServer::Reply;
@@ -60,6 +65,34 @@ QString activeWindow()
     return DesktopDriver::xdotoolOutput({"getactivewindow"}).trimmed();
 }
 
+// The text of every request the server received, as the user message carries it.
+QStringList askedTexts(const FixtureHttpServer& server)
+{
+    QStringList asked;
+    for (const FixtureHttpServer::Request& request : server.requests())
+        asked.append(request.json().value("messages").toArray().last().toObject().value("content").toString());
+    return asked;
+}
+
+// A window of the process that is mapped and bypasses the window manager: our overlay on the screen
+// (the tray icon and the prompt panel are managed windows).
+bool overlayMapped(qint64 pid)
+{
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display)
+        return false;
+    // A window may go between the listing and the look at it.
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const auto restore = qScopeGuard([previous] { XSetErrorHandler(previous); });
+    for (const QString& window : DesktopDriver::windowsOf(pid)) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display.get(), window.toULong(), &attributes) && attributes.override_redirect
+            && attributes.map_state == IsViewable)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestSuggestionKeys : public QObject
@@ -74,6 +107,11 @@ private:
     std::unique_ptr<QProcess> m_clipboardOwner;
     QString m_appOutput;
     DesktopDriver m_desktop;
+    PersonKeyboard m_person;
+    DesktopApplications m_others;
+    bool m_layoutChanged = false;
+    QElapsedTimer m_clock;
+    qint64 m_lastRequestAt = 0;
     // The editor's two windows: the first file's, the second file's.
     QString m_first;
     QString m_second;
@@ -128,6 +166,70 @@ private:
         QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+End")));
     }
 
+    // mousepad with one window on a file holding the text, in front, its caret at the end.
+    void startMousepad(const QString& text)
+    {
+        const QString path = writeFile(QStringLiteral("alone.txt"), text);
+        QVERIFY(!path.isEmpty());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        m_editor = std::make_unique<QProcess>();
+        m_editor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_editor->setProcessEnvironment(environment);
+        m_editor->start(QStringLiteral("mousepad"), {path});
+        QVERIFY(m_editor->waitForStarted());
+        QVERIFY2(waitFor([this] { return visibleWindowsOf(editorPid()).size() == 1; }), "mousepad never came up");
+        m_first = visibleWindowsOf(editorPid()).constFirst();
+        QVERIFY2(waitFor([this, &text] { return textAreaValue(editorPid()) == text; }),
+                 qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
+        typeAtTheEndOf(m_first, editorPid());
+    }
+
+    // A second editor, of another toolkit, on a file holding the text; its process and window.
+    std::pair<qint32, QString> startSecondEditor(const QString& text)
+    {
+        const QString path = writeFile(QStringLiteral("second-editor.txt"), text);
+        // It reopens the documents, and their unsaved changes, of an earlier start.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+             + QStringLiteral("/gnome-text-editor"))
+            .removeRecursively();
+        QProcess* editor = m_others.launch(QStringLiteral(TAV_SECOND_EDITOR), {path});
+        if (!editor)
+            return {};
+        const auto pid = qint32(editor->processId());
+        if (!waitFor([pid] { return !visibleWindowsOf(pid).isEmpty(); })
+            || !waitFor([pid, &text] { return textAreaValue(pid) == text; }))
+            return {};
+        return {pid, visibleWindowsOf(pid).constFirst()};
+    }
+
+    // The suggestion shows at the caret: the overlay is on the screen and holds it.
+    bool suggestionOnScreen(const QString& suggestion) const
+    {
+        return overlayMapped(appPid()) && occurrences(texts(appPid()), suggestion) > 0;
+    }
+
+    // Typed at a person's pace into the field, then a pause: the suggestion shows, and the result of Tab.
+    struct Pause
+    {
+        bool shown = false;
+        // From the last key's release until the suggestion was seen on the screen.
+        qint64 shownAfterMs = 0;
+        qint64 askedAfterMs = 0;
+        bool shownInTime() const { return shown && shownAfterMs <= 1000; }
+    };
+    Pause typeAndPause(const QString& text, const QString& suggestion)
+    {
+        Pause pause;
+        if (!m_person.type(text))
+            return pause;
+        const qint64 typedAt = m_clock.elapsed() - m_person.msSinceLastKeyUp();
+        pause.shown = waitFor([this, &suggestion] { return suggestionOnScreen(suggestion); });
+        pause.shownAfterMs = m_person.msSinceLastKeyUp();
+        pause.askedAfterMs = m_lastRequestAt - typedAt;
+        return pause;
+    }
+
     void activate(const QString& window)
     {
         QVERIFY(DesktopDriver::xdotool({"windowactivate", "--sync", window}));
@@ -136,7 +238,8 @@ private:
 
     // The window in front with its text taking the keys, the caret at the end: a key with a modifier may
     // have moved the keyboard elsewhere in the window (Ctrl+Tab leaves a text view).
-    void typeAtTheEndOf(const QString& window)
+    void typeAtTheEndOf(const QString& window) { typeAtTheEndOf(window, editorPid()); }
+    void typeAtTheEndOf(const QString& window, qint32 pid)
     {
         activate(window);
         QHash<QString, int> values;
@@ -150,8 +253,8 @@ private:
         const QRect frame(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
         QVERIFY(!frame.isEmpty());
         m_desktop.click(frame.center());
-        QVERIFY2(waitFor([this] { return focusedRole(editorPid()) == QStringLiteral("AXTextArea"); }),
-                 qPrintable(focusedRole(editorPid())));
+        QVERIFY2(waitFor([pid] { return focusedRole(pid) == QStringLiteral("AXTextArea"); }),
+                 qPrintable(focusedRole(pid)));
         QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+End")));
     }
 
@@ -232,10 +335,16 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<FixtureHttpServer>();
         QVERIFY(m_server->listen());
+        m_clock.start();
+        connect(
+            m_server.get(), &FixtureHttpServer::requestReceived, this, [this] { m_lastRequestAt = m_clock.elapsed(); });
     }
 
     void cleanup()
     {
+        if (std::exchange(m_layoutChanged, false))
+            QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}), 0);
+        m_others.stopAll();
         ApplicationUnderTest::stop(m_app);
         ApplicationUnderTest::stop(m_editor);
         ApplicationUnderTest::stop(m_clipboardOwner);
@@ -381,6 +490,233 @@ private Q_SLOTS:
         QVERIFY2(waitFor([this, &first, &pasted] { return texts(editorPid()).contains(first + 'r' + pasted + '\t'); }),
                  qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
         QCOMPARE(occurrences(texts(editorPid()), kSuggestion), 0);
+    }
+
+    // A sentence typed at a person's pace, with pauses, in mousepad and in an editor of another toolkit:
+    // after each pause the suggestion for the text the field then holds is at the caret within a second
+    // (the server answers at once), and Tab leaves exactly the text and the suggestion.
+    void suggestionsShowOnceTypingPauses()
+    {
+        const QString start = QStringLiteral("Dear Anna,");
+        writeSettings();
+        startMousepad(start);
+        if (QTest::currentTestFailed())
+            return;
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        waitUntilFollowed(start);
+        if (QTest::currentTestFailed())
+            return;
+        const auto [secondPid, secondWindow] = startSecondEditor(start);
+        QVERIFY2(secondPid, "the second editor did not come up");
+        const QString suggestion = QStringLiteral(" and so on");
+        for (int i = 0; i < 400; ++i)
+            m_server->enqueue(ollamaAnswer(suggestion));
+
+        const QStringList pieces{QStringLiteral(" Thank"),
+                                 QStringLiteral("s for"),
+                                 QStringLiteral(" your"),
+                                 QStringLiteral(" lett"),
+                                 QStringLiteral("er ab"),
+                                 QStringLiteral("out t"),
+                                 QStringLiteral("he me"),
+                                 QStringLiteral("eting"),
+                                 QStringLiteral(" next"),
+                                 QStringLiteral(" week")};
+        int inTime = 0;
+        QStringList late;
+        for (const auto& [pid, window] : {std::pair(editorPid(), m_first), std::pair(secondPid, secondWindow)}) {
+            typeAtTheEndOf(window, pid);
+            if (QTest::currentTestFailed())
+                return;
+            for (const QString& piece : pieces) {
+                const QString before = textAreaValue(pid).value_or(QString());
+                const Pause pause = typeAndPause(piece, suggestion);
+                QVERIFY2(pause.shown,
+                         qPrintable(QStringLiteral("no suggestion after \"%1\"; asked for: %2")
+                                        .arg(before + piece, askedTexts(*m_server).join(QStringLiteral(" | ")))));
+                if (pause.shownInTime())
+                    ++inTime;
+                else
+                    late.append(QStringLiteral("%1 ms (asked at %2 ms) after \"%3\"")
+                                    .arg(pause.shownAfterMs)
+                                    .arg(pause.askedAfterMs)
+                                    .arg(before + piece));
+                QVERIFY(m_person.press("Tab"));
+                const QString accepted = before + piece + suggestion;
+                QVERIFY2(
+                    waitFor([pid = pid, &accepted] { return textAreaValue(pid) == accepted; }),
+                    qPrintable(textAreaValue(pid).value_or("<nothing>") + QStringLiteral(" instead of ") + accepted));
+            }
+        }
+        QVERIFY2(inTime >= 19, qPrintable(QStringLiteral("shown later than a second after: ") + late.join(" | ")));
+    }
+
+    // Typed in mousepad, then in an xterm (a program reading what is typed) and in another editor: no request
+    // carries mousepad's text, and the xterm's program receives exactly what was typed there, Tab included.
+    void onlyTheFieldInFrontIsAskedFor()
+    {
+        const QString start = QStringLiteral("Notes:");
+        writeSettings();
+        startMousepad(start);
+        if (QTest::currentTestFailed())
+            return;
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        waitUntilFollowed(start);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 100; ++i)
+            m_server->enqueue(ollamaAnswer(kSuggestion));
+        const QString secret = QStringLiteral("SECOND PRIVATE NOTE");
+        QVERIFY(m_person.type(QStringLiteral(" ") + secret));
+        QVERIFY2(waitFor([this, &secret] { return lastAsked().contains(secret); }), qPrintable(lastAsked()));
+        QVERIFY(m_person.press("Escape"));
+        const qsizetype fromMousepad = m_server->requests().size();
+
+        const QString typedFile = m_files.filePath(QStringLiteral("typed-in-xterm"));
+        QProcess* xterm = m_others.launch(QStringLiteral("xterm"),
+                                          {QStringLiteral("-e"),
+                                           QStringLiteral("sh"),
+                                           QStringLiteral("-c"),
+                                           QStringLiteral("cat > '%1'").arg(typedFile)});
+        QVERIFY(xterm);
+        const auto xtermPid = qint64(xterm->processId());
+        QVERIFY2(waitFor([xtermPid] { return !visibleWindowsOf(xtermPid).isEmpty(); }), "no xterm");
+        activate(visibleWindowsOf(xtermPid).constFirst());
+        QVERIFY(m_person.type(QStringLiteral("xyz")));
+        QVERIFY(m_person.press("Tab"));
+        QVERIFY(m_person.press("Return"));
+        const auto typed = [&typedFile] {
+            QFile file(typedFile);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QVERIFY2(waitFor([&typed] { return typed().endsWith(QLatin1Char('\n')); }), qPrintable(typed()));
+
+        const auto [secondPid, secondWindow] = startSecondEditor(QStringLiteral("Other:"));
+        QVERIFY2(secondPid, "the second editor did not come up");
+        typeAtTheEndOf(secondWindow, secondPid);
+        if (QTest::currentTestFailed())
+            return;
+        // Keys are followed in order: once the key typed here has asked, every key before it has.
+        QVERIFY(m_person.type(QStringLiteral(" hi")));
+        QVERIFY2(waitFor([this] { return lastAsked() == QStringLiteral("Other: hi"); }), qPrintable(lastAsked()));
+
+        const QStringList asked = askedTexts(*m_server).mid(fromMousepad);
+        QVERIFY2(std::none_of(
+                     asked.cbegin(), asked.cend(), [&secret](const QString& text) { return text.contains(secret); }),
+                 qPrintable(asked.join(QStringLiteral(" | "))));
+        QCOMPARE(typed(), QStringLiteral("xyz\t\n"));
+    }
+
+    // Ctrl, Alt and Super shortcuts, the modifier let go after the key or before it: no request. A key typed
+    // alone afterwards asks, and its request comes after any a shortcut made.
+    void shortcutsAskNothing()
+    {
+        const QString start = QStringLiteral("Draft");
+        writeSettings();
+        startMousepad(start);
+        if (QTest::currentTestFailed())
+            return;
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        waitUntilFollowed(start);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 40; ++i)
+            m_server->enqueue(ollamaAnswer(kSuggestion));
+        const qsizetype before = m_server->requests().size();
+        const QList<std::pair<const char*, const char*>> shortcuts{
+            {"Control_L", "s"}, {"Control_L", "c"}, {"Alt_L", "z"}, {"Super_L", "z"}};
+        for (const auto& [modifier, key] : shortcuts) {
+            for (const bool modifierUpFirst : {true, false})
+                QVERIFY(m_person.shortcut({QString::fromLatin1(modifier)}, key, modifierUpFirst));
+        }
+        QVERIFY(m_person.type(QStringLiteral("q")));
+        QVERIFY2(waitFor([this] { return lastAsked().endsWith(QLatin1Char('q')); }), qPrintable(lastAsked()));
+        QVERIFY2(m_server->requests().size() == before + 1,
+                 qPrintable(askedTexts(*m_server).mid(before).join(QStringLiteral(" | "))));
+    }
+
+    // On a German keyboard AltGr+Tab is Tab with a modifier: it takes nothing. Caps Lock and Num Lock are
+    // not modifiers: the plain Tab with either on takes the suggestion on show.
+    void altGrTabTakesNothingTheLocksDoNotMatter()
+    {
+        QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
+        m_layoutChanged = true;
+        const QString start = QStringLiteral("hallo");
+        writeSettings();
+        startMousepad(start);
+        if (QTest::currentTestFailed())
+            return;
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        waitUntilFollowed(start);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 100; ++i)
+            m_server->enqueue(ollamaAnswer(kSuggestion));
+        QVERIFY(typeAndPause(QStringLiteral(" welt"), kSuggestion).shown);
+        QVERIFY(m_person.shortcut({QStringLiteral("ISO_Level3_Shift")}, "Tab", false));
+        // The pastes run in order: once the next suggestion is in, one pasted by AltGr+Tab would be too.
+        QVERIFY(typeAndPause(QStringLiteral("Z"), kSuggestion).shown);
+        QVERIFY(m_person.press("Tab"));
+        QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QString()).endsWith("Z" + kSuggestion); }),
+                 qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
+        QCOMPARE(occurrences({textAreaValue(editorPid()).value_or(QString())}, kSuggestion), 1);
+
+        for (const char* lock : {"Caps_Lock", "Num_Lock"}) {
+            QVERIFY(m_person.press(lock));
+            const QString before = textAreaValue(editorPid()).value_or(QString());
+            QVERIFY(typeAndPause(QStringLiteral("ab"), kSuggestion).shown);
+            QVERIFY(m_person.press("Tab"));
+            QVERIFY(m_person.press(lock));
+            const QString typed = qstrcmp(lock, "Caps_Lock") == 0 ? QStringLiteral("AB") : QStringLiteral("ab");
+            QVERIFY2(waitFor([&] { return textAreaValue(editorPid()) == before + typed + kSuggestion; }),
+                     qPrintable(lock + QStringLiteral(": ") + textAreaValue(editorPid()).value_or("<nothing>")));
+        }
+    }
+
+    // Ctrl+F moves the keyboard to mousepad's search field: the suggestion on show goes, and a Tab there puts
+    // nothing in.
+    void theSearchFieldGetsNoSuggestion()
+    {
+        const QString start = QStringLiteral("Search me");
+        writeSettings();
+        startMousepad(start);
+        if (QTest::currentTestFailed())
+            return;
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        waitUntilFollowed(start);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 100; ++i)
+            m_server->enqueue(ollamaAnswer(kSuggestion));
+        QVERIFY(typeAndPause(QStringLiteral(" now"), kSuggestion).shown);
+        QVERIFY(m_person.shortcut({QStringLiteral("Control_L")}, "f", false));
+        QVERIFY2(waitFor([this] { return focusedRole(editorPid()) == QStringLiteral("AXTextField"); }),
+                 qPrintable(focusedRole(editorPid())));
+        QVERIFY2(waitFor([this] { return !suggestionOnScreen(kSuggestion); }),
+                 qPrintable(QStringLiteral("the suggestion stays on show: ") + texts(appPid()).join(" | ")));
+        QVERIFY(m_person.press("Tab"));
+
+        // The pastes run in order: once the next suggestion is in the document, one pasted by that Tab would
+        // be in the search field.
+        typeAtTheEndOf(m_first);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(typeAndPause(QStringLiteral("Z"), kSuggestion).shown);
+        QVERIFY(m_person.press("Tab"));
+        QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QString()).endsWith("Z" + kSuggestion); }),
+                 qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
+        QVERIFY2(occurrences(texts(editorPid()), kSuggestion) == 1,
+                 qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
     }
 };
 

@@ -267,6 +267,14 @@ AXUIElement MemoryAccessibility::createApplication(qint32 pid)
     return addApplication(pid);
 }
 
+std::optional<qint32> MemoryAccessibility::getPid(const AXUIElement& element) const
+{
+    const auto n = node(element);
+    if (!n)
+        return std::nullopt;
+    return n->pid;
+}
+
 AXAttributeResult MemoryAccessibility::copyAttributeValue(const AXUIElement& element, const QString& attribute)
 {
     m_reads.append({element, attribute, false});

@@ -100,6 +100,15 @@ AXUIElement AtspiAccessibility::createApplication(qint32 pid)
     return AtspiElement::application(pid);
 }
 
+std::optional<qint32> AtspiAccessibility::getPid(const AXUIElement& element) const
+{
+    // Every handle but the desktop's is made with its process, taken from the bus daemon.
+    const auto* ref = element.ref<AtspiElement>();
+    if (!ref || ref->kind() == AtspiElement::Kind::systemWide || ref->pid() <= 0)
+        return std::nullopt;
+    return ref->pid();
+}
+
 bool AtspiAccessibility::isProcessTrustedWithOptions(bool) const
 {
     // Nothing to prompt for: the switch is the desktop's, turned on from the permission pane's stand-in.

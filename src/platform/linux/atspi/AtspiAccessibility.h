@@ -33,6 +33,7 @@ public:
     AXUIElement createSystemWide() override;
     AXUIElement createApplication(qint32 pid) override;
     AXAttributeResult copyAttributeValue(const AXUIElement& element, const QString& attribute) override;
+    std::optional<qint32> getPid(const AXUIElement& element) const override;
     AXAttributeResult copyParameterizedAttributeValue(const AXUIElement& element,
                                                       const QString& attribute,
                                                       const AXAttributeValue& parameter) override;

@@ -152,6 +152,9 @@ void XkbKeyboardState::computeKeyModifiers()
             flags |= ModifierFlag::control;
         if (sets(XKB_MOD_NAME_SHIFT))
             flags |= ModifierFlag::shift;
+        // ISO_Level3_Shift (AltGr) sets the third-level modifier, Mod5 in the keymaps X ships.
+        if (sets("Mod5"))
+            flags |= ModifierFlag::altGraph;
         m_keyModifiers[keycode] = flags;
     }
 }

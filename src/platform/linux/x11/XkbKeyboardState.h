@@ -28,7 +28,7 @@ public:
     void handleEvent(const void* event);
 
     // The Parts' modifier flags the key sets while held (Ctrl = Command, Alt = Option, Super = Control,
-    // Shift = Shift); 0 for other keys, lock keys included.
+    // Shift = Shift, AltGr = altGraph); 0 for other keys, lock keys included.
     quint64 modifierFlagsOf(int x11KeyCode) const;
     // The key's text in the current layout, at its base level, or its shifted level with shift.
     QString charactersIgnoringModifiers(int x11KeyCode, bool shift) const;

@@ -28,6 +28,9 @@ constexpr int keyControl = 37;
 constexpr int keyShift = 50;
 constexpr int keyAlt = 64;
 constexpr int keySuper = 133;
+constexpr int keyRightAlt = 108; // AltGr (ISO_Level3_Shift) on de
+constexpr int keyCapsLock = 66;
+constexpr int keyNumLock = 77;
 
 void setLayout(const QString& layout)
 {
@@ -46,6 +49,8 @@ private Q_SLOTS:
     void keyEvents_data();
     void keyEvents();
     void layoutChangeIsFollowed();
+    void altGrIsAModifierTheLocksAreNot_data();
+    void altGrIsAModifierTheLocksAreNot();
     void modifiersAreTheKeysHeldAtTheEvent_data();
     void modifiersAreTheKeysHeldAtTheEvent();
     void windowActivationsAreReported();
@@ -179,6 +184,43 @@ void TestX11EventMonitors::layoutChangeIsFollowed()
     m_monitors->removeMonitor(*token);
 }
 
+void TestX11EventMonitors::altGrIsAModifierTheLocksAreNot_data()
+{
+    QTest::addColumn<int>("x11KeyCode");
+    QTest::addColumn<quint64>("flags");
+    QTest::newRow("AltGr") << keyRightAlt << ModifierFlag::altGraph;
+    QTest::newRow("Caps Lock") << keyCapsLock << quint64(0);
+    QTest::newRow("Num Lock") << keyNumLock << quint64(0);
+}
+
+// On a German keyboard right Alt is AltGr: Tab pressed with it carries its flag. A lock key held, or on,
+// is no modifier.
+void TestX11EventMonitors::altGrIsAModifierTheLocksAreNot()
+{
+    QFETCH(int, x11KeyCode);
+    QFETCH(quint64, flags);
+    setLayout(QStringLiteral("de"));
+    Recorder downs;
+    const auto token = m_monitors->addGlobalMonitorForEvents(EventMask::keyDown, downs.handler());
+    QVERIFY(token);
+    m_input.key(x11KeyCode, true);
+    m_input.chord({keyTab});
+    m_input.key(x11KeyCode, false);
+    // A lock key pressed and let go stays on.
+    m_input.chord({keyTab});
+    if (flags == 0)
+        m_input.chord({x11KeyCode});
+    m_input.sync();
+    m_monitors->processPendingEvents();
+    QList<quint64> tabs;
+    for (const MonitoredEvent& event : std::as_const(downs.events)) {
+        if (event.keyCode == 48)
+            tabs.append(event.modifierFlags);
+    }
+    QCOMPARE(tabs, (QList<quint64>{flags, 0}));
+    m_monitors->removeMonitor(*token);
+}
+
 void TestX11EventMonitors::modifiersAreTheKeysHeldAtTheEvent_data()
 {
     QTest::addColumn<int>("x11KeyCode");
@@ -248,6 +290,7 @@ void TestX11EventMonitors::windowActivationsAreReported()
         QVERIFY(!activations.events.isEmpty());
         QCOMPARE(activations.events.constLast().type, MonitoredEvent::Type::windowActivated);
         QCOMPARE(activations.events.constLast().windowNumber, quint64(window->winId()));
+        QCOMPARE(activations.events.constLast().windowProcessIdentifier, qint32(QCoreApplication::applicationPid()));
     }
     const qsizetype seen = activations.events.size();
     // The key that follows carries the window it was pressed in.
