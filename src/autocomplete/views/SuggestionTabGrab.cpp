@@ -17,6 +17,7 @@ SuggestionTabGrab::SuggestionTabGrab(QWidget* view, AutocompleteController* cont
 {
     view->installEventFilter(this);
     connect(controller, &AutocompleteController::shownTextChanged, this, &SuggestionTabGrab::update);
+    connect(controller->vm(), &AutocompleteViewModel::suggestionOnShowChanged, this, &SuggestionTabGrab::update);
 }
 
 SuggestionTabGrab::~SuggestionTabGrab()
@@ -34,8 +35,9 @@ bool SuggestionTabGrab::eventFilter(QObject* watched, QEvent* event)
 
 bool SuggestionTabGrab::suggestionShown() const
 {
-    const AutocompleteViewModel* vm = m_controller->vm();
-    return m_view->isVisible() && vm->sendViewState() != ViewState::loading() && !vm->autocompleteResponse().isEmpty();
+    // The hub accepts only the suggestion on show at its field's caret: a Tab grabbed at any other time would
+    // be taken from the application for nothing.
+    return m_view->isVisible() && m_controller->vm()->suggestionOnShow();
 }
 
 void SuggestionTabGrab::update()
