@@ -185,8 +185,10 @@ void OverlayController::handleCursorLocationUpdated(const QVariantHash& userInfo
     const QVariant element = userInfo.value(QStringLiteral("focusedElement"));
     if (!x || !y || element.metaType() != QMetaType::fromType<AXUIElement>())
         return;
-    if (*x > 0 && *y > 0)
+    if (*x > 0 && *y > 0) {
         m_lastKnownCursorLocInFocusedElement = QPointF(*x, *y);
+        m_lastKnownCursorHeight = cgFloat(userInfo, QStringLiteral("cursorHeight"));
+    }
     m_lastProcessedFocusedElement = element.value<AXUIElement>();
     if (!m_lastKnownCursorLocInFocusedElement)
         return;
@@ -199,7 +201,7 @@ void OverlayController::handleCursorLocationUpdated(const QVariantHash& userInfo
         if (isTextRole(*role)) {
             if (m_shortcutReminderEnabled.wrappedValue() && m_shortcutReminderWindowController)
                 m_shortcutReminderWindowController->showPanel(
-                    false, ShortcutReminderWindowController::identifier(), location);
+                    false, ShortcutReminderWindowController::identifier(), location, m_lastKnownCursorHeight);
             QTimer::singleShot(kHideShortcutReminderMs, this, [this] { orderOut(Overlay::shortcutReminder); });
         }
     }
@@ -211,7 +213,8 @@ void OverlayController::handleCursorLocationUpdated(const QVariantHash& userInfo
         if (m_promptPanelShown || !keepsSuggestion())
             return;
         if (m_autoCompleteEnabled.wrappedValue() && m_autocompleteWindowController)
-            m_autocompleteWindowController->showPanel(false, AutocompleteWindowController::identifier(), location);
+            m_autocompleteWindowController->showPanel(
+                false, AutocompleteWindowController::identifier(), location, m_lastKnownCursorHeight);
     }
 }
 
