@@ -107,18 +107,25 @@ void AXTextObserver::updateCursorLocation(const AXUIElement& element, bool focus
         strategy = &AXTextObserver::sparkDesktopCursorLocation;
 
     if (const std::optional<CursorLocation> location = strategy(element, focusChanged))
-        postCursorLocation(focusChanged, location->element, location->point.x(), location->point.y());
+        postCursorLocation(
+            focusChanged, location->element, location->point.x(), location->point.y(), location->lineHeight);
 }
 
-void AXTextObserver::postCursorLocation(bool focusChanged, const AXUIElement& element, double x, double y)
+void AXTextObserver::postCursorLocation(bool focusChanged,
+                                        const AXUIElement& element,
+                                        double x,
+                                        double y,
+                                        std::optional<double> lineHeight)
 {
-    NotificationCenter::defaultCenter().post(NotificationName::cursorLocationUpdated(),
-                                             {
-                                                 {QStringLiteral("cursorX"), QVariant(x)},
-                                                 {QStringLiteral("cursorY"), QVariant(y)},
-                                                 {QStringLiteral("focusChanged"), QVariant(focusChanged)},
-                                                 {QStringLiteral("focusedElement"), QVariant::fromValue(element)},
-                                             });
+    QVariantHash userInfo{
+        {QStringLiteral("cursorX"), QVariant(x)},
+        {QStringLiteral("cursorY"), QVariant(y)},
+        {QStringLiteral("focusChanged"), QVariant(focusChanged)},
+        {QStringLiteral("focusedElement"), QVariant::fromValue(element)},
+    };
+    if (lineHeight && *lineHeight > 0)
+        userInfo.insert(QStringLiteral("cursorHeight"), QVariant(*lineHeight));
+    NotificationCenter::defaultCenter().post(NotificationName::cursorLocationUpdated(), userInfo);
 }
 
 AXTextObserver::EmptyFieldLocationCache& AXTextObserver::emptyFieldLocationCache()

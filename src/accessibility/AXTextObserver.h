@@ -11,18 +11,21 @@
 class AXObserver;
 
 // Follows the focused text element of one other application and announces its caret through
-// "CursorLocationUpdated" ("cursorX", "cursorY", "focusChanged", "focusedElement"). The caret is found
-// by a strategy chosen by the frontmost application's name. Each change of the focused element is also
-// announced through "FocusedElementChanged" ("focusedElement"), caret or not. Lives on the GUI thread; destroying it
-// ends the observation at once.
+// "CursorLocationUpdated" ("cursorX", "cursorY", "focusChanged", "focusedElement", and "cursorHeight" when
+// the caret's line is known: overlays then keep clear of it). The caret is found by a strategy chosen by the
+// frontmost application's name. Each change of the focused element is also announced through
+// "FocusedElementChanged" ("focusedElement"), caret or not. Lives on the GUI thread; destroying it ends the
+// observation at once.
 class AXTextObserver
 {
 public:
-    // A caret point in global screen coordinates and the element to report with it.
+    // A caret point in global screen coordinates and the element to report with it; lineHeight, where the
+    // caret's bounds give it: from the point down to the bottom of the caret's line.
     struct CursorLocation
     {
         QPointF point;
         AXUIElement element;
+        std::optional<double> lineHeight = std::nullopt;
     };
 
     // Values beginning with this show Spark Desktop's placeholder text.
@@ -41,7 +44,11 @@ public:
     void observerCallback(const AXUIElement& element, const QString& notification);
     void handleNotification(const AXUIElement& element, const QString& notification);
     void updateCursorLocation(const AXUIElement& element, bool focusChanged);
-    static void postCursorLocation(bool focusChanged, const AXUIElement& element, double x, double y);
+    static void postCursorLocation(bool focusChanged,
+                                   const AXUIElement& element,
+                                   double x,
+                                   double y,
+                                   std::optional<double> lineHeight = std::nullopt);
 
     // The caret strategies.
     static std::optional<CursorLocation> genericCursorLocation(const AXUIElement& element, bool focusChanged);

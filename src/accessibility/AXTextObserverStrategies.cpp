@@ -46,6 +46,14 @@ std::optional<AXAttributeValue> boxed(const AXAttributeResult& result)
     return result.value;
 }
 
+// The height of the caret's line below a point raised by `raised` above the line's top.
+std::optional<double> below(const std::optional<AXTextObserver::CursorLocation>& bounds, double raised)
+{
+    if (!bounds || !bounds->lineHeight || *bounds->lineHeight <= 0)
+        return std::nullopt;
+    return *bounds->lineHeight + raised;
+}
+
 const QString kTextArea = QStringLiteral("AXTextArea");
 const QString kTextField = QStringLiteral("AXTextField");
 
@@ -68,7 +76,7 @@ std::optional<CursorLocation> AXTextObserver::selectionBoundsLocation(const AXUI
     if (!bounds)
         return std::nullopt;
     const QRectF rect = bounds->rectValue().value_or(QRectF());
-    return CursorLocation{rect.topLeft(), *target};
+    return CursorLocation{rect.topLeft(), *target, rect.height()};
 }
 
 std::optional<QRectF> AXTextObserver::characterBounds(const AXUIElement& element, qint64 location)
@@ -86,7 +94,7 @@ std::optional<CursorLocation> AXTextObserver::genericCursorLocation(const AXUIEl
     const auto bounds = selectionBoundsLocation(element, false);
     if (!bounds)
         return std::nullopt;
-    return CursorLocation{{bounds->point.x() + 1, bounds->point.y() - 3}, bounds->element};
+    return CursorLocation{{bounds->point.x() + 1, bounds->point.y() - 3}, bounds->element, below(bounds, 3)};
 }
 
 std::optional<CursorLocation> AXTextObserver::codeCursorLocation(const AXUIElement& element, bool)
@@ -118,7 +126,7 @@ std::optional<CursorLocation> AXTextObserver::textEditCursorLocation(const AXUIE
     if (range && range->length == 0 && range->location >= 1) {
         if (const std::optional<QRectF> previous = characterBounds(element, range->location - 1)) {
             if (startsRightOfZero(*previous))
-                return CursorLocation{{previous->x() + 5, previous->y()}, element};
+                return CursorLocation{{previous->x() + 5, previous->y()}, element, previous->height()};
             return std::nullopt;
         }
         Log::line(lcAccessibility(), QStringLiteral("🔴 Could not fetch bounds for the previous character."));
@@ -174,7 +182,7 @@ std::optional<CursorLocation> AXTextObserver::browserCursorLocation(const AXUIEl
         const auto bounds = selectionBoundsLocation(element, false);
         if (!bounds)
             return std::nullopt;
-        return CursorLocation{{bounds->point.x() + 5, bounds->point.y() - 5}, bounds->element};
+        return CursorLocation{{bounds->point.x() + 5, bounds->point.y() - 5}, bounds->element, below(bounds, 5)};
     }
     if (elementRole == kTextArea) {
         const auto estimate = AXTextCursor::shared().estimateCursorPosition(element, 5, 5, 8, 10, 20);
@@ -192,7 +200,7 @@ std::optional<CursorLocation> AXTextObserver::slackCursorLocation(const AXUIElem
         const auto bounds = selectionBoundsLocation(element, false);
         if (!bounds)
             return std::nullopt;
-        return CursorLocation{{bounds->point.x() + 5, bounds->point.y()}, bounds->element};
+        return CursorLocation{{bounds->point.x() + 5, bounds->point.y()}, bounds->element, bounds->lineHeight};
     }
     if (elementRole == kTextArea) {
         const auto e = AXTextCursor::shared().estimateCursorPosition(element, 5, -10, 8, 7, 20);

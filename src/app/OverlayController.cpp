@@ -270,8 +270,10 @@ void OverlayController::suggestionChanged()
     if (vm->suggestionOnShow() || !mayShowAutocomplete() || !m_lastProcessedFocusedElement
         || *m_lastProcessedFocusedElement != vm->requestedElement())
         return;
-    m_autocompleteWindowController->showPanel(
-        false, AutocompleteWindowController::identifier(), *m_lastKnownCursorLocInFocusedElement);
+    m_autocompleteWindowController->showPanel(false,
+                                              AutocompleteWindowController::identifier(),
+                                              *m_lastKnownCursorLocInFocusedElement,
+                                              m_lastKnownCursorHeight);
     m_autocompleteViewModel->setSuggestionOnShow(true);
 }
 
@@ -284,8 +286,10 @@ void OverlayController::handleCursorLocationUpdated(const QVariantHash& userInfo
         return;
     const AXUIElement reported = element.value<AXUIElement>();
     const bool focusChanged = userInfo.value(QStringLiteral("focusChanged")).toBool();
-    if (*x > 0 && *y > 0)
+    if (*x > 0 && *y > 0) {
         m_lastKnownCursorLocInFocusedElement = QPointF(*x, *y);
+        m_lastKnownCursorHeight = cgFloat(userInfo, QStringLiteral("cursorHeight"));
+    }
     // A suggestion belongs to its field: the focus, or a caret, in another element takes it away (a toolkit
     // may tell the new field's caret before its focus).
     const AXUIElement requested = m_autocompleteViewModel->requestedElement();
@@ -306,7 +310,7 @@ void OverlayController::handleCursorLocationUpdated(const QVariantHash& userInfo
         if (isTextRole(*role)) {
             if (m_shortcutReminderEnabled.wrappedValue() && m_shortcutReminderWindowController)
                 m_shortcutReminderWindowController->showPanel(
-                    false, ShortcutReminderWindowController::identifier(), location);
+                    false, ShortcutReminderWindowController::identifier(), location, m_lastKnownCursorHeight);
             QTimer::singleShot(kHideShortcutReminderMs, this, [this] { orderOut(Overlay::shortcutReminder); });
         }
     }
@@ -319,7 +323,8 @@ void OverlayController::handleCursorLocationUpdated(const QVariantHash& userInfo
         // Nothing to show for this field (no request running, no suggestion): no empty overlay.
         if ((!vm->hasSuggestion() && vm->sendViewState() != ViewState::loading()) || reported != vm->requestedElement())
             return;
-        m_autocompleteWindowController->showPanel(false, AutocompleteWindowController::identifier(), location);
+        m_autocompleteWindowController->showPanel(
+            false, AutocompleteWindowController::identifier(), location, m_lastKnownCursorHeight);
         if (vm->hasSuggestion() && reported == vm->requestedElement())
             vm->setSuggestionOnShow(true);
     }

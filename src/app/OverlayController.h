@@ -96,6 +96,7 @@ private:
     bool m_isAutocompletePanelOpen = false;
     bool m_promptPanelShown = false;
     std::optional<QPointF> m_lastKnownCursorLocInFocusedElement;
+    std::optional<double> m_lastKnownCursorHeight;
     std::optional<AXUIElement> m_lastProcessedFocusedElement;
     // The window the last suggestion was asked for: the only one a Tab pastes it into.
     std::optional<quint64> m_suggestionWindow;

@@ -165,12 +165,15 @@ void TestAXTextObserver::reportCarriesTypedValues()
     QTRY_COMPARE(reports.list.size(), 1);
 
     const QVariantHash report = reports.list.first();
-    QCOMPARE(report.size(), 4);
+    QCOMPARE(report.size(), 5);
     QCOMPARE(report.value(QStringLiteral("cursorX")).typeId(), QMetaType::Double);
     QCOMPARE(report.value(QStringLiteral("cursorY")).typeId(), QMetaType::Double);
+    QCOMPARE(report.value(QStringLiteral("cursorHeight")).typeId(), QMetaType::Double);
     QCOMPARE(report.value(QStringLiteral("focusChanged")).typeId(), QMetaType::Bool);
     QCOMPARE(report.value(QStringLiteral("cursorX")).toDouble(), 141.0);
     QCOMPARE(report.value(QStringLiteral("cursorY")).toDouble(), 207.0);
+    // Down to the bottom of the caret's line, from the point raised above it.
+    QCOMPARE(report.value(QStringLiteral("cursorHeight")).toDouble(), 19.0);
     QCOMPARE(report.value(QStringLiteral("focusedElement")).value<AXUIElement>(), field);
 }
 

@@ -162,6 +162,15 @@ void TestTextFieldOnDesktop::caretReportsWhileTyping()
     const auto size = AX::size(m_field);
     QVERIFY(position && size);
     QVERIFY2(QRectF(*position - QPointF(0, 3), *size).contains(caret), "the caret lies outside the entry");
+    // Down to the bottom of the caret's line: a line of text, within the entry.
+    const QVariant height = report.value(QStringLiteral("cursorHeight"));
+    QCOMPARE(height.typeId(), QMetaType::Double);
+    QVERIFY2(height.toDouble() > 3 + 6 && caret.y() + height.toDouble() <= position->y() + size->height(),
+             qPrintable(QStringLiteral("%1 below %2 in %3 from %4")
+                            .arg(height.toDouble())
+                            .arg(caret.y())
+                            .arg(size->height())
+                            .arg(position->y())));
 }
 
 void TestTextFieldOnDesktop::selectedText()

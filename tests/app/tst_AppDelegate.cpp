@@ -133,6 +133,16 @@ private:
                                                   {QStringLiteral("focusedElement"), QVariant::fromValue(element)}});
     }
     void caretAt(double x, double y) { caretAt(x, y, m_desktop->field); }
+    void caretOnLine(double x, double y, double lineHeight)
+    {
+        NotificationCenter::defaultCenter().post(
+            NotificationName::cursorLocationUpdated(),
+            {{QStringLiteral("cursorX"), x},
+             {QStringLiteral("cursorY"), y},
+             {QStringLiteral("cursorHeight"), lineHeight},
+             {QStringLiteral("focusChanged"), false},
+             {QStringLiteral("focusedElement"), QVariant::fromValue(m_desktop->field)}});
+    }
 
     void focusMovesTo(const AXUIElement& element)
     {
@@ -470,6 +480,18 @@ private Q_SLOTS:
         m_monitors->send(keyDown(KeyCodes::returnKey));
         caretAt(120, 340, button);
         QVERIFY(!reminderShown());
+    }
+
+    // With no room right of the caret, the reminder goes below the caret's line as the report gives it.
+    void reminderAtTheRightEdgeGoesBelowTheReportedLine()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        m_monitors->send(keyDown(KeyCodes::returnKey, QStringLiteral("\r")));
+        caretOnLine(screen.right() - 20, 340, 30);
+        QVERIFY(reminderShown());
+        const QRect shown = m_hub->shortcutReminderWindowController()->window()->geometry();
+        QCOMPARE(shown.top(), 370);
+        QCOMPARE(shown.right(), screen.right());
     }
 
     void typingShowsTheAutocompletePanelAtTheCaret()

@@ -66,8 +66,7 @@ private Q_SLOTS:
         NonActivatingFloatingPanel panel(QStringLiteral("autocomplete"), QRect(0, 0, 60, 25));
         auto* view = new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147));
         panel.setContentView(view);
-        QVERIFY(panel.width() >= AutocompleteView::kMinimumWidth);
-        QVERIFY(panel.height() >= AutocompleteView::kMinimumHeight);
+        QCOMPARE(panel.height(), view->fontMetrics().height());
         QCOMPARE(view->shownText(), QString());
         // Nothing drawn: without a compositor nothing of the opaque panel shows.
         QVERIFY(!panel.isTranslucent());
@@ -123,32 +122,114 @@ private Q_SLOTS:
         QVERIFY(!vm.autocompleteTask());
     }
 
-    void placementKeepsTheOverlayOnTheScreen_data()
+    void placementKeepsClearOfTheCaretsLine_data()
     {
         QTest::addColumn<QPoint>("caret");
-        QTest::addColumn<int>("wantedHeight");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<bool>("wraps");
         QTest::addColumn<QRect>("placed");
-        // A screen of 1000 by 800 below a bar 40 high, the overlay 600 wide and at least 100 high.
-        QTest::newRow("room below") << QPoint(100, 300) << 400 << QRect(100, 300, 600, 400);
-        QTest::newRow("exactly the room below") << QPoint(100, 440) << 400 << QRect(100, 440, 600, 400);
-        QTest::newRow("one pixel short below: above the caret") << QPoint(100, 441) << 400 << QRect(100, 41, 600, 400);
-        QTest::newRow("no room on either side, more above: cut above")
-            << QPoint(100, 700) << 900 << QRect(100, 40, 600, 660);
-        QTest::newRow("no room on either side, more below: cut below")
-            << QPoint(100, 300) << 900 << QRect(100, 300, 600, 540);
-        QTest::newRow("the same room both sides: cut below") << QPoint(100, 440) << 900 << QRect(100, 440, 600, 400);
-        QTest::newRow("near the right edge: moved left") << QPoint(900, 300) << 100 << QRect(400, 300, 600, 100);
-        QTest::newRow("left of the screen: moved right") << QPoint(-50, 300) << 100 << QRect(0, 300, 600, 100);
-        QTest::newRow("at the very bottom: above") << QPoint(100, 840) << 100 << QRect(100, 740, 600, 100);
+        // A screen of 1000 by 800 below a bar 40 high, lines 20 high. The content: characters 10 px wide,
+        // wrapped within the width given and at 600 at most, 20 px a line; or a strip that never wraps.
+        QTest::newRow("room right of the caret: at the caret, as wide as the text")
+            << QPoint(100, 300) << 30 << true << QRect(100, 300, 300, 20);
+        QTest::newRow("longer than 600: wrapped at 600") << QPoint(100, 300) << 150 << true << QRect(100, 300, 600, 60);
+        QTest::newRow("near the right edge: wrapped within the room")
+            << QPoint(700, 300) << 90 << true << QRect(700, 300, 300, 60);
+        QTest::newRow("exactly the least room to wrap in")
+            << QPoint(840, 300) << 30 << true << QRect(840, 300, 160, 40);
+        QTest::newRow("a short suggestion in a sliver: at the caret")
+            << QPoint(960, 300) << 3 << true << QRect(960, 300, 30, 20);
+        QTest::newRow("too narrow to wrap in: below the line, moved left")
+            << QPoint(900, 300) << 30 << true << QRect(700, 320, 300, 20);
+        QTest::newRow("bottom-right corner: above the line, moved left")
+            << QPoint(950, 820) << 30 << true << QRect(700, 800, 300, 20);
+        QTest::newRow("no room down at the caret nor below: above the line")
+            << QPoint(100, 800) << 150 << true << QRect(100, 740, 600, 60);
+        QTest::newRow("taller than any room, most at the caret: cut there")
+            << QPoint(100, 100) << 60000 << true << QRect(100, 100, 600, 740);
+        QTest::newRow("taller than any room, most above: cut above")
+            << QPoint(950, 700) << 60000 << true << QRect(400, 40, 600, 660);
+        QTest::newRow("left of the screen: from its left edge")
+            << QPoint(-50, 300) << 30 << true << QRect(0, 300, 300, 20);
+        QTest::newRow("a strip that does not wrap, too wide for the room: below the line")
+            << QPoint(900, 300) << 20 << false << QRect(800, 320, 200, 20);
+        QTest::newRow("a strip with room: at the caret") << QPoint(500, 300) << 20 << false << QRect(500, 300, 200, 20);
     }
 
-    void placementKeepsTheOverlayOnTheScreen()
+    void placementKeepsClearOfTheCaretsLine()
     {
         QFETCH(QPoint, caret);
-        QFETCH(int, wantedHeight);
+        QFETCH(int, characters);
+        QFETCH(bool, wraps);
         QFETCH(QRect, placed);
         const QRect screen(0, 40, 1000, 800);
-        QCOMPARE(OverlayPlacement::at(caret, QSize(600, wantedHeight), 100, screen), placed);
+        const int lineHeight = 20;
+        const auto sizeWithin = [&](int width) {
+            if (!wraps)
+                return QSize(characters * 10, lineHeight);
+            const int perLine = qMax(1, qMin(width, 600) / 10);
+            const int lines = (characters + perLine - 1) / perLine;
+            return QSize(qMin(characters, perLine) * 10, lines * lineHeight);
+        };
+        const QRect at = OverlayPlacement::at(caret, lineHeight, sizeWithin, lineHeight, screen);
+        QCOMPARE(at, placed);
+        QVERIFY(screen.contains(at));
+        QVERIFY(!at.intersects(QRect(screen.left(), caret.y(), caret.x() - screen.left(), lineHeight)));
+    }
+
+    void suggestionBeginsAtTheCaretAndKeepsClearOfItsLine_data()
+    {
+        QTest::addColumn<int>("fromRight");
+        QTest::addColumn<int>("fromBottom");
+        QTest::addColumn<int>("words");
+        QTest::newRow("room to the right") << 500 << 300 << 3;
+        QTest::newRow("at the right edge") << 20 << 300 << 3;
+        QTest::newRow("bottom-right corner") << 20 << 16 << 3;
+        QTest::newRow("narrow room, long suggestion") << 200 << 300 << 40;
+    }
+
+    // The suggestion placed at a caret of the screen: on the screen, clear of the caret's line left of the
+    // caret, beginning at the caret where it has room, and no wider than its text.
+    void suggestionBeginsAtTheCaretAndKeepsClearOfItsLine()
+    {
+        QFETCH(int, fromRight);
+        QFETCH(int, fromBottom);
+        QFETCH(int, words);
+        OpenAIStandIn server;
+        QVERIFY(server.start(QStringLiteral("gpt-4o-mini")));
+        AIVendorService service;
+        AutocompleteViewModel vm(&service);
+        NonActivatingFloatingPanel panel(QStringLiteral("autocomplete"), QRect(0, 0, 60, 25));
+        auto* view = new AutocompleteView(&vm, QStringLiteral("..."), QColor::fromRgb(147, 147, 147));
+        panel.setContentView(view);
+        const QString text = QStringLiteral("word ").repeated(words).trimmed();
+        server.enqueue(FixtureHttpServer::Reply::stream(
+            "text/event-stream", {OpenAIStreamChunks::content(text), OpenAIStreamChunks::done}, 5));
+        vm.requestCompletion(QStringLiteral("gpt-4o-mini"), {});
+        QTRY_COMPARE(vm.autocompleteResponse(), text);
+
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint caret(screen.right() + 1 - fromRight, screen.bottom() + 1 - fromBottom);
+        panel.placeAt(caret);
+        const QRect at = panel.geometry();
+        const QByteArray where = QStringLiteral("%1,%2 %3x%4 for the caret at %5,%6")
+                                     .arg(at.x())
+                                     .arg(at.y())
+                                     .arg(at.width())
+                                     .arg(at.height())
+                                     .arg(caret.x())
+                                     .arg(caret.y())
+                                     .toUtf8();
+        QVERIFY2(screen.contains(at), where.constData());
+        const int lineHeight = view->fontMetrics().height();
+        QVERIFY2(!at.intersects(QRect(screen.left(), caret.y(), caret.x() - screen.left(), lineHeight)),
+                 where.constData());
+        const int textWidth = view->fontMetrics().horizontalAdvance(text) + 2 * AutocompleteView::kHorizontalPadding;
+        QVERIFY2(at.width() <= qMin(textWidth, int(AutocompleteView::kMaximumWidth)) + 1, where.constData());
+        // Wrapped in the room right of the caret while that room is not a sliver.
+        if (fromRight >= qMin(textWidth, OverlayPlacement::leastWrapWidth))
+            QCOMPARE(at.topLeft(), caret);
+        QCOMPARE(view->drawnText(), text);
     }
 
     // Cut to the room on the screen, the suggestion says that more follows; given room, it shows it all.
@@ -188,7 +269,8 @@ private Q_SLOTS:
             "text/event-stream", {OpenAIStreamChunks::content(wide), OpenAIStreamChunks::done}, 5));
         vm.requestCompletion(QStringLiteral("gpt-4o-mini"), {});
         QTRY_COMPARE(vm.autocompleteResponse(), wide);
-        QVERIFY(panel.height() > AutocompleteView::kMinimumHeight);
+        QVERIFY(panel.height() > 3 * view->fontMetrics().height());
+        QVERIFY(panel.width() <= AutocompleteView::kMaximumWidth);
         QCOMPARE(view->drawnText(), wide);
     }
 

@@ -127,7 +127,11 @@ private Q_SLOTS:
         QVERIFY(!image.isNull());
         const int lineHeight = view->fontMetrics().lineSpacing();
         QVERIFY2(image.height() >= 10 * lineHeight, qPrintable(QString::number(image.height())));
-        QCOMPARE(image.width(), AutocompleteView::kMinimumWidth);
+        // As wide as its longest line.
+        const int longest =
+            view->fontMetrics().horizontalAdvance(lines.last()) + 2 * AutocompleteView::kHorizontalPadding;
+        QVERIFY2(qAbs(image.width() - longest) <= 2,
+                 qPrintable(QStringLiteral("%1 of %2").arg(image.width()).arg(longest)));
         // The tenth line is drawn, below where the least height would have cut it.
         const QRect ink = inkBox(image, view->textForegroundColor());
         QVERIFY2(ink.bottom() > 9 * lineHeight, qPrintable(QString::number(ink.bottom())));

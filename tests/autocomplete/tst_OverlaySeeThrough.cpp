@@ -10,6 +10,7 @@
 #include "autocomplete/views/NonActivatingFloatingPanel.h"
 #include "autocomplete/views/ShortcutReminderView.h"
 #include "autocomplete/views/ShortcutReminderWindowController.h"
+#include "platform/linux/x11/X11WindowProperties.h"
 #include "support/Deadline.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -47,6 +49,37 @@ protected:
         ++paints;
         QPainter(this).fillRect(event->rect(), backdropColor);
     }
+};
+
+const QColor typedColor = QColor::fromRgb(0, 0, 0);
+
+// An editor's window whose one line of typed text ends at the caret.
+class TypedLine : public QWidget
+{
+public:
+    TypedLine(const QRect& caretLine)
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+        , m_caretLine(caretLine)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), backdropColor);
+        QFont font = painter.font();
+        font.setPixelSize(m_caretLine.height() * 2 / 3);
+        painter.setFont(font);
+        painter.setPen(typedColor);
+        const QRect line = m_caretLine.translated(-pos());
+        painter.drawText(
+            line, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("The text typed so far ").repeated(20));
+    }
+
+private:
+    const QRect m_caretLine;
 };
 
 // What the X server shows in the area, read from the root window on Qt's own connection: behind every
@@ -165,7 +198,7 @@ private Q_SLOTS:
 
         // At the caret before the suggestion is there, as a typed key shows it.
         QVERIFY(showAt(panel, QPoint(120, 150)));
-        QCOMPARE(panel.geometry(), QRect(120, 150, AutocompleteView::kMinimumWidth, AutocompleteView::kMinimumHeight));
+        QCOMPARE(panel.pos(), QPoint(120, 150));
         verifyScreen(area, QRegion(), QStringLiteral("see-through-before-the-suggestion"));
 
         QVERIFY(overlay.suggest(*m_server, QStringLiteral("a suggestion at the caret")));
@@ -182,12 +215,13 @@ private Q_SLOTS:
             lines.append(QStringLiteral("Line %1 of a longer suggestion").arg(i));
         QVERIFY(overlay.suggest(*m_server, lines.join(u'\n')));
         QVERIFY(settled());
-        QVERIFY(panel.height() > AutocompleteView::kMinimumHeight);
+        const int lineHeight = overlay.view->fontMetrics().height();
+        QVERIFY(panel.height() >= 8 * lineHeight);
         verifyScreen(area, drawnOnScreen(panel), QStringLiteral("see-through-longer"));
 
         QVERIFY(overlay.suggest(*m_server, QStringLiteral("short")));
         QVERIFY(settled());
-        QCOMPARE(panel.height(), AutocompleteView::kMinimumHeight);
+        QVERIFY(panel.height() < 2 * lineHeight);
         verifyScreen(area, drawnOnScreen(panel), QStringLiteral("see-through-shorter"));
 
         overlay.vm.cancelAutoComplete();
@@ -201,6 +235,92 @@ private Q_SLOTS:
         QVERIFY(overlay.suggest(*m_server, QStringLiteral("the next suggestion")));
         QVERIFY(showAt(panel, QPoint(40, 560)));
         verifyScreen(area, drawnOnScreen(panel), QStringLiteral("see-through-shown-again"));
+    }
+
+    void suggestionKeepsClearOfTheTypedText_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("fromRight");
+        QTest::addColumn<bool>("onLastLine");
+        QTest::addColumn<QString>("suggestion");
+        const QString sentence = QStringLiteral("and then the rest of the sentence the provider thought of");
+        QTest::newRow("right edge") << QStringLiteral("right-edge") << 30 << false << sentence;
+        QTest::newRow("bottom-right corner") << QStringLiteral("bottom-right") << 30 << true << sentence;
+        QTest::newRow("narrow room right of the caret") << QStringLiteral("narrow-room") << 250 << false
+                                                        << QString(sentence + QLatin1Char(' ')).repeated(3).trimmed();
+    }
+
+    // An editor's line typed up to a caret near the right edge of the screen; the suggestion shown there
+    // as the hub shows it. The X server's window and the root window's pixels: the overlay is wholly on
+    // the screen, nowhere on the caret's line left of the caret, every typed pixel still on screen, and the
+    // suggestion drawn.
+    void suggestionKeepsClearOfTheTypedText()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, fromRight);
+        QFETCH(bool, onLastLine);
+        QFETCH(QString, suggestion);
+        m_backdrop->hide();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const int lineHeight = 24;
+        const QPoint caret(screen.right() + 1 - fromRight,
+                           onLastLine ? screen.bottom() + 1 - lineHeight : screen.top() + screen.height() / 2);
+        const QRect typed(screen.left(), caret.y(), caret.x() - screen.left(), lineHeight);
+        TypedLine editor(typed);
+        const QRect around(screen.right() + 1 - 900, caret.y() - 200, 900, 200 + lineHeight + 200);
+        editor.setGeometry(around.intersected(screen));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor, Deadline::desktopStepMs));
+        QVERIFY(settled());
+        const QRect shot = around.intersected(screen);
+        const QImage before = screenArea(shot);
+        QVERIFY(!before.isNull());
+        const QRect typedInShot = typed.intersected(shot).translated(-shot.topLeft());
+        QVERIFY2(PixelChecks::countNear(before, typedInShot, typedColor) > 100, "the typed text is on the screen");
+
+        AutocompleteOverlay overlay;
+        QVERIFY(overlay.suggest(*m_server, suggestion));
+        overlay.controller.showPanel(false, AutocompleteWindowController::identifier(), caret, lineHeight);
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay.panel, Deadline::desktopStepMs));
+        QVERIFY(settled());
+        const QImage after = PixelChecks::saved(screenArea(shot), QStringLiteral("clear-of-typed-text-") + where);
+        QVERIFY(!after.isNull());
+
+        const std::optional<QRect> shown =
+            X11WindowProperties::ofGuiConnection()->frame(quint32(overlay.panel.winId()));
+        QVERIFY(shown);
+        const QByteArray geometry = QStringLiteral("%1,%2 %3x%4 for the caret at %5,%6 on %7,%8 %9x%10")
+                                        .arg(shown->x())
+                                        .arg(shown->y())
+                                        .arg(shown->width())
+                                        .arg(shown->height())
+                                        .arg(caret.x())
+                                        .arg(caret.y())
+                                        .arg(screen.x())
+                                        .arg(screen.y())
+                                        .arg(screen.width())
+                                        .arg(screen.height())
+                                        .toUtf8();
+        QVERIFY2(screen.contains(*shown), geometry.constData());
+        QVERIFY2(!shown->intersects(typed), geometry.constData());
+        // On the caret's line right of the caret, or just below or above that line.
+        const bool atCaret = shown->top() == caret.y() && shown->left() >= caret.x();
+        const bool nextToLine = shown->top() == typed.bottom() + 1 || shown->bottom() + 1 == typed.top();
+        QVERIFY2(atCaret || nextToLine, geometry.constData());
+        // As wide as the text, which wraps at 600.
+        const int textWidth = overlay.view->fontMetrics().horizontalAdvance(suggestion) + 2 * 3;
+        QVERIFY2(shown->width() <= qMin(textWidth, AutocompleteView::kMaximumWidth) + 1, geometry.constData());
+        QCOMPARE(overlay.view->drawnText(), suggestion);
+
+        int changed = 0;
+        for (int y = typedInShot.top(); y <= typedInShot.bottom(); ++y) {
+            for (int x = typedInShot.left(); x <= typedInShot.right(); ++x)
+                changed += before.pixel(x, y) == after.pixel(x, y) ? 0 : 1;
+        }
+        QVERIFY2(changed == 0, qPrintable(QStringLiteral("%1 pixels of the typed line changed").arg(changed)));
+        const QRect shownInShot = shown->intersected(shot).translated(-shot.topLeft());
+        QVERIFY2(PixelChecks::countNear(after, shownInShot, overlay.view->textForegroundColor(), 30) > 50,
+                 "the suggestion is drawn");
     }
 
     void reminderShowsOnlyItsLine()

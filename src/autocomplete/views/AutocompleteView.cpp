@@ -45,7 +45,8 @@ AutocompleteView::AutocompleteView(AutocompleteViewModel* vm,
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFont(TextStyles::font(TextStyle::body));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // One line high at least: a suggestion cut short still shows its first line.
+    setMinimumSize(2 * kHorizontalPadding, fontMetrics().height());
     new SuggestionTabGrab(this, m_controller);
     connect(m_controller, &AutocompleteController::shownTextChanged, this, [this] {
         // Screen readers (and the desktop's accessibility tools) read the suggestion shown.
@@ -112,11 +113,19 @@ QRect AutocompleteView::textRect() const
 
 QSize AutocompleteView::sizeHint() const
 {
-    // The whole text wrapped at the least width: as tall as it needs, never below the least height.
-    const QRect area(0, 0, kMinimumWidth - 2 * kHorizontalPadding, QWIDGETSIZE_MAX);
+    return sizeWithin(kMaximumWidth);
+}
+
+QSize AutocompleteView::sizeWithin(int width) const
+{
+    const int textWidth = qMax(0, qMin(width, kMaximumWidth) - 2 * kHorizontalPadding);
     const QString text = shownText();
-    const int textHeight = text.isEmpty() ? 0 : fontMetrics().boundingRect(area, textFlags, text).height();
-    return QSize(kMinimumWidth, qMax(kMinimumHeight, textHeight));
+    const QSize least = minimumSize();
+    if (text.isEmpty())
+        return least;
+    // The width of its longest line: drawn in exactly that width, the text breaks where it did here.
+    const QRect used = fontMetrics().boundingRect(QRect(0, 0, textWidth, QWIDGETSIZE_MAX), textFlags, text);
+    return QSize(used.width() + 2 * kHorizontalPadding, used.height()).expandedTo(least);
 }
 
 QRegion AutocompleteView::drawnRegion() const

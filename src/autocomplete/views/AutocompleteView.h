@@ -8,18 +8,18 @@
 class AutocompleteController;
 class AutocompleteViewModel;
 
-// The suggestion as grey text at the top left of a see-through area of at least 600 by 100 that asks to
-// grow down with a longer text (given less, it ends the lines it has room for with an ellipsis): the
-// default text while a request loads, the response otherwise. While it exists it hands the three
-// autocomplete notifications to its view model.
+// The suggestion as grey text in a see-through area as wide and as tall as the text, which wraps at 600
+// (or at the width it is given; given too little height, it ends the lines it has room for with an
+// ellipsis): the default text while a request loads, the response otherwise. While it exists it hands the
+// three autocomplete notifications to its view model.
 class AutocompleteView : public OverlayContentView
 {
     Q_OBJECT
 
 public:
     static constexpr int kHorizontalPadding = 3;
-    static constexpr int kMinimumWidth = 600;
-    static constexpr int kMinimumHeight = 100;
+    // Wider suggestions wrap.
+    static constexpr int kMaximumWidth = 600;
 
     // The view model must outlive the view.
     AutocompleteView(AutocompleteViewModel* vm,
@@ -38,6 +38,7 @@ public:
 
     QRegion drawnRegion() const override;
     QSize sizeHint() const override;
+    QSize sizeWithin(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -66,9 +66,10 @@ void NonActivatingFloatingPanel::contentChanged()
     updateShownRegion();
 }
 
-void NonActivatingFloatingPanel::placeAt(const QPoint& caret)
+void NonActivatingFloatingPanel::placeAt(const QPoint& caret, std::optional<int> lineHeight)
 {
     m_caret = caret;
+    m_lineHeight = lineHeight;
     contentChanged();
 }
 
@@ -77,14 +78,18 @@ void NonActivatingFloatingPanel::fitToContent()
     if (!m_contentView)
         return;
     const QSize least = m_contentView->minimumSize().expandedTo(m_contentView->minimumSizeHint());
-    const QSize wanted = m_contentView->sizeHint().expandedTo(least);
-    QRect placed(pos(), wanted);
+    const OverlayPlacement::SizeWithin sizeWithin = [view = m_contentView, least](int width) {
+        return view->sizeWithin(width).expandedTo(least);
+    };
+    QRect placed(pos(), sizeWithin(QWIDGETSIZE_MAX));
     if (m_caret) {
         const QScreen* screen = QGuiApplication::screenAt(*m_caret);
         if (!screen)
             screen = QGuiApplication::primaryScreen();
+        const int lineHeight = m_lineHeight.value_or(m_contentView->fontMetrics().height());
         if (screen)
-            placed = OverlayPlacement::at(*m_caret, wanted, least.height(), screen->availableGeometry());
+            placed =
+                OverlayPlacement::at(*m_caret, lineHeight, sizeWithin, least.height(), screen->availableGeometry());
     }
     if (geometry() == placed)
         return;

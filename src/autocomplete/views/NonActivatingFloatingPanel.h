@@ -35,8 +35,9 @@ public:
     QRegion shownRegion() const { return m_shownRegion; }
 
     // At the caret (top-left screen coordinates) and wholly on its screen, there and as the view's size
-    // changes later: placed as OverlayPlacement says.
-    void placeAt(const QPoint& caret);
+    // changes later: placed as OverlayPlacement says. lineHeight: from the caret down to the bottom of its
+    // line; without it, the line is taken as high as one of the view's own.
+    void placeAt(const QPoint& caret, std::optional<int> lineHeight = std::nullopt);
 
     void orderFront();
     void orderOut();
@@ -49,4 +50,5 @@ private:
     OverlayContentView* m_contentView = nullptr;
     QRegion m_shownRegion;
     std::optional<QPoint> m_caret;
+    std::optional<int> m_lineHeight;
 };

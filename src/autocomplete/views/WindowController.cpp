@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
+#include <QtMath>
 
 WindowController::WindowController(std::unique_ptr<NonActivatingFloatingPanel> window, QObject* parent)
     : QObject(parent)
@@ -14,12 +15,18 @@ WindowController::WindowController(std::unique_ptr<NonActivatingFloatingPanel> w
 
 WindowController::~WindowController() = default;
 
-void WindowController::showPanel(bool activate, const QString& identifier, const QPointF& location)
+void WindowController::showPanel(bool activate,
+                                 const QString& identifier,
+                                 const QPointF& location,
+                                 std::optional<double> lineHeight)
 {
-    // Where the whole window stays on the screen, which at the bottom of the screen is above the caret.
+    // Where the whole window stays on the screen, which near the right edge or the bottom is not the caret.
     QPointF position = location;
     if (m_window) {
-        m_window->placeAt(location.toPoint());
+        std::optional<int> line;
+        if (lineHeight && *lineHeight > 0)
+            line = qCeil(*lineHeight);
+        m_window->placeAt(location.toPoint(), line);
         position = m_window->pos();
         m_window->orderFront();
         if (activate && m_window->canBecomeKeyWindow())
