@@ -1,5 +1,6 @@
 #include "platform/linux/x11/QtPasteboard.h"
 
+#include "platform/Log.h"
 #include "platform/linux/x11/X11SelectionOwner.h"
 #include "platform/linux/x11/X11SelectionReader.h"
 #include "platform/linux/x11/X11WindowProperties.h"
@@ -23,8 +24,12 @@ constexpr int afterRequestMarginMs = 50;
 // paste came more than 50 ms apart), and at the latest after the bound (an application that keeps asking).
 constexpr auto restoreAfterQuiet = std::chrono::milliseconds(1000);
 constexpr auto restoreBound = std::chrono::milliseconds(10000);
-// How long the owner of the clipboard may take to hand over everything it holds.
-constexpr int contentsTimeoutMs = 3000;
+// How long the owner of the clipboard may stay silent while it hands over what it holds, and how long it
+// may take for all of it (hundreds of megabytes on a busy machine).
+constexpr int contentsQuietMs = 3000;
+constexpr int contentsTimeoutMs = 10000;
+// How long a clipboard manager may take at quit to take over what we hold: the quit stays well within 2 s.
+constexpr int handOverTimeoutMs = 1000;
 
 const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
 const QByteArray secret = QByteArrayLiteral("secret");
@@ -80,6 +85,10 @@ QtPasteboard::QtPasteboard(QObject* parent)
 // The owner's thread ends before the contents it may drop go.
 QtPasteboard::~QtPasteboard()
 {
+    // Quitting: the clipboard we hold (the user's, put back after a paste) would go with us. A clipboard
+    // manager keeps it; without one the clipboard is empty from here.
+    if (m_owner && m_held == Held::byOwner)
+        m_owner->handOver(m_clipboardAtom, handOverTimeoutMs);
     m_owner.reset();
 }
 
@@ -165,10 +174,16 @@ PasteboardContents QtPasteboard::contents()
     if (!m_clipboardAtom)
         return {};
     std::call_once(m_readerMade, [this] { m_reader = std::make_unique<X11SelectionReader>(); });
+    const X11SelectionReader::Formats formats =
+        m_reader->readFormats(m_clipboardAtom, maxContentsBytes, contentsQuietMs, contentsTimeoutMs);
     PasteboardContents contents;
-    for (const X11SelectionReader::Format& format :
-         m_reader->readFormats(m_clipboardAtom, maxContentsBytes, contentsTimeoutMs)) {
+    for (const X11SelectionReader::Format& format : formats.kept)
         contents.append({QString::fromLatin1(format.target), QString::fromLatin1(format.type), format.data});
+    if (!formats.left.isEmpty()) {
+        Log::line(lcPlatform(),
+                  QStringLiteral("🔴 Clipboard: not kept to put back after the paste (beyond %1 MB, or too slow): %2")
+                      .arg(maxContentsBytes / (1024 * 1024))
+                      .arg(QString::fromLatin1(formats.left.join(", "))));
     }
     return contents;
 }
