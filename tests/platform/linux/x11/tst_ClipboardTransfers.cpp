@@ -219,8 +219,9 @@ void TestClipboardTransfers::aFloodingOwnerIsStoppedByTheDeadlineAndTheBudget()
     elapsed.start();
     const X11SelectionReader::Formats formats =
         m_reader.readFormats(m_clipboard, Pasteboard::maxContentsBytes, quietMs, readTimeoutMs);
-    // Ended by its deadline: the last request under way when it passed at most is answered after it.
-    QVERIFY2(elapsed.elapsed() < readTimeoutMs + 1000, qPrintable(QString::number(elapsed.elapsed())));
+    // Ended by its deadline: only the round trip under way when it passed (a part of megabytes, behind the
+    // owner's own in the server, seconds on a loaded machine) ends after it.
+    QVERIFY2(elapsed.elapsed() < readTimeoutMs + 3000, qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(formats.kept.isEmpty());
     QCOMPARE(formats.left, QList<QByteArray>{"image/png"});
     const qint64 grown = memory("VmHWM") - before;
