@@ -256,8 +256,11 @@ void TestClipboardTransfers::aRequestNamingOurOwnWindowLeavesTheOwnerWorking()
             QVERIFY(event);
             const bool part = event->atom == property && event->state == XCB_PROPERTY_NEW_VALUE;
             std::free(event);
-            if (part)
-                ended = hostile.property(ownerWindow, property, true).second == 0;
+            // The empty part ends it; a part already taken with the one before is no part.
+            if (part) {
+                const auto [type, length] = hostile.property(ownerWindow, property, true);
+                ended = type != 0 && length == 0;
+            }
         }
     }
 
