@@ -29,8 +29,9 @@ using PasteboardContents = QList<PasteboardItem>;
 class Pasteboard
 {
 public:
-    // Largest data kept by contents(), all formats together.
-    static constexpr qsizetype maxContentsBytes = 16 * 1024 * 1024;
+    // Largest data kept by contents(), all formats together: a long document or a screenshot in several
+    // formats fits. Held only until it is put back.
+    static constexpr qsizetype maxContentsBytes = 256 * 1024 * 1024;
 
     virtual ~Pasteboard() = default;
 
@@ -59,11 +60,11 @@ public:
     // longer), within a bound of seconds; at once when no such string waits. Never on the GUI thread.
     virtual void waitUntilTransientStringTaken() = 0;
 
-    // Everything the pasteboard holds that can be put back: the text formats first, then the others, while
-    // their data together stays within maxContentsBytes. Empty when it holds nothing, or its owner does not
-    // answer within a bound of seconds. While earlier contents wait to be put back after a paste, those,
-    // until another application puts something on the pasteboard.
-    // Never on the GUI thread: the owner is another application, which may be slow or hung.
+    // Everything the pasteboard holds that can be put back: the text formats first, then the others, each
+    // kept when it fits within what those before it left of maxContentsBytes (what is left out is logged). Empty when
+    // it holds nothing, or its owner does not answer within a bound of seconds. While earlier contents wait to be put
+    // back after a paste, those, until another application puts something on the pasteboard. Never on the GUI thread:
+    // the owner is another application, which may be slow or hung.
     virtual PasteboardContents contents() = 0;
 
     // Puts the contents back as they were read; empties the pasteboard when they are empty.

@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace {
@@ -17,29 +19,62 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return value;
 }
 
+void sendToSelf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    xcb_send_event(c, 0, window, 0, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
 } // namespace
 
 struct IncrementalClipboardOwner::Client
 {
+    struct Served
+    {
+        xcb_atom_t target = 0;
+        QByteArray data;
+        std::optional<quint32> announced;
+    };
+    // One transfer under way, to a requestor's property.
+    struct Transfer
+    {
+        qsizetype format = 0;
+        qsizetype sent = 0;
+        // Asked for the next part while stalled.
+        bool waiting = false;
+    };
+
     xcb_connection_t* connection = nullptr;
     xcb_window_t window = 0;
     xcb_atom_t clipboard = 0;
     xcb_atom_t targets = 0;
     xcb_atom_t incr = 0;
     xcb_atom_t stop = 0;
-    xcb_atom_t target = 0;
-    QByteArray data;
+    xcb_atom_t resume = 0;
+    QList<Served> formats;
     int partBytes = 0;
-    // Bytes sent so far to each requestor's property.
-    QHash<QPair<xcb_window_t, xcb_atom_t>, qsizetype> sent;
+    xcb_atom_t stallTarget = 0;
+    bool stalled = false;
+    bool flood = false;
+    QHash<QPair<xcb_window_t, xcb_atom_t>, Transfer> transfers;
     std::thread thread;
 
     void serve();
     void answer(const xcb_selection_request_event_t* request);
-    void nextPart(const xcb_property_notify_event_t* notify);
+    void nextPart(xcb_window_t requestor, xcb_atom_t property);
+    void resumeAll();
 };
 
 IncrementalClipboardOwner::IncrementalClipboardOwner(const QByteArray& target, const QByteArray& data, int partBytes)
+    : IncrementalClipboardOwner(QList<Format>{{target, data}}, partBytes)
+{ }
+
+IncrementalClipboardOwner::IncrementalClipboardOwner(const QList<Format>& formats, int partBytes)
     : m_client(std::make_unique<Client>())
 {
     Client& client = *m_client;
@@ -52,34 +87,52 @@ IncrementalClipboardOwner::IncrementalClipboardOwner(const QByteArray& target, c
     client.targets = atom(c, "TARGETS");
     client.incr = atom(c, "INCR");
     client.stop = atom(c, "_TAV_TEST_OWNER_STOP");
-    client.target = atom(c, target.constData());
-    client.data = data;
+    client.resume = atom(c, "_TAV_TEST_OWNER_RESUME");
+    for (const Format& format : formats)
+        client.formats.append({atom(c, format.target.constData()), format.data, format.announced});
     client.partBytes = partBytes;
-    client.thread = std::thread([&client] { client.serve(); });
 }
 
 IncrementalClipboardOwner::~IncrementalClipboardOwner()
 {
-    xcb_client_message_event_t stop{};
-    stop.response_type = XCB_CLIENT_MESSAGE;
-    stop.format = 32;
-    stop.window = m_client->window;
-    stop.type = m_client->stop;
-    xcb_send_event(m_client->connection, 0, m_client->window, 0, reinterpret_cast<const char*>(&stop));
-    xcb_flush(m_client->connection);
-    m_client->thread.join();
+    if (m_client->thread.joinable()) {
+        sendToSelf(m_client->connection, m_client->window, m_client->stop);
+        m_client->thread.join();
+    }
     xcb_disconnect(m_client->connection);
+}
+
+void IncrementalClipboardOwner::stallMidway(const QByteArray& target)
+{
+    m_client->stallTarget = atom(m_client->connection, target.constData());
+}
+
+void IncrementalClipboardOwner::resume()
+{
+    sendToSelf(m_client->connection, m_client->window, m_client->resume);
+}
+
+void IncrementalClipboardOwner::floodEndlessly()
+{
+    m_client->flood = true;
 }
 
 bool IncrementalClipboardOwner::own()
 {
     xcb_connection_t* c = m_client->connection;
+    if (!m_client->thread.joinable())
+        m_client->thread = std::thread([client = m_client.get()] { client->serve(); });
     xcb_set_selection_owner(c, m_client->window, m_client->clipboard, XCB_CURRENT_TIME);
     xcb_get_selection_owner_reply_t* reply =
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_client->clipboard), nullptr);
     const bool owned = reply && reply->owner == m_client->window;
     std::free(reply);
     return owned;
+}
+
+quint32 IncrementalClipboardOwner::window() const
+{
+    return m_client->window;
 }
 
 void IncrementalClipboardOwner::Client::serve()
@@ -90,13 +143,20 @@ void IncrementalClipboardOwner::Client::serve()
         case XCB_SELECTION_REQUEST:
             answer(reinterpret_cast<const xcb_selection_request_event_t*>(event));
             break;
-        case XCB_PROPERTY_NOTIFY:
-            nextPart(reinterpret_cast<const xcb_property_notify_event_t*>(event));
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notify->state == XCB_PROPERTY_DELETE)
+                nextPart(notify->window, notify->atom);
             break;
-        case XCB_CLIENT_MESSAGE:
-            if (reinterpret_cast<const xcb_client_message_event_t*>(event)->type == stop)
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const xcb_atom_t type = reinterpret_cast<const xcb_client_message_event_t*>(event)->type;
+            if (type == stop)
                 return;
+            if (type == resume)
+                resumeAll();
             break;
+        }
         default:
             break;
         }
@@ -112,17 +172,27 @@ void IncrementalClipboardOwner::Client::answer(const xcb_selection_request_event
     notify.selection = request->selection;
     notify.target = request->target;
     notify.property = request->property;
+    const auto format = std::find_if(
+        formats.cbegin(), formats.cend(), [request](const Served& served) { return served.target == request->target; });
     if (request->target == targets) {
-        const xcb_atom_t offered[] = {targets, target};
-        xcb_change_property(
-            connection, XCB_PROP_MODE_REPLACE, request->requestor, request->property, XCB_ATOM_ATOM, 32, 2, offered);
-    } else if (request->target == target) {
+        QList<xcb_atom_t> offered{targets};
+        for (const Served& served : std::as_const(formats))
+            offered.append(served.target);
+        xcb_change_property(connection,
+                            XCB_PROP_MODE_REPLACE,
+                            request->requestor,
+                            request->property,
+                            XCB_ATOM_ATOM,
+                            32,
+                            quint32(offered.size()),
+                            offered.constData());
+    } else if (format != formats.cend()) {
         const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(connection, request->requestor, XCB_CW_EVENT_MASK, &mask);
-        const quint32 size = quint32(data.size());
+        const quint32 size = format->announced.value_or(quint32(format->data.size()));
         xcb_change_property(
             connection, XCB_PROP_MODE_REPLACE, request->requestor, request->property, incr, 32, 1, &size);
-        sent.insert({request->requestor, request->property}, 0);
+        transfers.insert({request->requestor, request->property}, {format - formats.cbegin(), 0, false});
     } else {
         notify.property = XCB_NONE;
     }
@@ -130,22 +200,45 @@ void IncrementalClipboardOwner::Client::answer(const xcb_selection_request_event
     xcb_flush(connection);
 }
 
-void IncrementalClipboardOwner::Client::nextPart(const xcb_property_notify_event_t* notify)
+void IncrementalClipboardOwner::Client::nextPart(xcb_window_t requestor, xcb_atom_t property)
 {
-    const auto transfer = sent.find({notify->window, notify->atom});
-    if (notify->state != XCB_PROPERTY_DELETE || transfer == sent.end())
+    const auto transfer = transfers.find({requestor, property});
+    if (transfer == transfers.end())
         return;
-    const qsizetype part = std::min<qsizetype>(partBytes, data.size() - *transfer);
+    const Served& format = formats.at(transfer->format);
+    if (format.target == stallTarget && transfer->sent >= format.data.size() / 2 && !stalled) {
+        stalled = true;
+        stallTarget = 0;
+    }
+    if (stalled) {
+        transfer->waiting = true;
+        return;
+    }
+    if (flood && transfer->sent == format.data.size())
+        transfer->sent = 0;
+    const qsizetype part = std::min<qsizetype>(partBytes, format.data.size() - transfer->sent);
     xcb_change_property(connection,
                         XCB_PROP_MODE_APPEND,
-                        notify->window,
-                        notify->atom,
-                        target,
+                        requestor,
+                        property,
+                        format.target,
                         8,
                         quint32(part),
-                        data.constData() + *transfer);
-    *transfer += part;
+                        format.data.constData() + transfer->sent);
+    transfer->sent += part;
     if (part == 0)
-        sent.erase(transfer);
+        transfers.erase(transfer);
     xcb_flush(connection);
+}
+
+void IncrementalClipboardOwner::Client::resumeAll()
+{
+    stalled = false;
+    QList<QPair<xcb_window_t, xcb_atom_t>> waiting;
+    for (auto transfer = transfers.begin(); transfer != transfers.end(); ++transfer) {
+        if (std::exchange(transfer->waiting, false))
+            waiting.append(transfer.key());
+    }
+    for (const auto& [requestor, property] : std::as_const(waiting))
+        nextPart(requestor, property);
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/x11/QtPasteboard.h"
 
+#include "platform/Log.h"
 #include "platform/linux/x11/X11SelectionOwner.h"
 #include "platform/linux/x11/X11SelectionReader.h"
 #include "platform/linux/x11/X11WindowProperties.h"
@@ -23,11 +24,15 @@ constexpr int afterRequestMarginMs = 50;
 // paste came more than 50 ms apart), and at the latest after the bound (an application that keeps asking).
 constexpr auto restoreAfterQuiet = std::chrono::milliseconds(1000);
 constexpr auto restoreBound = std::chrono::milliseconds(10000);
-// How long the owner of the clipboard may take to hand over everything it holds, or its text; and a new
-// owner only its text, when we check whether it mirrors the text we pasted.
-constexpr int contentsTimeoutMs = 3000;
+// How long the owner of the clipboard may stay silent while it hands over what it holds, and how long it
+// may take for all of it (hundreds of megabytes on a busy machine); how long for its text; and how long a
+// new owner may take for its text when we check whether it mirrors the text we pasted.
+constexpr int contentsQuietMs = 3000;
+constexpr int contentsTimeoutMs = 10000;
 constexpr int textTimeoutMs = 3000;
 constexpr int mirrorTextTimeoutMs = 1000;
+// How long a clipboard manager may take at quit to take over what we hold: the quit stays well within 2 s.
+constexpr int handOverTimeoutMs = 1000;
 
 const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
 const QByteArray secret = QByteArrayLiteral("secret");
@@ -85,6 +90,10 @@ QtPasteboard::~QtPasteboard()
 {
     if (m_copyCheck.joinable())
         m_copyCheck.join();
+    // Quitting: the clipboard we hold (the user's, put back after a paste) would go with us. A clipboard
+    // manager keeps it; without one the clipboard is empty from here.
+    if (m_owner && m_held == Held::byOwner)
+        m_owner->handOver(m_clipboardAtom, handOverTimeoutMs);
     m_owner.reset();
 }
 
@@ -236,10 +245,16 @@ PasteboardContents QtPasteboard::contents()
         return *pending;
     if (!m_clipboardAtom)
         return {};
+    const X11SelectionReader::Formats formats =
+        reader().readFormats(m_clipboardAtom, maxContentsBytes, contentsQuietMs, contentsTimeoutMs);
     PasteboardContents contents;
-    for (const X11SelectionReader::Format& format :
-         reader().readFormats(m_clipboardAtom, maxContentsBytes, contentsTimeoutMs)) {
+    for (const X11SelectionReader::Format& format : formats.kept)
         contents.append({QString::fromLatin1(format.target), QString::fromLatin1(format.type), format.data});
+    if (!formats.left.isEmpty()) {
+        Log::line(lcPlatform(),
+                  QStringLiteral("🔴 Clipboard: not kept to put back after the paste (beyond %1 MB, or too slow): %2")
+                      .arg(maxContentsBytes / (1024 * 1024))
+                      .arg(QString::fromLatin1(formats.left.join(", "))));
     }
     // A clipboard manager's copy of the text we pasted: the clipboard is still what goes back in its place.
     const std::lock_guard<std::mutex> lock(m_pendingMutex);

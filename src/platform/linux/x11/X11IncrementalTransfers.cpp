@@ -7,8 +7,6 @@
 
 namespace {
 
-// A requestor that has not asked for the next part for this long has given up (its window still there).
-constexpr auto staleAfter = std::chrono::seconds(30);
 // Transfers under way at once; beyond, the oldest is given up.
 constexpr qsizetype mostTransfers = 16;
 
@@ -26,7 +24,6 @@ bool X11IncrementalTransfers::begin(quint32 selection,
                                     quint32 type,
                                     const QByteArray& data)
 {
-    dropStale();
     // Asked again on the same property: the earlier transfer is over for the requestor.
     const auto same = std::find_if(m_transfers.cbegin(), m_transfers.cend(), [&](const Transfer& transfer) {
         return transfer.requestor == requestor && transfer.property == property;
@@ -100,7 +97,16 @@ void X11IncrementalTransfers::dropStale()
 {
     const auto now = std::chrono::steady_clock::now();
     for (qsizetype i = m_transfers.size() - 1; i >= 0; --i) {
-        if (now - m_transfers.at(i).lastPart > staleAfter)
+        if (now - m_transfers.at(i).lastPart >= staleAfter)
             forget(i);
     }
+}
+
+std::optional<std::chrono::steady_clock::time_point> X11IncrementalTransfers::nextStale() const
+{
+    const auto oldest = std::min_element(
+        m_transfers.cbegin(), m_transfers.cend(), [](const auto& a, const auto& b) { return a.lastPart < b.lastPart; });
+    if (oldest == m_transfers.cend())
+        return std::nullopt;
+    return oldest->lastPart + staleAfter;
 }

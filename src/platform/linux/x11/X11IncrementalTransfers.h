@@ -28,6 +28,13 @@ public:
     // asked the next part of, none for an event of no transfer.
     std::optional<quint32> handle(const xcb_generic_event_t* event);
 
+    // Requestors that stopped asking (a client hung with its window still there) hold no data for ever: the
+    // transfers of those silent for staleAfter are dropped.
+    static constexpr std::chrono::seconds staleAfter{30};
+    void dropStale();
+    // When the next transfer under way turns stale, if it is not moved on before; none while none is.
+    std::optional<std::chrono::steady_clock::time_point> nextStale() const;
+
 private:
     struct Transfer
     {
@@ -41,8 +48,6 @@ private:
     };
 
     void forget(qsizetype index);
-    // Requestors that stopped asking (a client hung with its window still there) hold no data for ever.
-    void dropStale();
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_incrAtom = 0;

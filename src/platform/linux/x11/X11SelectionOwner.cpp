@@ -5,6 +5,7 @@
 #include "platform/linux/x11/XcbClient.h"
 #include "platform/linux/x11/XcbHiddenWindow.h"
 
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <algorithm>
 #include <utility>
@@ -26,7 +27,23 @@ X11SelectionOwner::X11SelectionOwner()
     m_stopAtom = Xcb::atom(c, "_TAV_SELECTION_OWNER_STOP");
     m_incrAtom = Xcb::atom(c, "INCR");
     m_timeAtom = Xcb::atom(c, "_TAV_SELECTION_OWNER_TIME");
-    if (!m_utf8Atom || !m_textAtom || !m_targetsAtom || !m_stopAtom || !m_incrAtom || !m_timeAtom)
+    m_multipleAtom = Xcb::atom(c, "MULTIPLE");
+    m_managerAtom = Xcb::atom(c, "CLIPBOARD_MANAGER");
+    m_saveTargetsAtom = Xcb::atom(c, "SAVE_TARGETS");
+    m_handOverAtom = Xcb::atom(c, "_TAV_SELECTION_OWNER_SAVE");
+    m_dropStaleAtom = Xcb::atom(c, "_TAV_SELECTION_OWNER_DROP_STALE");
+    const QList<quint32> atoms{m_utf8Atom,
+                               m_textAtom,
+                               m_targetsAtom,
+                               m_stopAtom,
+                               m_incrAtom,
+                               m_timeAtom,
+                               m_multipleAtom,
+                               m_managerAtom,
+                               m_saveTargetsAtom,
+                               m_handOverAtom,
+                               m_dropStaleAtom};
+    if (atoms.contains(XCB_ATOM_NONE))
         return;
     // Larger data goes in parts of at most a core-protocol request, as X toolkits hand it over: the most
     // any client sends at once without BIG-REQUESTS, and never more than our own connection may.
@@ -34,22 +51,55 @@ X11SelectionOwner::X11SelectionOwner()
     m_largestPart = requestUnits * 4 - 1024;
     m_transfers = std::make_unique<X11IncrementalTransfers>(c, m_incrAtom, m_largestPart);
     m_connection = std::move(connection);
+    QRandomGenerator::system()->fillRange(m_secret.data(), m_secret.size());
     m_thread = std::thread([this] { serve(); });
+    m_staleTimer = std::thread([this] { dropStaleInTime(); });
 }
 
 X11SelectionOwner::~X11SelectionOwner()
 {
     if (!m_thread.joinable())
         return;
-    // Sent to our own window: the serving thread wakes, sees it and ends.
-    xcb_client_message_event_t stop{};
-    stop.response_type = XCB_CLIENT_MESSAGE;
-    stop.format = 32;
-    stop.window = m_window;
-    stop.type = m_stopAtom;
-    xcb_send_event(m_connection.get(), 0, m_window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&stop));
-    xcb_flush(m_connection.get());
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_dropStaleChanged.notify_all();
+    m_staleTimer.join();
+    // The serving thread wakes, sees it and ends.
+    sendToSelf(m_stopAtom);
     m_thread.join();
+}
+
+void X11SelectionOwner::sendToSelf(quint32 type)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = m_window;
+    message.type = type;
+    message.data.data32[0] = m_secret[0];
+    message.data.data32[1] = m_secret[1];
+    xcb_send_event(m_connection.get(), 0, m_window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection.get());
+}
+
+void X11SelectionOwner::dropStaleInTime()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stopping) {
+        if (!m_dropStaleAt) {
+            m_dropStaleChanged.wait(lock);
+        } else if (std::chrono::steady_clock::now() < *m_dropStaleAt) {
+            m_dropStaleChanged.wait_until(lock, *m_dropStaleAt);
+        } else {
+            // The serving thread drops them (the transfers are its own) and says when to wake next.
+            m_dropStaleAt.reset();
+            lock.unlock();
+            sendToSelf(m_dropStaleAtom);
+            lock.lock();
+        }
+    }
 }
 
 bool X11SelectionOwner::own(quint32 selection, const QString& text, const QList<Marker>& markers)
@@ -212,6 +262,39 @@ bool X11SelectionOwner::sameClient(quint32 requestor, quint32 window) const
     return m_connection && Xcb::sameClient(m_connection.get(), requestor, window);
 }
 
+bool X11SelectionOwner::handOver(quint32 selection, int timeoutMs)
+{
+    if (!m_connection)
+        return false;
+    xcb_connection_t* c = m_connection.get();
+    const auto manager = Xcb::own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_managerAtom), nullptr));
+    if (!manager || manager->owner == XCB_NONE)
+        return false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto held = m_held.constFind(selection);
+    if (held == m_held.constEnd() || !stillOurs(selection))
+        return false;
+    // The content only: markers stay with us.
+    QList<quint32> targets;
+    for (qsizetype i = 0; i < held->contentFormats; ++i)
+        targets.append(held->formats.at(i).target);
+    xcb_change_property(c,
+                        XCB_PROP_MODE_REPLACE,
+                        m_window,
+                        m_handOverAtom,
+                        XCB_ATOM_ATOM,
+                        32,
+                        quint32(targets.size()),
+                        targets.constData());
+    const quint64 asked = ++m_handOversAsked;
+    xcb_convert_selection(c, m_window, m_managerAtom, m_saveTargetsAtom, m_handOverAtom, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    // The manager asks for the formats meanwhile, which the serving thread answers.
+    const bool answered = m_changed.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [this, asked] { return m_handOversAnswered >= asked; });
+    return answered && m_handedOver;
+}
+
 bool X11SelectionOwner::stillOurs(quint32 selection)
 {
     xcb_connection_t* c = m_connection.get();
@@ -238,6 +321,19 @@ void X11SelectionOwner::serve()
         case XCB_SELECTION_CLEAR:
             lose(reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection);
             break;
+        case XCB_SELECTION_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+            if (notify->requestor == m_window && notify->selection == m_managerAtom
+                && notify->target == m_saveTargetsAtom) {
+                {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    ++m_handOversAnswered;
+                    m_handedOver = notify->property != XCB_NONE;
+                }
+                m_changed.notify_all();
+            }
+            break;
+        }
         case XCB_PROPERTY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (notify->window == m_window && notify->atom == m_timeAtom) {
@@ -264,13 +360,29 @@ void X11SelectionOwner::serve()
         case XCB_DESTROY_NOTIFY:
             m_transfers->handle(event);
             break;
-        case XCB_CLIENT_MESSAGE:
-            if (reinterpret_cast<const xcb_client_message_event_t*>(event)->type == m_stopAtom)
+        case XCB_CLIENT_MESSAGE: {
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            // Any client may send our window a message: only our own carry the secret.
+            if (message->window != m_window || message->data.data32[0] != m_secret[0]
+                || message->data.data32[1] != m_secret[1])
+                break;
+            if (message->type == m_stopAtom)
                 return;
+            if (message->type == m_dropStaleAtom)
+                m_transfers->dropStale();
             break;
+        }
         default:
             break;
         }
+        const std::optional<std::chrono::steady_clock::time_point> nextStale = m_transfers->nextStale();
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (nextStale == m_dropStaleAt)
+                continue;
+            m_dropStaleAt = nextStale;
+        }
+        m_dropStaleChanged.notify_all();
     }
 }
 
@@ -296,45 +408,15 @@ void X11SelectionOwner::answer(const Request& request)
     // Clients of before ICCCM 2 name no property: the target stands for it.
     const quint32 property = request.property != XCB_NONE ? request.property : request.target;
     bool answered = false;
-    bool tookText = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         const auto held = m_held.find(request.selection);
-        if (held != m_held.end() && request.owner == m_window) {
-            const auto format = std::find_if(held->formats.cbegin(), held->formats.cend(), [&](const Format& f) {
-                return f.target == request.target;
-            });
-            if (request.target == m_targetsAtom) {
-                QList<quint32> targets{m_targetsAtom};
-                for (const Format& f : std::as_const(held->formats))
-                    targets.append(f.target);
-                xcb_change_property(c,
-                                    XCB_PROP_MODE_REPLACE,
-                                    request.requestor,
-                                    property,
-                                    XCB_ATOM_ATOM,
-                                    32,
-                                    quint32(targets.size()),
-                                    targets.constData());
-                answered = true;
-            } else if (format != held->formats.cend() && m_transfers->needsParts(format->data.size())) {
-                answered =
-                    m_transfers->begin(request.selection, request.requestor, property, format->type, format->data);
-                tookText = answered && format - held->formats.cbegin() < held->contentFormats;
-            } else if (format != held->formats.cend()) {
-                xcb_change_property(c,
-                                    XCB_PROP_MODE_REPLACE,
-                                    request.requestor,
-                                    property,
-                                    format->type,
-                                    8,
-                                    quint32(format->data.size()),
-                                    format->data.constData());
-                answered = true;
-                tookText = format - held->formats.cbegin() < held->contentFormats;
-            }
-            if (tookText && !held->takers.contains(request.requestor))
-                held->takers.append(request.requestor);
+        // Our own window never asks: such a request is another client's, and a transfer to our window would
+        // take over the events our window is watched for.
+        if (held != m_held.end() && request.owner == m_window && request.requestor != m_window) {
+            answered = request.target == m_multipleAtom
+                ? putEach(*held, request.selection, request.requestor, property)
+                : put(*held, request.selection, request.requestor, request.target, property);
             held->lastRequest = std::chrono::steady_clock::now();
         }
     }
@@ -349,4 +431,66 @@ void X11SelectionOwner::answer(const Request& request)
     xcb_flush(c);
     if (answered)
         m_changed.notify_all();
+}
+
+bool X11SelectionOwner::put(Held& held, quint32 selection, quint32 requestor, quint32 target, quint32 property)
+{
+    xcb_connection_t* c = m_connection.get();
+    if (target == m_targetsAtom) {
+        QList<quint32> targets{m_targetsAtom, m_multipleAtom};
+        for (const Format& f : std::as_const(held.formats))
+            targets.append(f.target);
+        xcb_change_property(c,
+                            XCB_PROP_MODE_REPLACE,
+                            requestor,
+                            property,
+                            XCB_ATOM_ATOM,
+                            32,
+                            quint32(targets.size()),
+                            targets.constData());
+        return true;
+    }
+    const auto format =
+        std::find_if(held.formats.cbegin(), held.formats.cend(), [&](const Format& f) { return f.target == target; });
+    if (format == held.formats.cend())
+        return false;
+    if (m_transfers->needsParts(format->data.size())) {
+        if (!m_transfers->begin(selection, requestor, property, format->type, format->data))
+            return false;
+    } else {
+        xcb_change_property(c,
+                            XCB_PROP_MODE_REPLACE,
+                            requestor,
+                            property,
+                            format->type,
+                            8,
+                            quint32(format->data.size()),
+                            format->data.constData());
+    }
+    if (format - held.formats.cbegin() < held.contentFormats && !held.takers.contains(requestor))
+        held.takers.append(requestor);
+    return true;
+}
+
+bool X11SelectionOwner::putEach(Held& held, quint32 selection, quint32 requestor, quint32 property)
+{
+    xcb_connection_t* c = m_connection.get();
+    constexpr quint32 mostPairs = 256;
+    const auto list = Xcb::own(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, mostPairs * 2), nullptr));
+    if (!list || list->format != 32)
+        return false;
+    const auto* values = static_cast<const quint32*>(xcb_get_property_value(list.get()));
+    QList<quint32> pairs(values, values + xcb_get_property_value_length(list.get()) / 4);
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+        const quint32 target = pairs.at(i);
+        const quint32 pairProperty = pairs.at(i + 1);
+        const bool given = target != m_multipleAtom && pairProperty != XCB_NONE && pairProperty != property
+            && put(held, selection, requestor, target, pairProperty);
+        if (!given)
+            pairs[i + 1] = XCB_NONE;
+    }
+    xcb_change_property(
+        c, XCB_PROP_MODE_REPLACE, requestor, property, list->type, 32, quint32(pairs.size()), pairs.constData());
+    return true;
 }

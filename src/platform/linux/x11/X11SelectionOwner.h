@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -19,8 +20,9 @@ class X11IncrementalTransfers;
 // Holds X selections (PRIMARY, CLIPBOARD) with a text, or with formats read from another owner, and hands
 // them to whoever asks, as a terminal does with its highlighted text, on an X connection of its own served
 // by a thread of its own: requests are answered whatever the GUI thread is doing (including reading that
-// very selection). Data larger than a request of the core protocol goes in parts (INCR). Every ownership
-// carries the server time it was taken at, so that a later change of ours never undoes a newer owner's.
+// very selection). Data larger than a request of the core protocol goes in parts (INCR); a requestor that
+// stops asking for them is given up after a while, whatever else happens. Every ownership carries the
+// server time it was taken at, so that a later change of ours never undoes a newer owner's.
 class X11SelectionOwner
 {
 public:
@@ -82,6 +84,10 @@ public:
     std::optional<std::chrono::milliseconds> sinceLastRequest(quint32 selection);
     // Whether the requestor is a window of the same X client as the window.
     bool sameClient(quint32 requestor, quint32 window) const;
+    // Offers what we hold of the selection to the clipboard manager, where one runs (ICCCM's SAVE_TARGETS),
+    // and serves it meanwhile: what we hold then outlives us. Blocks until the manager says it is done or
+    // the timeout passes; true when it says it has taken it.
+    bool handOver(quint32 selection, int timeoutMs);
 
 private:
     struct Held
@@ -112,6 +118,15 @@ private:
         quint32 time = 0;
     };
     void answer(const Request& request);
+    // Puts the target's data on the requestor's property (or begins a transfer in parts); false when we
+    // do not hold it. Under m_mutex.
+    bool put(Held& held, quint32 selection, quint32 requestor, quint32 target, quint32 property);
+    // Each pair of target and property listed on the requestor's property (ICCCM's MULTIPLE), the property
+    // of those we cannot give set to None. Under m_mutex.
+    bool putEach(Held& held, quint32 selection, quint32 requestor, quint32 property);
+    // Wakes the serving thread whenever a transfer under way turns stale, until the owner goes.
+    void dropStaleInTime();
+    void sendToSelf(quint32 type);
     void lose(quint32 selection);
     bool stillOurs(quint32 selection);
 
@@ -123,7 +138,14 @@ private:
     quint32 m_stopAtom = 0;
     quint32 m_incrAtom = 0;
     quint32 m_timeAtom = 0;
+    quint32 m_multipleAtom = 0;
+    quint32 m_managerAtom = 0;
+    quint32 m_saveTargetsAtom = 0;
+    quint32 m_handOverAtom = 0;
+    quint32 m_dropStaleAtom = 0;
     quint32 m_largestPart = 0;
+    // Carried by the messages we send our own window, which any other client could send it too.
+    std::array<quint32, 2> m_secret{};
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -136,7 +158,16 @@ private:
     quint64 m_timesAsked = 0;
     quint64 m_timesSeen = 0;
     quint32 m_lastTime = 0;
+    // Hand-overs to a clipboard manager asked for and answered, and whether the last answer took it.
+    quint64 m_handOversAsked = 0;
+    quint64 m_handOversAnswered = 0;
+    bool m_handedOver = false;
+    // When the serving thread is to drop the transfers that have turned stale; none while none is under way.
+    std::optional<std::chrono::steady_clock::time_point> m_dropStaleAt;
+    bool m_stopping = false;
+    std::condition_variable m_dropStaleChanged;
     // Made and used by the serving thread only.
     std::unique_ptr<X11IncrementalTransfers> m_transfers;
     std::thread m_thread;
+    std::thread m_staleTimer;
 };

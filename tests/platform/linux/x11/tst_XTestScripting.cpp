@@ -274,8 +274,9 @@ void TestXTestScripting::theClipboardComesBackAfterAPaste_data()
     image.save(&buffer, "PNG");
     const PasteboardItem picture{QStringLiteral("image/png"), QStringLiteral("image/png"), png};
     const PasteboardItem html{QStringLiteral("text/html"), QStringLiteral("text/html"), "<b>KEEP</b>"};
-    // Two formats that fit one request each, but not both within the bound.
-    const qsizetype large = Pasteboard::maxContentsBytes * 9 / 16;
+    // Two formats of several megabytes after the text formats (what does not fit within the bound is left
+    // out, as the clipboard transfer tests show).
+    const qsizetype large = 9 * 1024 * 1024;
     const PasteboardItem first{
         QStringLiteral("application/x-tav-first"), QStringLiteral("application/x-tav-first"), QByteArray(large, 'a')};
     const PasteboardItem second{
@@ -292,9 +293,9 @@ void TestXTestScripting::theClipboardComesBackAfterAPaste_data()
     const PasteboardItem parts{QStringLiteral("image/png"), QStringLiteral("image/png"), noise(300 * 1024)};
     QTest::newRow("image in parts of 64 KB")
         << QStringLiteral("parts") << PasteboardContents{parts} << PasteboardContents{parts};
-    QTest::newRow("text formats first, the rest within the bound")
+    QTest::newRow("text formats first, then the rest")
         << QStringLiteral("ours") << PasteboardContents{first, text, second, html}
-        << PasteboardContents{text, html, first};
+        << PasteboardContents{text, html, first, second};
     QTest::newRow("nothing") << QStringLiteral("none") << PasteboardContents{} << PasteboardContents{};
 }
 
