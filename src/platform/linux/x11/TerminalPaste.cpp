@@ -137,8 +137,10 @@ TerminalPaste::paste(const Terminal& terminal, const TypeCharacter& type, const 
 QList<X11SelectionOwner::Format> TerminalPaste::primaryFormats()
 {
     QList<X11SelectionOwner::Format> formats;
-    for (const X11SelectionReader::Format& format :
-         m_selectionReader.readFormats(XCB_ATOM_PRIMARY, Pasteboard::maxContentsBytes, selectionTimeoutMs)) {
+    // What cannot be read within the bound is not put back: the paste does not wait on it.
+    const X11SelectionReader::Formats read = m_selectionReader.readFormats(
+        XCB_ATOM_PRIMARY, Pasteboard::maxContentsBytes, selectionTimeoutMs, selectionTimeoutMs);
+    for (const X11SelectionReader::Format& format : read.kept) {
         const quint32 target = Xcb::atom(m_connection, format.target.constData());
         const quint32 type = Xcb::atom(m_connection, format.type.constData());
         if (target && type)
