@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // Watches one application's Accessibility notifications (the platform's AXObserver).
 // Notifications are delivered through notificationReceived on the event loop of the thread that
@@ -53,6 +54,14 @@ public:
     // AXUIElementCreateApplication: the element of the application with this process identifier.
     // Its "AXFocusedWindow", "AXWindows", "AXFocusedUIElement" are readable; "AXManualAccessibility" settable.
     virtual AXUIElement createApplication(qint32 pid) = 0;
+
+    // AXUIElementGetPid: the process the element belongs to; none for the system-wide element, or when the
+    // platform cannot tell.
+    virtual std::optional<qint32> processIdentifier(const AXUIElement& element) const
+    {
+        Q_UNUSED(element);
+        return std::nullopt;
+    }
 
     // AXUIElementCopyAttributeValue: the status and, on success, the value (which may be absent).
     virtual AXAttributeResult copyAttributeValue(const AXUIElement& element, const QString& attribute) = 0;

@@ -313,6 +313,74 @@ private Q_SLOTS:
         QVERIFY(tkInFront());
     }
 
+    // The hotkey pressed twice within 50 ms over Tk, whose selection only a copy reads: the panel closes
+    // before the copy keystroke would go, and no keystroke goes after it. The panel opened once more then
+    // copies once, after the first read's sequence is over: one copy keystroke in all.
+    void hotkeyTwiceQuicklySendsNoCopyAfterThePanelCloses()
+    {
+        X11EventMonitors monitors;
+        QList<int> keysDown;
+        const auto token = monitors.addGlobalMonitorForEvents(
+            EventMask::keyDown, [&keysDown](const MonitoredEvent& event) { keysDown.append(event.keyCode); });
+        QVERIFY(token);
+        const QString script = QStringLiteral("wm title . TavTk\n"
+                                              "text .t -exportselection 0\n"
+                                              "pack .t\n"
+                                              ".t insert 1.0 {first second third}\n"
+                                              ".t tag add sel 1.6 1.12\n"
+                                              "focus -force .t\n");
+        const QString path = writeFile(QStringLiteral("twice.tcl"), script.toUtf8());
+        QVERIFY(!path.isEmpty());
+        QProcess* tk = m_applications.launch(QStringLiteral("wish"), {path});
+        QVERIFY(tk);
+        QVERIFY2(waitFor([] {
+                     return DesktopDriver::xdotoolOutput(
+                                {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                         == QStringLiteral("TavTk");
+                 }),
+                 "the Tk window never came to the front");
+
+        const qsizetype before = m_appOutput.size();
+        const int control = m_desktop.keyCode("Control_L");
+        const int alt = m_desktop.keyCode("Alt_L");
+        const int enter = m_desktop.keyCode("Return");
+        QVERIFY(control && alt && enter);
+        // Ctrl+Alt held, Return tapped twice: the two releases 40 ms apart.
+        m_desktop.key(control, true);
+        QThread::msleep(80);
+        m_desktop.key(alt, true);
+        QThread::msleep(80);
+        for (int tap = 0; tap < 2; ++tap) {
+            m_desktop.key(enter, true);
+            QThread::msleep(20);
+            m_desktop.key(enter, false);
+            m_desktop.sync();
+            QThread::msleep(20);
+        }
+        QThread::msleep(60);
+        m_desktop.key(alt, false);
+        m_desktop.key(control, false);
+        m_desktop.sync();
+        QVERIFY2(waitFor([this, before] {
+                     return m_appOutput.indexOf(QStringLiteral("Activation state did change: deactivated"), before)
+                         >= 0;
+                 }),
+                 "the second press did not close the panel");
+
+        // Queued after the first read: its copy keystroke comes once that read's sequence is over.
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        panelShows(QStringLiteral("second"));
+        closePanel(tk);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(DesktopDriver::keys(QStringLiteral("F12")));
+        QVERIFY(waitFor([&keysDown] { return keysDown.contains(keyCodeF12); }));
+        QCOMPARE(keysDown.count(keyCodeC), 1);
+        monitors.removeMonitor(*token);
+    }
+
     // Mousepad without its accessibility bridge: the selection reaches the panel.
     void editorWithoutAccessibility()
     {

@@ -100,6 +100,25 @@ AXUIElement AtspiAccessibility::createApplication(qint32 pid)
     return AtspiElement::application(pid);
 }
 
+std::optional<qint32> AtspiAccessibility::processIdentifier(const AXUIElement& element) const
+{
+    const auto* ref = element.ref<AtspiElement>();
+    if (!ref)
+        return std::nullopt;
+    switch (ref->kind()) {
+    case AtspiElement::Kind::ownApplication:
+    case AtspiElement::Kind::ownWindow:
+        return qint32(QCoreApplication::applicationPid());
+    case AtspiElement::Kind::application:
+    case AtspiElement::Kind::accessible:
+    case AtspiElement::Kind::x11Window:
+        return ref->pid() > 0 ? std::optional(ref->pid()) : std::nullopt;
+    case AtspiElement::Kind::systemWide:
+        break;
+    }
+    return std::nullopt;
+}
+
 bool AtspiAccessibility::isProcessTrustedWithOptions(bool) const
 {
     // Nothing to prompt for: the switch is the desktop's, turned on from the permission pane's stand-in.

@@ -32,6 +32,7 @@ public:
 
     AXUIElement createSystemWide() override;
     AXUIElement createApplication(qint32 pid) override;
+    std::optional<qint32> processIdentifier(const AXUIElement& element) const override;
     AXAttributeResult copyAttributeValue(const AXUIElement& element, const QString& attribute) override;
     AXAttributeResult copyParameterizedAttributeValue(const AXUIElement& element,
                                                       const QString& attribute,
