@@ -277,8 +277,13 @@ void TestTerminals::highlightedLineBelowScrolledOffLines()
             return clipboard->text(QClipboard::Selection).startsWith(QStringLiteral("gamma 3"));
         }(),
         timeout);
-    const QString highlighted = clipboard->text(QClipboard::Selection);
-    QCOMPARE(PendingScripts::selectedText(timeout), std::optional(highlighted));
+    // Qt's own read of it ends the line as text/plain does (CR LF).
+    const QString highlighted =
+        clipboard->text(QClipboard::Selection).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const std::optional<QString> selection = PendingScripts::selectedText(timeout);
+    QVERIFY2(selection == highlighted,
+             qPrintable(QStringLiteral("read \"%1\", highlighted \"%2\"")
+                            .arg(selection.value_or(QStringLiteral("<none>")), highlighted)));
 }
 
 QTEST_MAIN(TestTerminals)
