@@ -331,14 +331,12 @@ private Q_SLOTS:
                                               "focus -force .t\n");
         const QString path = writeFile(QStringLiteral("twice.tcl"), script.toUtf8());
         QVERIFY(!path.isEmpty());
-        QProcess* tk = m_applications.launch(QStringLiteral("wish"), {path});
-        QVERIFY(tk);
-        QVERIFY2(waitFor([] {
-                     return DesktopDriver::xdotoolOutput(
-                                {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
-                         == QStringLiteral("TavTk");
-                 }),
-                 "the Tk window never came to the front");
+        QVERIFY(m_applications.launch(QStringLiteral("wish"), {path}));
+        const auto tkInFront = [] {
+            return DesktopDriver::xdotoolOutput({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                == QStringLiteral("TavTk");
+        };
+        QVERIFY2(waitFor(tkInFront), "the Tk window never came to the front");
 
         const qsizetype before = m_appOutput.size();
         const int control = m_desktop.keyCode("Control_L");
@@ -372,9 +370,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         panelShows(QStringLiteral("second"));
-        closePanel(tk);
-        if (QTest::currentTestFailed())
-            return;
+        // Tk names no process on its window: it is told by its title.
+        pressHotkey();
+        QVERIFY2(waitFor(tkInFront), "the panel did not give the keyboard back");
         QVERIFY(DesktopDriver::keys(QStringLiteral("F12")));
         QVERIFY(waitFor([&keysDown] { return keysDown.contains(keyCodeF12); }));
         QCOMPARE(keysDown.count(keyCodeC), 1);
