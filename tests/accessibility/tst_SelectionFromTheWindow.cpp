@@ -4,8 +4,10 @@
 
 #include "RealDesktop.h"
 #include "accessibility/ActiveApp.h"
+#include "platform/EventMonitors.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "platform/linux/x11/X11EventMonitors.h"
 #include "platform/linux/x11/X11WindowProperties.h"
 #include "support/Deadline.h"
 #include "support/DesktopDriver.h"
@@ -21,6 +23,8 @@
 namespace {
 
 constexpr int timeout = Deadline::desktopStepMs;
+// The virtual key code of the C key, which the copy keystroke presses.
+constexpr int keyCodeC = 8;
 
 QString fileText(const QString& path)
 {
@@ -126,12 +130,12 @@ void TestSelectionFromTheWindow::anotherApplicationsSelectionIsNotTheWindows()
                                           "focus -force .t\n"));
     QVERIFY(tk);
 
-    // Named from the X server, its window naming no process.
-    QTRY_VERIFY_WITH_TIMEOUT(ActiveApp::shared().frontmostApplicationInfo().localizedName.has_value(), timeout);
     const std::optional<QString> nothingSelected = PendingScripts::selectedText(timeout);
     QVERIFY(nothingSelected);
     QVERIFY2(!nothingSelected->contains(QStringLiteral("SECRET2")), qPrintable(*nothingSelected));
     QCOMPARE(*nothingSelected, QString());
+    // Named from the X server, its window naming no process.
+    QVERIFY(ActiveApp::shared().frontmostApplicationInfo().localizedName.has_value());
 
     // A word the user double-clicks in Tk is what is read.
     const X11WindowProperties windows(X11WindowProperties::guiConnection());
@@ -197,17 +201,26 @@ void TestSelectionFromTheWindow::aCopyTakenLateIsReadAndTheClipboardPutBack()
     Platform::pasteboard().setString(QStringLiteral("USERCLIP"));
     QTRY_COMPARE_WITH_TIMEOUT(selectionText("clipboard"), QStringLiteral("USERCLIP"), timeout);
 
+    // Busy before the keystroke reaches it (the copy waits a tenth of a second before its keystroke), and
+    // for a while after the keystroke was sent.
+    X11EventMonitors monitors;
+    const auto token =
+        monitors.addGlobalMonitorForEvents(EventMask::keyDown, [this, stoppedMs](const MonitoredEvent& event) {
+            if (event.keyCode != keyCodeC || !m_stopped)
+                return;
+            QTimer::singleShot(stoppedMs, this, [this] {
+                ::kill(pid_t(m_stopped), SIGCONT);
+                m_stopped = 0;
+            });
+        });
+    QVERIFY(token);
     std::optional<QString> answer;
     QObject context;
     ActiveApp::getSelectedText(&context, [&answer](const QString& text) { answer = text; });
-    // Busy before the keystroke reaches it (the copy waits a tenth of a second before its keystroke).
     m_stopped = tk->processId();
     QCOMPARE(::kill(pid_t(m_stopped), SIGSTOP), 0);
-    QTimer::singleShot(stoppedMs, this, [this] {
-        ::kill(pid_t(m_stopped), SIGCONT);
-        m_stopped = 0;
-    });
     QVERIFY(QTest::qWaitFor([&answer] { return answer.has_value(); }, timeout + stoppedMs));
+    monitors.removeMonitor(*token);
     QCOMPARE(*answer, QStringLiteral("second"));
     QVERIFY(PendingScripts::waitUntilOver(timeout));
     QCOMPARE(selectionText("clipboard"), QStringLiteral("USERCLIP"));

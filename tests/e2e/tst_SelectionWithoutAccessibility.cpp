@@ -379,6 +379,79 @@ private Q_SLOTS:
         monitors.removeMonitor(*token);
     }
 
+    // Tk in front of an editor that keeps its whole text selected: the editor's text reaches neither the
+    // panel nor a request; a word selected in Tk does.
+    void tkBeforeAnEditorWithASelection()
+    {
+        const QString secret = QStringLiteral("SECRET2 from mousepad");
+        QProcess* editor = startMousepad(secret, true);
+        waitInFront(editor);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waitFor(
+            [editor, &secret] { return textAreaValue(qint32(editor->processId())).value_or(QString()) == secret; }));
+        QVERIFY(
+            waitFor([&secret] { return DesktopDriver::keys(QStringLiteral("ctrl+a")) && readPrimary() == secret; }));
+        const QString path = writeFile(QStringLiteral("before-editor.tcl"),
+                                       QByteArrayLiteral("wm title . TavTk\n"
+                                                         "text .t\n"
+                                                         "pack .t\n"
+                                                         ".t insert 1.0 {alpha tkword omega}\n"
+                                                         "focus -force .t\n"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(m_applications.launch(QStringLiteral("wish"), {path}));
+        const auto tkInFront = [] {
+            return DesktopDriver::xdotoolOutput({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                == QStringLiteral("TavTk");
+        };
+        QVERIFY2(waitFor(tkInFront), "the Tk window never came to the front");
+
+        const qsizetype before = m_appOutput.size();
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        // Nothing selected in Tk: the read ends with a copy into Tk, which brings nothing.
+        QVERIFY2(waitFor([this, before] {
+                     return m_appOutput.indexOf(QStringLiteral("🟡 AppleScript: COPY result"), before) >= 0;
+                 }),
+                 qPrintable(QStringLiteral("the panel shows: ") + texts(appPid()).join(QStringLiteral(" | "))));
+        QVERIFY(!containsText(texts(appPid()), QStringLiteral("SECRET2")));
+        const qsizetype asked = m_server.requests().size();
+        m_server.enqueue(ollamaAnswer());
+        QVERIFY(DesktopDriver::type(QStringLiteral("hello")));
+        QVERIFY(DesktopDriver::keys(QStringLiteral("Return")));
+        QVERIFY(m_server.waitForRequests(int(asked) + 1, 20000));
+        const QByteArray request = QJsonDocument(m_server.requests().constLast().json()).toJson();
+        QVERIFY2(request.contains("hello") && !request.contains("SECRET2"), request.constData());
+        panelShows(kAnswer);
+        pressHotkey();
+        QVERIFY2(waitFor(tkInFront), "the panel did not give the keyboard back");
+
+        // A word double-clicked in Tk.
+        const QString window = QString::number(m_desktop.activeWindow());
+        QVERIFY(waitFor([&window] {
+            return DesktopDriver::xdotool({QStringLiteral("mousemove"),
+                                           QStringLiteral("--window"),
+                                           window,
+                                           QStringLiteral("60"),
+                                           QStringLiteral("8"),
+                                           QStringLiteral("click"),
+                                           QStringLiteral("--repeat"),
+                                           QStringLiteral("2"),
+                                           QStringLiteral("1")})
+                && readPrimary() == QStringLiteral("tkword");
+        }));
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        fixSpellingOf(QStringLiteral("tkword"));
+        if (QTest::currentTestFailed())
+            return;
+        panelShows(kAnswer);
+        pressHotkey();
+        QVERIFY2(waitFor(tkInFront), "the panel did not give the keyboard back");
+    }
+
     // Mousepad without its accessibility bridge: the selection reaches the panel.
     void editorWithoutAccessibility()
     {
