@@ -313,9 +313,9 @@ private Q_SLOTS:
         QVERIFY(tkInFront());
     }
 
-    // The hotkey pressed twice within 50 ms over Tk, whose selection only a copy reads: the panel closes
-    // before the copy keystroke would go, and no keystroke goes after it. The panel opened once more then
-    // copies once, after the first read's sequence is over: one copy keystroke in all.
+    // The hotkey pressed twice quickly over Tk, whose selection only a copy reads: the second press comes
+    // while the copy keystroke waits to go, and no keystroke goes after the panel has closed. The panel opened once
+    // more then copies once, after the first read's sequence is over: one copy keystroke in all.
     void hotkeyTwiceQuicklySendsNoCopyAfterThePanelCloses()
     {
         X11EventMonitors monitors;
@@ -343,18 +343,24 @@ private Q_SLOTS:
         const int alt = m_desktop.keyCode("Alt_L");
         const int enter = m_desktop.keyCode("Return");
         QVERIFY(control && alt && enter);
-        // Ctrl+Alt held, Return tapped twice: the two releases 40 ms apart.
-        m_desktop.key(control, true);
-        QThread::msleep(80);
-        m_desktop.key(alt, true);
-        QThread::msleep(80);
-        for (int tap = 0; tap < 2; ++tap) {
+        const unsigned long tkWindow = m_desktop.activeWindow();
+        const auto tap = [this, enter] {
             m_desktop.key(enter, true);
             QThread::msleep(20);
             m_desktop.key(enter, false);
             m_desktop.sync();
-            QThread::msleep(20);
-        }
+        };
+        // Ctrl+Alt held, Return tapped twice: the second tap as soon as the panel has lent the keyboard to Tk
+        // for the copy keystroke, which then waits a tenth of a second before it is sent.
+        m_desktop.key(control, true);
+        QThread::msleep(80);
+        m_desktop.key(alt, true);
+        QThread::msleep(80);
+        tap();
+        QVERIFY2(waitFor([this, tkWindow] { return m_desktop.activeWindow() != tkWindow; }), "the panel never opened");
+        QVERIFY2(waitFor([this, tkWindow] { return m_desktop.activeWindow() == tkWindow; }),
+                 "the keyboard was never lent to Tk");
+        tap();
         QThread::msleep(60);
         m_desktop.key(alt, false);
         m_desktop.key(control, false);
