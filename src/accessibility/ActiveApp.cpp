@@ -122,7 +122,7 @@ std::optional<QImage> ActiveApp::appIcon()
     return icon;
 }
 
-ActiveApp::SelectionAnswer ActiveApp::selectedTextWithoutCopying()
+ActiveApp::SelectionAnswer ActiveApp::selectedTextWithoutCopying(quint64 window)
 {
     // A fresh system-wide element, not the shared one; its focused element is read once for every way.
     const AXUIElement systemWide = Platform::accessibility().createSystemWide();
@@ -135,6 +135,15 @@ ActiveApp::SelectionAnswer ActiveApp::selectedTextWithoutCopying()
         focusedRead.error == AXError::success && focusedRead.value ? focusedRead.value->asElement() : std::nullopt;
     if (!focused)
         return CopyFallback{};
+    // The desktop's focused element may be another application's (the window's toolkit has none to offer):
+    // its selection is never taken for this window's.
+    const Workspace* workspace = Platform::services().workspace.get();
+    if (window && workspace
+        && !workspace->isWindowOfProcess(window, Platform::accessibility().getPid(*focused).value_or(0))) {
+        Log::line(lcAccessibility(),
+                  QStringLiteral("🟡 Selection: the focused element is not the window's application's, not read"));
+        return CopyFallback{};
+    }
     if (auto text = selectedTextFromAttribute(*focused))
         return *text;
     if (auto answer = selectedTextFromTextMarkers(*focused))
@@ -176,8 +185,11 @@ void ActiveApp::getSelectedText(QObject* context,
 {
     if (read.isCancelled())
         return;
-    const SelectionAnswer answer = selectedTextWithoutCopying();
-    if (const auto* text = std::get_if<QString>(&answer)) {
+    const SelectionAnswer answer = selectedTextWithoutCopying(window);
+    const Workspace* workspace = Platform::services().workspace.get();
+    // A terminal's highlighted text is its selection: its accessibility may count lines from another start.
+    const bool terminal = window && workspace && workspace->isTerminalWindow(window);
+    if (const auto* text = std::get_if<QString>(&answer); text && !terminal) {
         done(*text);
         return;
     }
@@ -234,10 +246,26 @@ QString ActiveApp::selectedTextByCopying(quint64 window, const SelectionRead& re
                           w.lendKeyboardTo(window, std::move(answer));
                       }).value_or(false);
     QString copied;
-    if (!lent)
+    if (!lent) {
         Log::line(lcAccessibility(), QStringLiteral("🔴 Selection: the window did not get the keyboard, not copied"));
-    else if (!read.isCancelled())
-        copied = selectedTextByCopying();
+    } else if (!read.isCancelled()) {
+        bool sent = false;
+        const auto gate = [&read, &sent](const std::function<void()>& keystroke) {
+            return read.whileWanted([&keystroke, &sent] {
+                keystroke();
+                sent = true;
+            });
+        };
+        // A busy application takes the keystroke late: the clipboard is read, and the user's put back,
+        // once it has (not before, or its late copy would stay in place of the user's).
+        const auto handled = [&workspace, window, &sent] {
+            if (sent)
+                workspace->waitUntilWindowAnswers(window, lateCopyBound, [] { return GuiThread::closedDown(); });
+        };
+        copied = copySelectionWithAppleScript(gate, handled);
+        if (copied.trimmed().isEmpty())
+            copied.clear();
+    }
     exchangeKeyboard([](Workspace& w, std::function<void(bool)> answer) { w.takeKeyboardBack(std::move(answer)); });
     return copied;
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 
@@ -77,24 +78,48 @@ public:
     class SelectionRead
     {
     public:
-        void cancel() const { m_cancelled->store(true); }
-        bool isCancelled() const { return m_cancelled->load(); }
+        // Waits while a keystroke of the read is being sent: none follows once this returns.
+        void cancel() const
+        {
+            const std::lock_guard lock(m_state->mutex);
+            m_state->cancelled = true;
+        }
+        bool isCancelled() const { return m_state->cancelled.load(); }
+        // Runs the step unless the read is cancelled, holding a cancel back until it is over; true when it ran.
+        bool whileWanted(const std::function<void()>& step) const
+        {
+            const std::lock_guard lock(m_state->mutex);
+            if (m_state->cancelled)
+                return false;
+            step();
+            return true;
+        }
 
     private:
-        std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
+        struct State
+        {
+            std::mutex mutex;
+            std::atomic<bool> cancelled{false};
+        };
+        std::shared_ptr<State> m_state = std::make_shared<State>();
     };
 
     // Gives the selected text of the window's focused element, or the empty string, to done on the GUI
     // thread; the window is the frontmost application's (Workspace::frontmostWindow) as it was when the
     // user asked, whatever holds the keyboard now (0: the frontmost one now). Accessibility answers at
-    // once, done then runs before this returns; a busy application is asked again from the event loop for
-    // a while (busyRetryWindow). Otherwise the ScriptQueue tries, in this order, the text the window's
-    // application holds highlighted (PRIMARY), then, never in a terminal, a copy keystroke with the
-    // keyboard lent to the window. done follows from the event loop then, and not at all once the context
-    // is gone or the read cancelled. GUI thread.
+    // once for an element of the window's own process, done then runs before this returns; a busy
+    // application is asked again from the event loop for a while (busyRetryWindow). Otherwise, and always
+    // in a terminal (whose accessibility may report another line than the one highlighted), the
+    // ScriptQueue tries, in this order, the text the window's process holds highlighted (PRIMARY), then,
+    // never in a terminal, a copy keystroke with the keyboard lent to the window; the copy waits for the
+    // window's application to have handled it (lateCopyBound) and the user's clipboard goes back after it.
+    // done follows from the event loop then, and not at all once the context is gone or the read
+    // cancelled; no keystroke is sent after the cancel. GUI thread.
     static SelectionRead getSelectedText(QObject* context, std::function<void(const QString&)> done);
     static SelectionRead getSelectedText(QObject* context, quint64 window, std::function<void(const QString&)> done);
     static constexpr std::chrono::milliseconds busyRetryWindow{15000};
+    // How long a copy waits for a busy application to handle its keystroke.
+    static constexpr std::chrono::milliseconds lateCopyBound{5000};
     // Pastes the text into the frontmost application's focused field, unless this program is frontmost.
     // Returns at once: the paste is a ScriptQueue sequence. inserted runs on the GUI thread when it is
     // over (also when it was skipped), unless the context is gone by then. Any thread.
@@ -112,8 +137,9 @@ public:
     static QString selectedTextByCopying();
     // As selectedTextByCopying, for the window as getSelectedText tells it; nothing once the read is cancelled.
     static QString selectedTextByCopying(quint64 window, const SelectionRead& read);
-    // The selection as the Accessibility ways tell it. GUI thread.
-    static SelectionAnswer selectedTextWithoutCopying();
+    // The selection as the Accessibility ways tell it, from an element of the window's process only (any
+    // element for window 0). GUI thread.
+    static SelectionAnswer selectedTextWithoutCopying(quint64 window = 0);
 
     // Whether the application is this program (bundle identifiers equal; two absent ones count as equal).
     static bool isThisProgram(const RunningApplication& application);

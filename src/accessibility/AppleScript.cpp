@@ -28,9 +28,10 @@ QString pasteScript()
 
 } // namespace AppleScript
 
-QString runAppleScript(const QString& source)
+QString runAppleScript(const QString& source, const Scripting::KeystrokeGate& gate)
 {
-    const ScriptResult result = Platform::scripting().run(source);
+    Scripting& scripting = Platform::scripting();
+    const ScriptResult result = gate ? scripting.runWhileWanted(source, gate) : scripting.run(source);
     if (!result.created)
         return QStringLiteral("Failed to create NSAppleScript object.");
     if (result.errorDescription)
@@ -40,13 +41,15 @@ QString runAppleScript(const QString& source)
     return QStringLiteral("Script executed, but did not return a string value.");
 }
 
-QString copySelectionWithAppleScript()
+QString copySelectionWithAppleScript(const Scripting::KeystrokeGate& gate, const std::function<void()>& beforeReading)
 {
     const PasteboardContents saved = Platform::pasteboard().contents();
     GuiThread::run([] { Platform::pasteboard().clearContents(); });
 
-    const QString result = runAppleScript(AppleScript::copyScript());
+    const QString result = runAppleScript(AppleScript::copyScript(), gate);
     Log::line(lcAccessibility(), QStringLiteral("🟡 AppleScript: COPY result: ") + result);
+    if (beforeReading)
+        beforeReading();
 
     // Read here, not on the GUI thread: the application that took the copy may be slow or stopped.
     const QString copied = Platform::pasteboard().string().value_or(QString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The outcome of one script run (NSAppleScript initWithSource + executeAndReturnError, the result
@@ -32,6 +33,31 @@ public:
     virtual ~Scripting() = default;
 
     virtual ScriptResult run(const QString& source) = 0;
+
+    // Sends one keystroke of a run while the run is still wanted: true once it has been sent, false (and
+    // nothing sent) when it no longer is. Whoever withdraws the run waits meanwhile, so that no keystroke
+    // follows the withdrawal.
+    using KeystrokeGate = std::function<bool(const std::function<void()>& keystroke)>;
+
+    // As run, each keystroke sent through the gate: the run fails (notWantedDescription) at the first
+    // keystroke the gate holds back.
+    virtual ScriptResult runWhileWanted(const QString& source, const KeystrokeGate& gate)
+    {
+        bool wanted = !gate;
+        if (gate)
+            gate([&wanted] { wanted = true; });
+        if (wanted)
+            return run(source);
+        ScriptResult result;
+        result.errorDescription = notWantedDescription();
+        return result;
+    }
+
+    static QString notWantedDescription()
+    {
+        return QStringLiteral("{\n    NSAppleScriptErrorMessage = \"User canceled.\";\n"
+                              "    NSAppleScriptErrorNumber = -128;\n}");
+    }
 
     // The application is quitting: a run in progress stops before its next keystroke and fails, its delays
     // and waits end at once, and every later run fails without typing. Any thread.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 #include <QtGlobal>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -103,13 +104,36 @@ public:
         return false;
     }
 
-    // The text the desktop holds highlighted (X's PRIMARY selection) when a window of the window's
-    // application owns it; none when another application owns it or it holds no text. Waits for the owner
-    // a bounded time, so unlike the rest of this class: never on the GUI thread, any other thread.
+    // The text the desktop holds highlighted (X's PRIMARY selection) when the window's process owns it,
+    // from whichever of its connections to the display; none when another application owns it or it holds
+    // no text. Waits for the owner a bounded time, so unlike the rest of this class: never on the GUI
+    // thread, any other thread.
     virtual std::optional<QString> highlightedTextOf(quint64 window)
     {
         Q_UNUSED(window);
         return std::nullopt;
+    }
+
+    // Whether the process made the window (or is one of the processes of its application: one it started or
+    // that started it), so that what it says can be taken as the window's. True for window 0 and where the
+    // platform does not know the processes of windows; false when it cannot tell this window's.
+    virtual bool isWindowOfProcess(quint64 window, qint32 pid) const
+    {
+        Q_UNUSED(window);
+        Q_UNUSED(pid);
+        return true;
+    }
+
+    // Waits until the window's application has handled everything sent to it so far (keystrokes included),
+    // as far as the application can be asked: true once it answered, false when it cannot be asked, did not
+    // answer by the bound, or giveUp (asked now and then) said so. Never on the GUI thread, any other thread.
+    virtual bool
+    waitUntilWindowAnswers(quint64 window, std::chrono::milliseconds bound, const std::function<bool()>& giveUp)
+    {
+        Q_UNUSED(window);
+        Q_UNUSED(bound);
+        Q_UNUSED(giveUp);
+        return false;
     }
 
     // While one of our panels holds the keyboard (or is being shown to take it), lends it to the window

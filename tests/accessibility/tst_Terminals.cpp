@@ -67,6 +67,7 @@ private Q_SLOTS:
     void selectionAndInsertion();
     void aPasteTheTerminalCannotTakeInsertsNothing_data();
     void aPasteTheTerminalCannotTakeInsertsNothing();
+    void highlightedLineBelowScrolledOffLines();
 
 private:
     // Starts the terminal with a shell that prints "alpha bravo", runs a sleep in the foreground and
@@ -242,6 +243,57 @@ void TestTerminals::aPasteTheTerminalCannotTakeInsertsNothing()
     QVERIFY(DesktopDriver::type(QStringLiteral("z\n")));
     QTRY_COMPARE_WITH_TIMEOUT(fileText(m_lineFile), QStringLiteral("z"), timeout);
     QVERIFY2(running(m_sleepPid), "the command in the terminal was interrupted");
+}
+
+void TestTerminals::highlightedLineBelowScrolledOffLines()
+{
+    RealDesktop::install();
+    // More lines than the window shows: VTE's accessibility counts its selection from another line.
+    QProcess* terminal =
+        m_desktop.applications().launch(QStringLiteral("xfce4-terminal"),
+                                        {QStringLiteral("--disable-server"),
+                                         QStringLiteral("--hide-menubar"),
+                                         QStringLiteral("--hide-toolbar"),
+                                         QStringLiteral("--hide-scrollbar"),
+                                         QStringLiteral("--geometry=50x10"),
+                                         QStringLiteral("-T"),
+                                         QStringLiteral("TavTerm"),
+                                         QStringLiteral("-x"),
+                                         QStringLiteral("bash"),
+                                         QStringLiteral("--norc"),
+                                         QStringLiteral("--noprofile"),
+                                         QStringLiteral("-c"),
+                                         QStringLiteral("for i in $(seq 1 40); do echo \"gamma $i\"; done; exec sleep "
+                                                        "infinity")});
+    QVERIFY(terminal);
+    const qint32 pid = qint32(terminal->processId());
+    QTRY_COMPARE_WITH_TIMEOUT(RealDesktop::activePid(), pid, timeout);
+    const X11WindowProperties windows(X11WindowProperties::guiConnection());
+    QTRY_VERIFY_WITH_TIMEOUT((m_window = windows.frontWindowOf(pid)) && windows.origin(m_window), timeout);
+    const std::optional<QPoint> origin = windows.origin(m_window);
+    QVERIFY(origin);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // The third line shown, highlighted with a triple click.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (!DesktopDriver::xdotool({QStringLiteral("mousemove"),
+                                         QString::number(origin->x() + 12),
+                                         QString::number(origin->y() + 45),
+                                         QStringLiteral("click"),
+                                         QStringLiteral("--repeat"),
+                                         QStringLiteral("3"),
+                                         QStringLiteral("1")}))
+                return false;
+            return clipboard->text(QClipboard::Selection).startsWith(QStringLiteral("gamma 3"));
+        }(),
+        timeout);
+    // Qt's own read of it ends the line as text/plain does (CR LF).
+    const QString highlighted =
+        clipboard->text(QClipboard::Selection).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const std::optional<QString> selection = PendingScripts::selectedText(timeout);
+    QVERIFY2(selection == highlighted,
+             qPrintable(QStringLiteral("read \"%1\", highlighted \"%2\"")
+                            .arg(selection.value_or(QStringLiteral("<none>")), highlighted)));
 }
 
 QTEST_MAIN(TestTerminals)

@@ -313,6 +313,151 @@ private Q_SLOTS:
         QVERIFY(tkInFront());
     }
 
+    // The hotkey pressed twice quickly over Tk, whose selection only a copy reads: the second press comes
+    // while the copy keystroke waits to go, and no keystroke goes after the panel has closed. The panel opened once
+    // more then copies once, after the first read's sequence is over: one copy keystroke in all.
+    void hotkeyTwiceQuicklySendsNoCopyAfterThePanelCloses()
+    {
+        X11EventMonitors monitors;
+        QList<int> keysDown;
+        const auto token = monitors.addGlobalMonitorForEvents(
+            EventMask::keyDown, [&keysDown](const MonitoredEvent& event) { keysDown.append(event.keyCode); });
+        QVERIFY(token);
+        const QString script = QStringLiteral("wm title . TavTk\n"
+                                              "text .t -exportselection 0\n"
+                                              "pack .t\n"
+                                              ".t insert 1.0 {first second third}\n"
+                                              ".t tag add sel 1.6 1.12\n"
+                                              "focus -force .t\n");
+        const QString path = writeFile(QStringLiteral("twice.tcl"), script.toUtf8());
+        QVERIFY(!path.isEmpty());
+        QVERIFY(m_applications.launch(QStringLiteral("wish"), {path}));
+        const auto tkInFront = [] {
+            return DesktopDriver::xdotoolOutput({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                == QStringLiteral("TavTk");
+        };
+        QVERIFY2(waitFor(tkInFront), "the Tk window never came to the front");
+
+        const qsizetype before = m_appOutput.size();
+        const int control = m_desktop.keyCode("Control_L");
+        const int alt = m_desktop.keyCode("Alt_L");
+        const int enter = m_desktop.keyCode("Return");
+        QVERIFY(control && alt && enter);
+        const unsigned long tkWindow = m_desktop.activeWindow();
+        const auto tap = [this, enter] {
+            m_desktop.key(enter, true);
+            QThread::msleep(20);
+            m_desktop.key(enter, false);
+            m_desktop.sync();
+        };
+        // Ctrl+Alt held, Return tapped twice: the second tap as soon as the panel has lent the keyboard to Tk
+        // for the copy keystroke, which then waits a tenth of a second before it is sent.
+        m_desktop.key(control, true);
+        QThread::msleep(80);
+        m_desktop.key(alt, true);
+        QThread::msleep(80);
+        tap();
+        QVERIFY2(waitFor([this, tkWindow] { return m_desktop.activeWindow() != tkWindow; }), "the panel never opened");
+        QVERIFY2(waitFor([this, tkWindow] { return m_desktop.activeWindow() == tkWindow; }),
+                 "the keyboard was never lent to Tk");
+        tap();
+        QThread::msleep(60);
+        m_desktop.key(alt, false);
+        m_desktop.key(control, false);
+        m_desktop.sync();
+        QVERIFY2(waitFor([this, before] {
+                     return m_appOutput.indexOf(QStringLiteral("Activation state did change: deactivated"), before)
+                         >= 0;
+                 }),
+                 "the second press did not close the panel");
+
+        // Queued after the first read: its copy keystroke comes once that read's sequence is over.
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        panelShows(QStringLiteral("second"));
+        // Tk names no process on its window: it is told by its title.
+        pressHotkey();
+        QVERIFY2(waitFor(tkInFront), "the panel did not give the keyboard back");
+        QVERIFY(DesktopDriver::keys(QStringLiteral("F12")));
+        QVERIFY(waitFor([&keysDown] { return keysDown.contains(keyCodeF12); }));
+        QCOMPARE(keysDown.count(keyCodeC), 1);
+        monitors.removeMonitor(*token);
+    }
+
+    // Tk in front of an editor that keeps its whole text selected: the editor's text reaches neither the
+    // panel nor a request; a word selected in Tk does.
+    void tkBeforeAnEditorWithASelection()
+    {
+        const QString secret = QStringLiteral("SECRET2 from mousepad");
+        QProcess* editor = startMousepad(secret, true);
+        waitInFront(editor);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waitFor(
+            [editor, &secret] { return textAreaValue(qint32(editor->processId())).value_or(QString()) == secret; }));
+        QVERIFY(
+            waitFor([&secret] { return DesktopDriver::keys(QStringLiteral("ctrl+a")) && readPrimary() == secret; }));
+        const QString path = writeFile(QStringLiteral("before-editor.tcl"),
+                                       QByteArrayLiteral("wm title . TavTk\n"
+                                                         "text .t\n"
+                                                         "pack .t\n"
+                                                         ".t insert 1.0 {alpha tkword omega}\n"
+                                                         "focus -force .t\n"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(m_applications.launch(QStringLiteral("wish"), {path}));
+        const auto tkInFront = [] {
+            return DesktopDriver::xdotoolOutput({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                == QStringLiteral("TavTk");
+        };
+        QVERIFY2(waitFor(tkInFront), "the Tk window never came to the front");
+
+        const qsizetype before = m_appOutput.size();
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        // Nothing selected in Tk: the read ends with a copy into Tk, which brings nothing.
+        QVERIFY2(waitFor([this, before] {
+                     return m_appOutput.indexOf(QStringLiteral("🟡 AppleScript: COPY result"), before) >= 0;
+                 }),
+                 qPrintable(QStringLiteral("the panel shows: ") + texts(appPid()).join(QStringLiteral(" | "))));
+        QVERIFY(!containsText(texts(appPid()), QStringLiteral("SECRET2")));
+        const qsizetype asked = m_server.requests().size();
+        m_server.enqueue(ollamaAnswer());
+        QVERIFY(DesktopDriver::type(QStringLiteral("hello")));
+        QVERIFY(DesktopDriver::keys(QStringLiteral("Return")));
+        QVERIFY(m_server.waitForRequests(int(asked) + 1, 20000));
+        const QByteArray request = QJsonDocument(m_server.requests().constLast().json()).toJson();
+        QVERIFY2(request.contains("hello") && !request.contains("SECRET2"), request.constData());
+        panelShows(kAnswer);
+        pressHotkey();
+        QVERIFY2(waitFor(tkInFront), "the panel did not give the keyboard back");
+
+        // A word double-clicked in Tk.
+        const QString window = QString::number(m_desktop.activeWindow());
+        QVERIFY(waitFor([&window] {
+            return DesktopDriver::xdotool({QStringLiteral("mousemove"),
+                                           QStringLiteral("--window"),
+                                           window,
+                                           QStringLiteral("60"),
+                                           QStringLiteral("8"),
+                                           QStringLiteral("click"),
+                                           QStringLiteral("--repeat"),
+                                           QStringLiteral("2"),
+                                           QStringLiteral("1")})
+                && readPrimary() == QStringLiteral("tkword");
+        }));
+        openPanel();
+        if (QTest::currentTestFailed())
+            return;
+        fixSpellingOf(QStringLiteral("tkword"));
+        if (QTest::currentTestFailed())
+            return;
+        panelShows(kAnswer);
+        pressHotkey();
+        QVERIFY2(waitFor(tkInFront), "the panel did not give the keyboard back");
+    }
+
     // Mousepad without its accessibility bridge: the selection reaches the panel.
     void editorWithoutAccessibility()
     {

@@ -102,11 +102,21 @@ AXUIElement AtspiAccessibility::createApplication(qint32 pid)
 
 std::optional<qint32> AtspiAccessibility::getPid(const AXUIElement& element) const
 {
-    // Every handle but the desktop's is made with its process, taken from the bus daemon.
     const auto* ref = element.ref<AtspiElement>();
-    if (!ref || ref->kind() == AtspiElement::Kind::systemWide || ref->pid() <= 0)
+    if (!ref)
         return std::nullopt;
-    return ref->pid();
+    switch (ref->kind()) {
+    case AtspiElement::Kind::ownApplication:
+    case AtspiElement::Kind::ownWindow:
+        return qint32(QCoreApplication::applicationPid());
+    case AtspiElement::Kind::application:
+    case AtspiElement::Kind::accessible:
+    case AtspiElement::Kind::x11Window:
+        return ref->pid() > 0 ? std::optional(ref->pid()) : std::nullopt;
+    case AtspiElement::Kind::systemWide:
+        break;
+    }
+    return std::nullopt;
 }
 
 bool AtspiAccessibility::isProcessTrustedWithOptions(bool) const

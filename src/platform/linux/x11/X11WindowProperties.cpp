@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <memory>
 #include <mutex>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -115,8 +116,28 @@ qint32 X11WindowProperties::pid(quint32 window) const
         return 0;
     const auto reply = property(m_connection, window, m_pidAtom, XCB_ATOM_CARDINAL, 1);
     if (!reply || xcb_get_property_value_length(reply.get()) < 4)
-        return 0;
+        return clientPid(window);
     return static_cast<qint32>(*static_cast<const quint32*>(xcb_get_property_value(reply.get())));
+}
+
+qint32 X11WindowProperties::clientPid(quint32 resource) const
+{
+    if (!m_connection || !resource)
+        return 0;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_res_id);
+    if (!extension || !extension->present)
+        return 0;
+    xcb_res_client_id_spec_t spec{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const auto reply =
+        own(xcb_res_query_client_ids_reply(m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr));
+    if (!reply)
+        return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) || it.data->length < 4)
+            continue;
+        return static_cast<qint32>(*xcb_res_client_id_value_value(it.data));
+    }
+    return 0;
 }
 
 QString X11WindowProperties::program(quint32 window) const

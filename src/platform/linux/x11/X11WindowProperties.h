@@ -48,8 +48,13 @@ public:
     bool isViewable(quint32 window) const;
     // WM_CLASS: instance and class.
     std::pair<QString, QString> windowClass(quint32 window) const;
-    // _NET_WM_PID; 0 when the window does not say.
+    // The process of the window: _NET_WM_PID, else the one of the client that made it (clientPid); 0 when
+    // neither tells.
     qint32 pid(quint32 window) const;
+    // The process of the X client that made the window or other resource, as the X server knows it
+    // (X-Resource extension): also for a window that does not name its process (Tk) and for one made on
+    // another connection of the process. 0 for a client on another host or without the extension.
+    qint32 clientPid(quint32 resource) const;
     // The program file of the window's process (/proc/<pid>/exe); empty when unknown.
     QString program(quint32 window) const;
     // The largest icon of _NET_WM_ICON.

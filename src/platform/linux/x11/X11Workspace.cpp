@@ -1,18 +1,23 @@
 #include "platform/linux/x11/X11Workspace.h"
 
 #include "platform/linux/atspi/AccessibilityBus.h"
+#include "platform/linux/atspi/AtspiFocusedFieldSearch.h"
 #include "platform/linux/x11/OwnWindows.h"
 #include "platform/linux/x11/TerminalPaste.h"
+#include "platform/linux/x11/WindowPing.h"
 #include "platform/linux/x11/XcbAtom.h"
 #include "platform/linux/x11/XcbClient.h"
 #include "platform/linux/x11/XcbOwnership.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
@@ -29,6 +34,22 @@ using Xcb::own;
 // hand over its text.
 constexpr int activationTimeoutMs = 1000;
 constexpr int highlightTimeoutMs = 1000;
+
+// How often a stopped process is looked at, and how long it may take after it runs again to handle the
+// keystrokes that waited for it.
+constexpr int stoppedPollMs = 10;
+constexpr int resumedSettleMs = 500;
+
+// Stopped by a signal or a debugger (/proc/<pid>/stat: "pid (command) state ...").
+bool isStopped(qint32 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end > 0 && line.size() > end + 2 && (line.at(end + 2) == 'T' || line.at(end + 2) == 't');
+}
 
 // The desktop's own accessibility settings, when one of them is installed (fixed programs and arguments).
 void openAccessibilitySettings()
@@ -55,6 +76,7 @@ X11Workspace::X11Workspace(std::optional<QString> ownBundleIdentifier, QObject* 
     , m_ownBundleIdentifier(std::move(ownBundleIdentifier))
     , m_icons(m_entries, m_windows)
     , m_selectionConnection(xcb_connect(nullptr, nullptr))
+    , m_selectionWindows(xcb_connection_has_error(m_selectionConnection.get()) ? nullptr : m_selectionConnection.get())
 {
     if (!m_connection)
         return;
@@ -321,12 +343,60 @@ std::optional<QString> X11Workspace::highlightedTextOf(quint64 window)
         return std::nullopt;
     // Applications own PRIMARY with a window of their own connection, seldom the top-level one.
     const auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, XCB_ATOM_PRIMARY), nullptr));
-    if (!owner || owner->owner == XCB_NONE || !Xcb::sameClient(c, owner->owner, quint32(window)))
+    if (!owner || owner->owner == XCB_NONE)
+        return std::nullopt;
+    // Some programs own it from a connection other than their window's (alacritty): their process tells.
+    const qint32 ownerPid = m_selectionWindows.clientPid(owner->owner);
+    const qint32 windowPid = m_selectionWindows.pid(quint32(window));
+    const bool sameProcess =
+        ownerPid > 0 && windowPid > 0 ? ownerPid == windowPid : Xcb::sameClient(c, owner->owner, quint32(window));
+    if (!sameProcess)
         return std::nullopt;
     std::optional<QString> text = m_highlightReader.read(XCB_ATOM_PRIMARY, highlightTimeoutMs);
     if (!text || text->isEmpty())
         return std::nullopt;
     return text;
+}
+
+bool X11Workspace::isWindowOfProcess(quint64 window, qint32 pid) const
+{
+    if (!window)
+        return true;
+    const qint32 windowPid = m_windows.pid(quint32(window));
+    return pid > 0 && windowPid > 0 && AtspiFocusedFieldSearch::belongsTo(pid, windowPid);
+}
+
+bool X11Workspace::waitUntilWindowAnswers(quint64 window,
+                                          std::chrono::milliseconds bound,
+                                          const std::function<bool()>& giveUp)
+{
+    const auto target = quint32(window);
+    if (!target)
+        return false;
+    if (const std::optional<bool> answered = WindowPing::answered(target, bound, giveUp))
+        return *answered;
+    // A client that takes no pings (Tk) cannot be asked; a stopped one has handled nothing yet, and once it
+    // runs again reads its events at once: what it copies then changes the clipboard's owner.
+    xcb_connection_t* c = m_selectionConnection.get();
+    const qint32 pid = m_selectionWindows.pid(target);
+    if (!c || xcb_connection_has_error(c) || pid <= 0 || !isStopped(pid))
+        return false;
+    const quint32 clipboard = Xcb::atom(c, "CLIPBOARD");
+    const auto owner = [c, clipboard] {
+        const auto reply = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
+        return reply ? reply->owner : quint32(XCB_NONE);
+    };
+    const quint32 before = owner();
+    const QDeadlineTimer deadline(bound);
+    while (isStopped(pid)) {
+        if (deadline.hasExpired() || (giveUp && giveUp()))
+            return false;
+        QThread::msleep(stoppedPollMs);
+    }
+    const QDeadlineTimer settled(resumedSettleMs);
+    while (owner() == before && !settled.hasExpired() && !(giveUp && giveUp()))
+        QThread::msleep(stoppedPollMs);
+    return true;
 }
 
 quint32 X11Workspace::keyboardPanelOnScreen() const

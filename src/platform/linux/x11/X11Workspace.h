@@ -13,10 +13,10 @@
 
 struct xcb_connection_t;
 
-// The workspace of an EWMH desktop. The frontmost application is the owner (_NET_WM_PID) of
-// _NET_ACTIVE_WINDOW; its name, identifier and icon come from its desktop entry, else from WM_CLASS.
-// An activation is announced when the active window passes to another process (the window manager's
-// interim "no window" is skipped). URLs open through the desktop, except the accessibility-permission
+// The workspace of an EWMH desktop. The frontmost application is the owner (_NET_WM_PID, else the process
+// the X server knows for the window's client) of _NET_ACTIVE_WINDOW; its name, identifier and icon come from its
+// desktop entry, else from WM_CLASS. An activation is announced when the active window passes to another process (the
+// window manager's interim "no window" is skipped). URLs open through the desktop, except the accessibility-permission
 // address, which switches the accessibility bus on (this desktop's form of granting that permission)
 // and opens the desktop's accessibility settings when they are installed. An application without a
 // desktop entry goes by its window class; its file is its program and its icon the one its window shows.
@@ -48,6 +48,10 @@ public:
     quint64 frontmostWindow() const override;
     bool isTerminalWindow(quint64 window) const override;
     std::optional<QString> highlightedTextOf(quint64 window) override;
+    bool isWindowOfProcess(quint64 window, qint32 pid) const override;
+    bool waitUntilWindowAnswers(quint64 window,
+                                std::chrono::milliseconds bound,
+                                const std::function<bool()>& giveUp) override;
     void lendKeyboardTo(quint64 window, std::function<void(bool confirmed)> done) override;
     void takeKeyboardBack(std::function<void(bool confirmed)> done) override;
     bool isKeyboardLent() const override { return m_lentFrom != 0; }
@@ -93,5 +97,6 @@ private:
     quint32 m_lentFrom = 0;
     // Off the GUI thread: who owns PRIMARY, and its text.
     Xcb::Connection m_selectionConnection;
+    const X11WindowProperties m_selectionWindows;
     X11SelectionReader m_highlightReader;
 };

@@ -110,6 +110,11 @@ QString XTestScripting::guiThreadDescription()
 
 ScriptResult XTestScripting::run(const QString& source)
 {
+    return runWhileWanted(source, {});
+}
+
+ScriptResult XTestScripting::runWhileWanted(const QString& source, const KeystrokeGate& gate)
+{
     ScriptResult result;
     const auto steps = SystemEventsScript::parse(source);
     if (!steps) {
@@ -174,7 +179,18 @@ ScriptResult XTestScripting::run(const QString& source)
             }
             continue;
         }
-        if (!type(keystroke.character, keystroke.modifiers)) {
+        // Asked as the key goes out, not before the delay: the run may have been withdrawn meanwhile.
+        bool typed = false;
+        const auto send = [&] { typed = type(keystroke.character, keystroke.modifiers); };
+        if (!gate)
+            send();
+        else if (!gate(send)) {
+            Log::line(lcAccessibility(),
+                      QStringLiteral("🟡 Script: no longer wanted, stopped before ") + keystrokeName);
+            result.errorDescription = notWantedDescription();
+            return result;
+        }
+        if (!typed) {
             result.errorDescription =
                 QStringLiteral("{\n    NSAppleScriptErrorMessage = \"The key \\\"%1\\\" is not on this keyboard.\";\n"
                                "    NSAppleScriptErrorNumber = -1708;\n}")

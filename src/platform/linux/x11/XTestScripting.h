@@ -30,6 +30,7 @@ public:
     bool isValid() const { return m_connection != nullptr; }
 
     ScriptResult run(const QString& source) override;
+    ScriptResult runWhileWanted(const QString& source, const KeystrokeGate& gate) override;
     void abandonRuns() override;
 
     // The error description of a refused script.
