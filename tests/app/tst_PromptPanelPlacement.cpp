@@ -16,6 +16,7 @@
 #include "signals/XCEnvironment.h"
 #include "support/EventLoopDrain.h"
 #include "support/MemoryDesktop.h"
+#include "support/PendingScripts.h"
 #include "support/XRoundTrip.h"
 
 #include <QGuiApplication>
@@ -152,6 +153,9 @@ private Q_SLOTS:
     void cleanup()
     {
         m_hub.reset();
+        // A read the panel started holds the workspace: ended here, it goes on this thread, not on the
+        // script worker in the middle of the next test's events.
+        QVERIFY(PendingScripts::waitUntilOver());
         Platform::install({});
         m_desktop.reset();
     }

@@ -82,6 +82,8 @@ private Q_SLOTS:
     {
         ask(5);
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
+        // As the hub marks it once it is drawn at the field's caret: only a suggestion on show is taken.
+        m_vm->setSuggestionOnShow(true);
         m_desktop->scripting->holdRuns();
 
         m_hold->begin();
@@ -110,6 +112,7 @@ private Q_SLOTS:
         ask(textChanged ? 5 : 200);
         if (textChanged) {
             QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
+            m_vm->setSuggestionOnShow(true);
             m_desktop->setFieldText(QStringLiteral("HelHel"));
         }
 

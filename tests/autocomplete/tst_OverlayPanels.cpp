@@ -99,22 +99,27 @@ private Q_SLOTS:
             vm.requestCompletion(QStringLiteral("gpt-4o-mini"), {});
         };
 
-        // A suggestion not on screen, then on screen, then hidden.
+        // A suggestion held, then drawn, then on show at its field's caret (the hub marks it so), then hidden.
         suggest(5);
         QTRY_COMPARE(vm.autocompleteResponse(), QStringLiteral("lo"));
         QVERIFY(!tabTaken());
         panel.orderFront();
+        QVERIFY(!tabTaken());
+        vm.setSuggestionOnShow(true);
         QVERIFY(tabTaken());
         panel.orderOut();
         QVERIFY(!tabTaken());
         panel.orderFront();
         QVERIFY(tabTaken());
 
-        // The placeholder of the next request is no suggestion; its answer is.
+        // The placeholder of the next request is no suggestion; nor is its answer until it is on show.
         suggest(100);
         QCOMPARE(vm.sendViewState(), std::optional(ViewState::loading()));
         QVERIFY(!tabTaken());
-        QTRY_VERIFY(tabTaken());
+        QTRY_COMPARE(vm.sendViewState(), std::nullopt);
+        QVERIFY(!tabTaken());
+        vm.setSuggestionOnShow(true);
+        QVERIFY(tabTaken());
 
         // Dismissed.
         vm.cancelAutoComplete();

@@ -310,6 +310,19 @@ private:
                  qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
     }
 
+    // The application started over mousepad holding the text, and following it.
+    void followMousepad(const QString& text)
+    {
+        writeSettings();
+        startMousepad(text);
+        if (QTest::currentTestFailed())
+            return;
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+        waitUntilFollowed(text);
+    }
+
     void setUpDesktop(const QString& firstText, const QString& secondText)
     {
         writeSettings();
@@ -498,14 +511,7 @@ private Q_SLOTS:
     void suggestionsShowOnceTypingPauses()
     {
         const QString start = QStringLiteral("Dear Anna,");
-        writeSettings();
-        startMousepad(start);
-        if (QTest::currentTestFailed())
-            return;
-        startApp();
-        if (QTest::currentTestFailed())
-            return;
-        waitUntilFollowed(start);
+        followMousepad(start);
         if (QTest::currentTestFailed())
             return;
         const auto [secondPid, secondWindow] = startSecondEditor(start);
@@ -558,14 +564,7 @@ private Q_SLOTS:
     void onlyTheFieldInFrontIsAskedFor()
     {
         const QString start = QStringLiteral("Notes:");
-        writeSettings();
-        startMousepad(start);
-        if (QTest::currentTestFailed())
-            return;
-        startApp();
-        if (QTest::currentTestFailed())
-            return;
-        waitUntilFollowed(start);
+        followMousepad(start);
         if (QTest::currentTestFailed())
             return;
         for (int i = 0; i < 100; ++i)
@@ -616,14 +615,7 @@ private Q_SLOTS:
     void shortcutsAskNothing()
     {
         const QString start = QStringLiteral("Draft");
-        writeSettings();
-        startMousepad(start);
-        if (QTest::currentTestFailed())
-            return;
-        startApp();
-        if (QTest::currentTestFailed())
-            return;
-        waitUntilFollowed(start);
+        followMousepad(start);
         if (QTest::currentTestFailed())
             return;
         for (int i = 0; i < 40; ++i)
@@ -648,14 +640,7 @@ private Q_SLOTS:
         QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
         m_layoutChanged = true;
         const QString start = QStringLiteral("hallo");
-        writeSettings();
-        startMousepad(start);
-        if (QTest::currentTestFailed())
-            return;
-        startApp();
-        if (QTest::currentTestFailed())
-            return;
-        waitUntilFollowed(start);
+        followMousepad(start);
         if (QTest::currentTestFailed())
             return;
         for (int i = 0; i < 100; ++i)
@@ -686,14 +671,7 @@ private Q_SLOTS:
     void theSearchFieldGetsNoSuggestion()
     {
         const QString start = QStringLiteral("Search me");
-        writeSettings();
-        startMousepad(start);
-        if (QTest::currentTestFailed())
-            return;
-        startApp();
-        if (QTest::currentTestFailed())
-            return;
-        waitUntilFollowed(start);
+        followMousepad(start);
         if (QTest::currentTestFailed())
             return;
         for (int i = 0; i < 100; ++i)

@@ -1,8 +1,10 @@
 #include "platform/linux/x11/X11EventMonitors.h"
 #include "support/Deadline.h"
 #include "support/DesktopDriver.h"
+#include "support/XRoundTrip.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QWidget>
 #include <QtTest>
 
@@ -277,6 +279,8 @@ void TestX11EventMonitors::windowActivationsAreReported()
     Recorder activations;
     const auto token = m_monitors->addGlobalMonitorForEvents(EventMask::windowActivated, activations.handler());
     QVERIFY(token);
+    // The recorders live on this stack: a failure must not leave them listening.
+    const auto removeToken = qScopeGuard([this, &token] { m_monitors->removeMonitor(*token); });
     QWidget first;
     QWidget second;
     for (QWidget* window : {&first, &second}) {
@@ -296,8 +300,12 @@ void TestX11EventMonitors::windowActivationsAreReported()
     // The key that follows carries the window it was pressed in.
     Recorder keys;
     const auto keyToken = m_monitors->addGlobalMonitorForEvents(EventMask::keyDown, keys.handler());
+    QVERIFY(keyToken);
+    const auto removeKeyToken = qScopeGuard([this, &keyToken] { m_monitors->removeMonitor(*keyToken); });
     second.hide();
     first.hide();
+    // The unmaps reach the server before the key does: a key typed into a window of ours is not reported.
+    QVERIFY(Barrier::windowManagerRoundTrip());
     m_input.chord({keyA});
     m_input.sync();
     m_monitors->processPendingEvents();
@@ -306,8 +314,6 @@ void TestX11EventMonitors::windowActivationsAreReported()
         QVERIFY(activations.events.at(i).windowNumber != 0);
     QCOMPARE(keys.events.size(), 1);
     QCOMPARE(keys.events.first().windowNumber, activations.events.constLast().windowNumber);
-    m_monitors->removeMonitor(*token);
-    m_monitors->removeMonitor(*keyToken);
 }
 
 void TestX11EventMonitors::mouseEvents()
