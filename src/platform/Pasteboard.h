@@ -79,7 +79,8 @@ public:
 
     // The application is quitting: a transient string the pasting application has not taken yet is no longer
     // offered (it would find nothing rather than half an answer), and a thread waiting for it returns at once.
-    // True when such a string was given up.
+    // Contents waiting to be put back after a paste go back at once, under restoreAfterTransientString's
+    // rule (what another application wrote since stays). True when such a string was given up.
     virtual bool abandonTransientString() = 0;
 
     // The application is quitting: reads waiting on another application (string, contents) end at once with

@@ -396,7 +396,15 @@ bool QtPasteboard::abandonTransientString()
         return false;
     // Asked for by anyone at all: the paste has begun, and the wait is only for the formats that follow.
     const bool taken = m_owner->waitUntilTaken(m_clipboardAtom, 0);
-    release();
+    // The paste is over and the user's contents wait only for its quiet time: back at once, under the
+    // same rule, so that what the user had is what a clipboard manager is handed at quit.
+    if (pendingContents()) {
+        m_restoreTimer.stop();
+        ++m_restoreGeneration;
+        putBack();
+    } else {
+        release();
+    }
     return !taken;
 }
 

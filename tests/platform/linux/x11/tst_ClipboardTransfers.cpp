@@ -1,7 +1,8 @@
 // The clipboard against programs that are slow, stalled or written to misbehave, on the headless desktop:
 // every read ends by its deadline and its budget with nothing of another answer in it, every format that
 // fits is kept, our owner serves on whatever other clients ask, gives up on a requestor that stopped, and
-// at quit leaves what it holds with a clipboard manager.
+// at quit leaves what it holds, or the user's copy still waiting to go back after a paste, with a clipboard
+// manager.
 #include "platform/Pasteboard.h"
 #include "platform/linux/x11/QtPasteboard.h"
 #include "platform/linux/x11/X11SelectionOwner.h"
@@ -168,6 +169,8 @@ private Q_SLOTS:
     void aStalledRequestorIsDroppedWithNothingElseHappening();
     void atQuitAClipboardManagerTakesWhatWeHold_data();
     void atQuitAClipboardManagerTakesWhatWeHold();
+    void aQuitRightAfterAPasteLeavesTheUserCopyWithTheManager_data();
+    void aQuitRightAfterAPasteLeavesTheUserCopyWithTheManager();
 
 private:
     X11SelectionReader m_reader;
@@ -415,6 +418,48 @@ void TestClipboardTransfers::atQuitAClipboardManagerTakesWhatWeHold()
     QCOMPARE(Barrier::clipboardOwner(), running->window());
     QCOMPARE(formatData(after, "UTF8_STRING"), text.data);
     QVERIFY(formatData(after, "image/png") == image.data);
+}
+
+void TestClipboardTransfers::aQuitRightAfterAPasteLeavesTheUserCopyWithTheManager_data()
+{
+    QTest::addColumn<bool>("copiedSince");
+    QTest::newRow("the user's copy from before the paste") << false;
+    // A copy the user makes after the paste is the clipboard, not the one from before.
+    QTest::newRow("a copy made after the paste") << true;
+}
+
+void TestClipboardTransfers::aQuitRightAfterAPasteLeavesTheUserCopyWithTheManager()
+{
+    QFETCH(bool, copiedSince);
+    ClipboardManager manager(ClipboardManager::Behaviour::saves);
+    QVERIFY(manager.own());
+    IncrementalClipboardOwner user("UTF8_STRING", "ORIGINAL", 4096);
+    QVERIFY(user.own());
+
+    // As an insertion does: the clipboard read by a thread of the application's, the answer put there
+    // and taken by the pasting application.
+    auto pasteboard = std::make_unique<QtPasteboard>();
+    QFuture<PasteboardContents> read = QtConcurrent::run([&pasteboard] { return pasteboard->contents(); });
+    QVERIFY(QTest::qWaitFor([&read] { return read.isFinished(); }, timeout));
+    const PasteboardContents previous = read.result();
+    pasteboard->setTransientString(QStringLiteral("the answer"));
+    QCOMPARE(m_reader.read(m_clipboard, readTimeoutMs), std::optional(QStringLiteral("the answer")));
+    pasteboard->restoreAfterTransientString(previous);
+    IncrementalClipboardOwner later("UTF8_STRING", "LATER", 4096);
+    if (copiedSince)
+        QVERIFY(later.own());
+
+    // Quitting well within the second of quiet the user's copy waits for after a paste: the event loop
+    // has not turned since, so no timer has put it back yet.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // What it answers only feeds the log.
+    pasteboard->abandonTransientString();
+    pasteboard.reset();
+    QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(Barrier::clipboardOwner(), copiedSince ? later.window() : manager.window());
+    QCOMPARE(m_reader.read(m_clipboard, readTimeoutMs),
+             std::optional(copiedSince ? QStringLiteral("LATER") : QStringLiteral("ORIGINAL")));
 }
 
 QTEST_MAIN(TestClipboardTransfers)
