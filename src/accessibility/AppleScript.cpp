@@ -44,7 +44,9 @@ QString runAppleScript(const QString& source, const Scripting::KeystrokeGate& ga
 QString copySelectionWithAppleScript(const Scripting::KeystrokeGate& gate, const std::function<void()>& beforeReading)
 {
     const PasteboardContents saved = Platform::pasteboard().contents();
-    GuiThread::run([] { Platform::pasteboard().clearContents(); });
+    // Held by us meanwhile, with no text: whatever is read after the keystroke is what it copied, and
+    // nothing when it copied nothing.
+    GuiThread::run([] { Platform::pasteboard().clearContentsForCopy(); });
 
     const QString result = runAppleScript(AppleScript::copyScript(), gate);
     Log::line(lcAccessibility(), QStringLiteral("🟡 AppleScript: COPY result: ") + result);

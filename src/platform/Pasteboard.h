@@ -38,6 +38,11 @@ public:
     // clearContents: empties the pasteboard (text and anything else on it).
     virtual void clearContents() = 0;
 
+    // As clearContents, for a copy about to be made: the pasteboard is never left without an owner, on which
+    // a clipboard manager puts its last copy back, to be read as what was copied. What holds it meanwhile
+    // offers no text, and clipboard managers keep it out of their history.
+    virtual void clearContentsForCopy() = 0;
+
     // stringForType with the string type: the plain text on the pasteboard, or none when it holds no text
     // (empty, or only an image) or its owner does not answer within a bound of seconds. While earlier
     // contents wait to be put back after a paste, their text. Never on the GUI thread; there it gives only

@@ -48,6 +48,11 @@ void MemoryPasteboard::clearContents()
     record();
 }
 
+void MemoryPasteboard::clearContentsForCopy()
+{
+    clearContents();
+}
+
 std::optional<QString> MemoryPasteboard::string() const
 {
     const QMutexLocker lock(&m_mutex);

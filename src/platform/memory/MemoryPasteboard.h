@@ -22,6 +22,8 @@ public:
     void setTakenOverBy(const std::optional<QString>& text);
 
     void clearContents() override;
+    // Nothing here takes an empty pasteboard back: the same as clearContents.
+    void clearContentsForCopy() override;
     // Read off the GUI thread, as the real one is; not counted.
     std::optional<QString> string() const override;
     void setString(const QString& string) override;

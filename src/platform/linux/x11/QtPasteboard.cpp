@@ -302,6 +302,18 @@ void QtPasteboard::clearContents()
     clipboard()->clear(QClipboard::Clipboard);
 }
 
+void QtPasteboard::clearContentsForCopy()
+{
+    stopRestoring();
+    const QList<X11SelectionOwner::Format> marker{{m_passwordHintAtom, m_passwordHintAtom, secret}};
+    // Taken over from whoever holds it, with no moment without an owner.
+    if (m_clipboardAtom && m_passwordHintAtom && owner().own(m_clipboardAtom, marker)) {
+        m_held = Held::emptyByOwner;
+        return;
+    }
+    clearContents();
+}
+
 std::optional<QString> QtPasteboard::string() const
 {
     // While a pasted text waits to be replaced, the clipboard is what it will be again.

@@ -37,6 +37,7 @@ public:
     ~QtPasteboard() override;
 
     void clearContents() override;
+    void clearContentsForCopy() override;
     std::optional<QString> string() const override;
     void setString(const QString& string) override;
     void setTransientString(const QString& string) override;
@@ -52,6 +53,8 @@ private:
     enum class Held
     {
         nothing,
+        // By the owner, with only the marker for clipboard managers: nothing of anyone's.
+        emptyByOwner,
         byOwner,
         transientByOwner,
         // Held by Qt, the owner having no connection of its own: nothing tells when it was taken.
