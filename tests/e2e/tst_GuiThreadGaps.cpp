@@ -1,7 +1,8 @@
 // The GUI thread of the built application while the user's applications answer slowly or not at all: the
 // editor it followed stopped (SIGSTOP), LibreOffice Writer in front and looked at by the application for
 // the first time, then the hotkey. The application's own probe (TAVOLINAI_GUI_GAP_PROBE: a 10 ms timer on
-// its GUI thread) tells on SIGUSR1 the longest time between two ticks since it last told.
+// its GUI thread) tells on SIGUSR1 the longest time between two ticks since it last told, and the longest
+// time within one of them that the thread slept rather than ran or waited for a processor.
 
 #include "ApplicationUnderTest.h"
 #include "DesktopReader.h"
@@ -25,9 +26,12 @@ using namespace DesktopReader;
 
 namespace {
 
-// A guard, generous for a loaded machine under the sanitizers: a call that waits on another process
-// (AT-SPI's own bound is 1.5 s, LibreOffice's first look takes up to 3 s) shows well above it.
-constexpr qint64 longestAllowedGapMs = 1000;
+// A guard on the time the GUI thread sleeps within one gap: a call that waits on another process for
+// AT-SPI's own bound (1.5 s) or LibreOffice's first look (up to 3 s) sleeps longer. Within it: the GUI
+// thread's own wait for AT-SPI, 0.5 s at most, and round trips to an X server and an AT-SPI thread that a
+// loaded 2-core machine runs late (seen: 0.6 s in all). The gap itself also counts the time the thread
+// waited for a processor, which says nothing of what it waits on (seen: over 1 s).
+constexpr qint64 longestAllowedSleepMs = 1400;
 // LibreOffice starts slowly on a fresh profile, more so beside other desktops.
 constexpr int libreOfficeTimeoutMs = 120000;
 
@@ -76,17 +80,26 @@ private:
         QVERIFY2(m_app, "the application did not come up");
     }
 
-    // The longest gap since the probe last told; -1 when it did not tell. The GUI thread reads the signal,
+    struct Gaps
+    {
+        qint64 longest = -1;
+        qint64 longestAsleep = -1;
+    };
+
+    // What the probe saw since it last told; -1 each when it did not tell. The GUI thread reads the signal,
     // so a gap still open when it comes is counted as well.
-    qint64 longestGap()
+    Gaps longestGaps()
     {
         const qsizetype seen = m_appOutput.size();
         if (::kill(pid_t(appPid()), SIGUSR1) != 0)
-            return -1;
-        static const QRegularExpression line(QStringLiteral("GUI thread: longest gap (\\d+) ms"));
+            return {};
+        static const QRegularExpression line(
+            QStringLiteral("GUI thread: longest gap (\\d+) ms, asleep within a gap up to (-?\\d+) ms"));
         QRegularExpressionMatch match;
         waitFor([&] { return (match = line.match(m_appOutput, seen)).hasMatch(); }, 60000);
-        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+        if (!match.hasMatch())
+            return {};
+        return {match.captured(1).toLongLong(), match.captured(2).toLongLong()};
     }
 
     bool panelIsFrontmost() const { return m_desktop.activeWindowPid() == m_app->processId(); }
@@ -171,9 +184,9 @@ private Q_SLOTS:
                  "the panel did not close");
 
         // Timed from here: start-up and the first panel are behind.
-        const qint64 before = longestGap();
-        QVERIFY2(before >= 0, "the probe did not answer");
-        qInfo() << "longest gap before:" << before << "ms";
+        const Gaps before = longestGaps();
+        QVERIFY2(before.longest >= 0, "the probe did not answer");
+        qInfo() << "longest gap before:" << before.longest << "ms, asleep up to" << before.longestAsleep << "ms";
 
         QCOMPARE(::kill(pid_t(editorPid), SIGSTOP), 0);
         const QString document = writeFile(QStringLiteral("document.txt"), kDocumentText);
@@ -206,11 +219,14 @@ private Q_SLOTS:
                  qPrintable(texts(appPid()).join(QStringLiteral(" | "))));
         qInfo() << "the panel shows LibreOffice's selection:" << containsText(texts(appPid()), kDocumentText);
 
-        const qint64 longest = longestGap();
-        QVERIFY2(longest >= 0, "the probe did not answer");
-        QVERIFY2(longest < longestAllowedGapMs,
-                 qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(longest)));
-        qInfo() << "longest gap with the editor stopped and LibreOffice on first look:" << longest << "ms";
+        const Gaps gaps = longestGaps();
+        QVERIFY2(gaps.longest >= 0, "the probe did not answer");
+        qInfo() << "longest gap with the editor stopped and LibreOffice on first look:" << gaps.longest
+                << "ms, asleep up to" << gaps.longestAsleep << "ms";
+        QVERIFY2(
+            gaps.longestAsleep < longestAllowedSleepMs,
+            qPrintable(
+                QStringLiteral("the GUI thread slept %1 ms in one gap of its event loop").arg(gaps.longestAsleep)));
     }
 };
 

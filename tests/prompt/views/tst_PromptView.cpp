@@ -563,7 +563,8 @@ private Q_SLOTS:
         // The answer is in: the request it came from was the only one.
         QTRY_COMPARE(f.vm.promptContext(), QStringLiteral("They're"));
         QCOMPARE(server.requests().size(), before + 1);
-        QCOMPARE(f.vm.sendViewState(), std::nullopt);
+        // The stream's end comes after its last part.
+        QTRY_COMPARE(f.vm.sendViewState(), std::nullopt);
     }
 
     void activationReachesTheModel()

@@ -420,7 +420,13 @@ void TestAtspiAccessibility::stoppedApplicationIsNotWaitedFor()
         const AXAttributeResult result = read();
         return result.value ? result.value->asString() : std::nullopt;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(value(), std::optional(QStringLiteral("waiting")), timeout);
+    // Each read is the GUI thread's, which a loaded machine can run past its bound: once answered, answered
+    // (the check after the wait reads no more).
+    bool answered = false;
+    const auto answers = [&answered, &value] {
+        return answered || (answered = value() == std::optional(QStringLiteral("waiting")));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answers(), timeout);
 
     const auto pid = pid_t(m_app->processId());
     QCOMPARE(::kill(pid, SIGSTOP), 0);
@@ -437,7 +443,8 @@ void TestAtspiAccessibility::stoppedApplicationIsNotWaitedFor()
 
     resume.dismiss();
     ::kill(pid, SIGCONT);
-    QTRY_COMPARE_WITH_TIMEOUT(value(), std::optional(QStringLiteral("waiting")), timeout);
+    answered = false;
+    QTRY_VERIFY_WITH_TIMEOUT(answers(), timeout);
 }
 
 QTEST_MAIN(TestAtspiAccessibility)
