@@ -281,7 +281,9 @@ private Q_SLOTS:
                      "the suggestion of the last round is still shown");
             QVERIFY(DesktopDriver::type(QStringLiteral("r")));
             QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kSuggestion); }),
-                     qPrintable(QStringLiteral("no suggestion is shown before opening %1").arg(opening)));
+                     qPrintable(QStringLiteral("no suggestion is shown before opening %1 (%2 requests so far)")
+                                    .arg(opening)
+                                    .arg(m_server->requests().size())));
             QVERIFY(DesktopDriver::keys(QStringLiteral("shift+Home")));
             pressHotkey();
             QVERIFY2(waitFor([this] { return panelIsFrontmost(); }),
