@@ -93,7 +93,7 @@ bool writeSettings(const QUrl& ollamaServer, bool autocomplete, bool reminder)
 
 FixtureHttpServer::Reply ollamaAnswer(const QStringList& pieces, int delayMs)
 {
-    const auto line = [](const QString& content, bool done) {
+    const auto line = [](const QString& content, bool done) -> QByteArray {
         QJsonObject line{{"model", "llama3"}, {"created_at", "2024-05-21T14:03:11Z"}, {"done", done}};
         if (!done)
             line.insert("message", QJsonObject{{"role", "assistant"}, {"content", content}});
