@@ -150,20 +150,12 @@ private:
                                                  {{QStringLiteral("focusedElement"), QVariant::fromValue(element)}});
     }
 
-    // The editor's field holds the text, its caret at the end.
-    void fieldHolds(const QString& text)
-    {
-        m_desktop->setFieldText(text);
-        m_desktop->accessibility->setAttribute(
-            m_desktop->field, "AXSelectedTextRange", AXAttributeValue::fromRange(CFRange{text.size(), 0}));
-    }
-
     // One key typed as a person types it in the editor: the editor shows the character, and tells its
     // caret, before the key is up.
     void typeInEditor(const QString& character, int caretX)
     {
         m_monitors->send(keyDown(letterA, character));
-        fieldHolds(m_desktop->fieldText() + character);
+        m_desktop->typeInField(m_desktop->fieldText() + character);
         caretAt(caretX, 80);
         m_monitors->send(keyUp(letterA, character));
     }
@@ -181,7 +173,7 @@ private:
         QVERIFY(server.start());
         server.enqueue(FixtureHttpServer::Reply::stream(
             "text/event-stream", {OpenAIStreamChunks::content("lo"), OpenAIStreamChunks::done}, 5));
-        fieldHolds(QStringLiteral("He"));
+        m_desktop->typeInField(QStringLiteral("He"));
         typeInEditor(QStringLiteral("l"), 100);
         QTRY_VERIFY(suggestionOnShow(QStringLiteral("lo")));
     }
@@ -669,12 +661,12 @@ private Q_SLOTS:
     void aTextChangedAfterTheKeyIsAskedForAgain()
     {
         caretAt(200, 80);
-        fieldHolds(QStringLiteral("He"));
+        m_desktop->typeInField(QStringLiteral("He"));
         Received received(NotificationName::getAutocompleteSuggestion());
         m_monitors->send(keyDown(letterA, QStringLiteral("l")));
         m_monitors->send(keyUp(letterA, QStringLiteral("l")));
         QCOMPARE(received.infos.size(), 1);
-        fieldHolds(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         caretAt(210, 80);
         QCOMPARE(received.infos.size(), 2);
         // Asked for what it holds now: another report of the same text asks nothing more.
@@ -682,7 +674,7 @@ private Q_SLOTS:
         QCOMPARE(received.infos.size(), 2);
         // A change while the next key is down is that key's, which asks when it comes up.
         m_monitors->send(keyDown(letterA, QStringLiteral("l")));
-        fieldHolds(QStringLiteral("Hell"));
+        m_desktop->typeInField(QStringLiteral("Hell"));
         caretAt(220, 80);
         QCOMPARE(received.infos.size(), 2);
     }
@@ -728,7 +720,7 @@ private Q_SLOTS:
         QVERIFY(server.start());
         server.enqueue(FixtureHttpServer::Reply::stream(
             "text/event-stream", {OpenAIStreamChunks::content("lo"), OpenAIStreamChunks::done}, 5));
-        fieldHolds(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         // The field is known, its caret is not.
         caretAt(0, 0);
         m_monitors->send(keyDown(letterA, QStringLiteral("l")));

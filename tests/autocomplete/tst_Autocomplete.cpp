@@ -79,12 +79,6 @@ private:
     std::unique_ptr<AutocompleteController> m_view;
 
     QVariantHash focused() const { return {{"axFocused", QVariant::fromValue(m_desktop->field)}}; }
-    void typeInField(const QString& text)
-    {
-        m_desktop->setFieldText(text);
-        m_desktop->accessibility->setAttribute(
-            m_desktop->field, "AXSelectedTextRange", AXAttributeValue::fromRange(CFRange{text.size(), 0}));
-    }
     // A Tab on what the overlay shows: the hub puts a suggestion that came back on show, then posts.
     void acceptShown()
     {
@@ -141,7 +135,7 @@ private Q_SLOTS:
 
     void suggestionForTheWholeField()
     {
-        typeInField(QStringLiteral("Dear Anna,\nthank you for the"));
+        m_desktop->typeInField(QStringLiteral("Dear Anna,\nthank you for the"));
         m_server->enqueue(completion({content(" lovely"), content(" flowers."), done}));
         QSignalSpy shown(m_view.get(), &AutocompleteController::shownTextChanged);
 
@@ -182,7 +176,7 @@ private Q_SLOTS:
         m_desktop->accessibility->setAttributeAbsent(m_desktop->window, QStringLiteral("AXTitle"));
         if (!application)
             m_desktop->noFrontmostApplication();
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(completion({content("lo"), done}));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
@@ -195,13 +189,13 @@ private Q_SLOTS:
 
     void eachCharacterReplacesTheRequestBefore()
     {
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(stalled());
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QVERIFY(m_server->waitForRequests(1));
         const QPointer<AICompletion> first = m_vm->autocompleteTask();
 
-        typeInField(QStringLiteral("Hell"));
+        m_desktop->typeInField(QStringLiteral("Hell"));
         m_server->enqueue(completion({content("o!"), done}));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QVERIFY(m_vm->autocompleteTask() != first);
@@ -257,7 +251,7 @@ private Q_SLOTS:
 
     void aFieldWithoutRequestStillCancelsTheRunningOne()
     {
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(stalled());
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QVERIFY(m_server->waitForRequests(1));
@@ -279,7 +273,7 @@ private Q_SLOTS:
     void notificationsWithoutAnElementChangeNothing()
     {
         QFETCH(QVariantHash, userInfo);
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(completion({content("lo"), done}));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QVERIFY(m_server->waitForRequests(1));
@@ -293,7 +287,7 @@ private Q_SLOTS:
 
     void emptyCompletionKeepsShowingTheDefaultText()
     {
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(completion({done}));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QVERIFY(settled());
@@ -309,7 +303,7 @@ private Q_SLOTS:
     void failureShowsNothingAndTheNextCharacterAsksAgain()
     {
         MemoryDesktop::useOpenAI(QString());
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         QTest::ignoreMessage(
             QtInfoMsg,
             qPrintable(QStringLiteral("🔴 Autocomlete error: ") + ServiceError::missingAPIKey().errorDescription()));
@@ -326,7 +320,7 @@ private Q_SLOTS:
             "application/json",
             R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error","code":"invalid_api_key"}})"));
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^🔴 Autocomlete error: .+")));
-        typeInField(QStringLiteral("Hell"));
+        m_desktop->typeInField(QStringLiteral("Hell"));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QCOMPARE(m_vm->sendViewState(), std::optional(ViewState::loading()));
         QVERIFY(m_server->waitForRequests(1));
@@ -336,7 +330,7 @@ private Q_SLOTS:
 
     void escapeDuringARequestLeavesItIdle()
     {
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(Reply::stream("text/event-stream", {content("lo"), content(" there"), done}, 300));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QVERIFY(m_server->waitForRequests(1));
@@ -354,7 +348,7 @@ private Q_SLOTS:
 
     void tabPastesTheSuggestion()
     {
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_desktop->pasteboard->setUserContent(QStringLiteral("what the user had"));
         m_server->enqueue(completion({content("lo"), done}));
         post(NotificationName::getAutocompleteSuggestion(), focused());
@@ -371,7 +365,7 @@ private Q_SLOTS:
 
     void tabWhileLoadingOnlyLogs()
     {
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(Reply::stream("text/event-stream", {content("lo"), done}, 100));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QTest::ignoreMessage(QtInfoMsg, "🔴 Could not instert because the `autocomlete response` is empty");
@@ -395,7 +389,7 @@ private Q_SLOTS:
     void aSuggestionForAnotherTextIsDropped()
     {
         QFETCH(bool, changedWhileLoading);
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(Reply::stream("text/event-stream", {content("lo"), done}, 100));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         if (changedWhileLoading) {
@@ -420,11 +414,11 @@ private Q_SLOTS:
     // text, is still held: Tab must not paste what the user cannot see.
     void tabWhileTheNextRequestLoadsPastesNothing()
     {
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(completion({content("lo"), done}));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
-        typeInField(QStringLiteral("Hell"));
+        m_desktop->typeInField(QStringLiteral("Hell"));
         m_server->enqueue(Reply::stream("text/event-stream", {content("o!"), done}, 100));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QCOMPARE(m_view->shownText(), QStringLiteral("..."));
@@ -445,7 +439,7 @@ private Q_SLOTS:
     // arrive meanwhile: the suggestion goes in once.
     void aSecondTabDuringTheInsertionPastesNothingMore()
     {
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(completion({content("lo"), done}));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
@@ -470,7 +464,7 @@ private Q_SLOTS:
 
     void aCharacterTypedDuringTheInsertionStartsNoRequest()
     {
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(completion({content("lo"), done}));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral("lo"));
@@ -494,7 +488,7 @@ private Q_SLOTS:
 
         // Once the suggestion is in, the next character asks again.
         m_server->enqueue(completion({content(" world"), done}));
-        typeInField(QStringLiteral("Hello,"));
+        m_desktop->typeInField(QStringLiteral("Hello,"));
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QTRY_COMPARE(m_vm->autocompleteResponse(), QStringLiteral(" world"));
         QCOMPARE(m_server->requests().size(), 3);
@@ -502,7 +496,7 @@ private Q_SLOTS:
 
     void theViewListensOnlyWhileItExists()
     {
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_view.reset();
         post(NotificationName::getAutocompleteSuggestion(), focused());
         QVERIFY(idle());

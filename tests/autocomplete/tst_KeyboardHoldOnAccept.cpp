@@ -33,17 +33,10 @@ private:
 
     void accept() { NotificationCenter::defaultCenter().post(NotificationName::acceptAutocompleteSuggestion()); }
 
-    void typeInField(const QString& text)
-    {
-        m_desktop->setFieldText(text);
-        m_desktop->accessibility->setAttribute(
-            m_desktop->field, "AXSelectedTextRange", AXAttributeValue::fromRange(CFRange{text.size(), 0}));
-    }
-
     // "Hel" in the field; the suggestion "lo" on show when it comes at once, else still loading.
     void ask(int delayMs)
     {
-        typeInField(QStringLiteral("Hel"));
+        m_desktop->typeInField(QStringLiteral("Hel"));
         m_server->enqueue(Reply::stream("text/event-stream", {content("lo"), done}, delayMs));
         NotificationCenter::defaultCenter().post(NotificationName::getAutocompleteSuggestion(),
                                                  {{"axFocused", QVariant::fromValue(m_desktop->field)}});

@@ -5,9 +5,12 @@
 #include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 #include "platform/Platform.h"
+#include "support/DesktopDriver.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 
 namespace DesktopReader {
 
@@ -143,6 +146,42 @@ QStringList texts(qint32 pid)
     const AXUIElement application = Platform::accessibility().createApplication(pid);
     collect(application, found, 0);
     return found;
+}
+
+bool containsText(const QStringList& texts, const QString& wanted)
+{
+    return std::any_of(texts.begin(), texts.end(), [&wanted](const QString& text) { return text.contains(wanted); });
+}
+
+QStringList visibleWindowsOf(qint64 pid)
+{
+    return DesktopDriver::xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(pid)})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+QRect windowGeometry(const QString& window)
+{
+    const QStringList arguments = window.isEmpty() ? QStringList{"getactivewindow", "getwindowgeometry", "--shell"}
+                                                   : QStringList{"getwindowgeometry", "--shell", window};
+    QHash<QString, int> values;
+    const QStringList lines = DesktopDriver::xdotoolOutput(arguments).split('\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QStringList pair = line.split('=');
+        if (pair.size() == 2)
+            values.insert(pair.at(0), pair.at(1).toInt());
+    }
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+}
+
+QString activeWindowName()
+{
+    return DesktopDriver::xdotoolOutput({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+}
+
+QString primarySelection()
+{
+    return run(QStringLiteral("xclip"),
+               {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
 }
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)

@@ -33,6 +33,18 @@ std::optional<QRect> frameOfText(qint32 pid, const QString& text);
 // whose value holds it; none when no element's value holds it or its characters have no bounds.
 std::optional<QRect> boundsOfText(qint32 pid, const QString& text);
 
+// Whether any of the texts contains the wanted one.
+bool containsText(const QStringList& texts, const QString& wanted);
+
+// The process's windows that are mapped, as xdotool lists them.
+QStringList visibleWindowsOf(qint64 pid);
+// Where the window lies, as the X server has it; the active window's when none is named.
+QRect windowGeometry(const QString& window = QString());
+// The title of the active window.
+QString activeWindowName();
+// The text held as PRIMARY, trimmed; empty when nobody holds it.
+QString primarySelection();
+
 // Waits for the condition, keeping the event loop turning; false when it did not hold within timeoutMs.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = Deadline::desktopStepMs);
 

@@ -5,6 +5,7 @@
 #include "ApplicationUnderTest.h"
 #include "DesktopReader.h"
 #include "FixtureHttpServer.h"
+#include "Mousepad.h"
 #include "platform/Platform.h"
 #include "support/ClipboardOwner.h"
 #include "support/ClipboardWatch.h"
@@ -35,33 +36,13 @@ namespace {
 const QString kSentence = QStringLiteral("Ths sentence has a speling mistake.");
 const QString kAnswer = QStringLiteral("This sentence has a spelling mistake.");
 
-QByteArray ollamaLine(const QString& content, bool done)
+// Ollama's answer in these pieces, 20 ms apart unless said.
+FixtureHttpServer::Reply ollamaAnswer(const QStringList& pieces, int delayMs = 20)
 {
-    QJsonObject line{{"model", "llama3"}, {"created_at", "2024-05-21T14:03:11Z"}, {"done", done}};
-    if (!done)
-        line.insert("message", QJsonObject{{"role", "assistant"}, {"content", content}});
-    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-}
-
-Reply ollamaAnswer(const QStringList& pieces, int delayMs = 20)
-{
-    QList<QByteArray> lines;
-    for (const QString& piece : pieces)
-        lines.append(ollamaLine(piece, false));
-    lines.append(ollamaLine(QString(), true));
-    return Reply::stream("application/x-ndjson", lines, delayMs);
+    return ApplicationUnderTest::ollamaAnswer(pieces, delayMs);
 }
 
 const QByteArray kUserText = QByteArrayLiteral("KEEP \xe2\x9c\x93");
-
-bool containsText(const QStringList& texts, const QString& wanted)
-{
-    for (const QString& text : texts) {
-        if (text.contains(wanted))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -89,19 +70,10 @@ private:
     // Mousepad with the text in a file, frontmost, its text view focused.
     void startEditor(const QString& text)
     {
-        const QString path = m_files.filePath(QStringLiteral("%1.txt").arg(QTest::currentTestFunction()));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-        file.close();
-        m_editor = std::make_unique<QProcess>();
-        m_editor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Settings in memory: a killed mousepad leaves no session to restore for the next one.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        m_editor->setProcessEnvironment(environment);
-        m_editor->start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), path});
-        QVERIFY(m_editor->waitForStarted());
+        m_editor = Mousepad::open(m_files.filePath(QStringLiteral("%1.txt").arg(QTest::currentTestFunction())),
+                                  text,
+                                  {QStringLiteral("--disable-server")});
+        QVERIFY(m_editor);
         QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
                  "mousepad never came up");
         QVERIFY2(waitFor([this, &text] { return textAreaValue(editorPid()).value_or(QString()) == text; }),
@@ -297,14 +269,9 @@ private:
     // SIGTERM to the application: it ends normally, with 0 and no sanitizer report; how long that took.
     void terminateApp(qint64* quitMs)
     {
-        QElapsedTimer quitting;
-        quitting.start();
-        QCOMPARE(::kill(pid_t(appPid()), SIGTERM), 0);
-        QVERIFY(m_app->waitForFinished(20000));
-        *quitMs = quitting.elapsed();
-        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_app->exitCode(), 0);
-        QVERIFY(!m_appOutput.contains(QStringLiteral("Sanitizer")));
+        ApplicationUnderTest::terminate(*m_app, m_appOutput, quitMs);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!m_appOutput.contains(QStringLiteral("runtime error")));
     }
 
@@ -545,17 +512,7 @@ private Q_SLOTS:
             m_server->enqueue(ollamaAnswer({suggestion}, 5));
         // Keys typed before the application follows the editor ask for nothing: a key that asks for a
         // suggestion shows that it does, and is taken back.
-        int probes = 0;
-        bool following = false;
-        while (!following && probes < 10) {
-            DesktopDriver::type(QStringLiteral("x"));
-            ++probes;
-            following = waitFor([this] { return !m_server->requests().isEmpty(); }, 2000);
-        }
-        QVERIFY2(following, "no suggestion was asked for a typed key");
-        DesktopDriver::keys(QStringLiteral("Escape"));
-        for (int i = 0; i < probes; ++i)
-            DesktopDriver::keys(QStringLiteral("BackSpace"));
+        QVERIFY2(ApplicationUnderTest::followEditor(*m_server), "no suggestion was asked for a typed key");
         QVERIFY2(waitFor([this] { return textAreaValue(editorPid()).value_or(QStringLiteral("?")).isEmpty(); }),
                  qPrintable(textAreaValue(editorPid()).value_or("<nothing>")));
         // The suggestion for the whole text typed: any shown before was for less, and its request is over.
@@ -672,20 +629,6 @@ private Q_SLOTS:
         insertShownAnswer();
     }
 
-    // Where the active window lies, as the X server has it.
-    static QRect activeWindowGeometry()
-    {
-        QHash<QString, int> values;
-        const QStringList lines = DesktopDriver::xdotoolOutput({"getactivewindow", "getwindowgeometry", "--shell"})
-                                      .split('\n', Qt::SkipEmptyParts);
-        for (const QString& line : lines) {
-            const QStringList pair = line.split('=');
-            if (pair.size() == 2)
-                values.insert(pair.at(0), pair.at(1).toInt());
-        }
-        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-    }
-
     void panelPlacedAlikeAfterTheEditorRestarted()
     {
         writeSettings(false, false);
@@ -696,7 +639,7 @@ private Q_SLOTS:
         openPanel();
         if (QTest::currentTestFailed())
             return;
-        const QRect first = activeWindowGeometry();
+        const QRect first = windowGeometry();
         DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
         QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
                  "the panel did not close");
@@ -706,7 +649,7 @@ private Q_SLOTS:
         openPanel();
         if (QTest::currentTestFailed())
             return;
-        const QRect again = activeWindowGeometry();
+        const QRect again = windowGeometry();
         QCOMPARE(again.topLeft(), first.topLeft());
         // Centred across the screen, with room below for the full height.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -38,11 +38,6 @@ constexpr int libreOfficeTimeoutMs = 120000;
 const QString kEditorText = QStringLiteral("The editor's sentence, selected before it stopped.");
 const QString kDocumentText = QStringLiteral("A sentence in a document LibreOffice just opened.");
 
-bool containsText(const QStringList& texts, const QString& wanted)
-{
-    return std::any_of(texts.begin(), texts.end(), [&wanted](const QString& text) { return text.contains(wanted); });
-}
-
 } // namespace
 
 class TestGuiThreadGaps : public QObject
@@ -110,17 +105,6 @@ private:
         DesktopDriver::keys(QStringLiteral("ctrl+alt+Return"));
         return waitFor([this] { return panelIsFrontmost(); }, timeoutMs)
             && waitFor([this, &selection] { return containsText(texts(appPid()), selection); }, timeoutMs);
-    }
-
-    static QString activeWindowName()
-    {
-        return DesktopDriver::xdotoolOutput({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
-    }
-
-    static QString primarySelection()
-    {
-        return run(QStringLiteral("xclip"),
-                   {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
     }
 
     // Ctrl+A in the application in front until it holds the text as PRIMARY: a key sent while it still

@@ -7,16 +7,13 @@
 #include "ApplicationUnderTest.h"
 #include "DesktopReader.h"
 #include "FixtureHttpServer.h"
+#include "Mousepad.h"
 #include "platform/KeyboardHold.h"
 #include "platform/Platform.h"
 #include "support/ClipboardOwner.h"
 #include "support/DesktopDriver.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -25,31 +22,11 @@
 #include <xcb/xcb.h>
 
 using namespace DesktopReader;
-using Reply = FixtureHttpServer::Reply;
 
 namespace {
 
 const QString kSuggestion = QStringLiteral("ld, how are you?");
 const QString kText = QStringLiteral("hello wo");
-
-QByteArray ollamaLine(const QString& content, bool done)
-{
-    QJsonObject line{{"model", "llama3"}, {"created_at", "2024-05-21T14:03:11Z"}, {"done", done}};
-    if (!done)
-        line.insert("message", QJsonObject{{"role", "assistant"}, {"content", content}});
-    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-}
-
-Reply ollamaAnswer(const QString& text)
-{
-    return Reply::stream("application/x-ndjson", {ollamaLine(text, false), ollamaLine(QString(), true)}, 5);
-}
-
-QStringList visibleWindowsOf(qint64 pid)
-{
-    return DesktopDriver::xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(pid)})
-        .split('\n', Qt::SkipEmptyParts);
-}
 
 // Whether another client may take the keyboard now: nobody holds it. Taken and let go at once.
 bool keyboardFree()
@@ -130,41 +107,13 @@ private:
 
     void startEditor()
     {
-        const QString path = m_files.filePath(QStringLiteral("note.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(kText.toUtf8());
-        file.close();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        m_editor = std::make_unique<QProcess>();
-        m_editor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_editor->setProcessEnvironment(environment);
-        m_editor->start(QStringLiteral("mousepad"), {path});
-        QVERIFY(m_editor->waitForStarted());
+        m_editor = Mousepad::open(m_files.filePath(QStringLiteral("note.txt")), kText);
+        QVERIFY(m_editor);
         QVERIFY2(waitFor([this] { return visibleWindowsOf(editorPid()).size() == 1; }), "mousepad never came up");
         const QString window = visibleWindowsOf(editorPid()).constFirst();
         QVERIFY(DesktopDriver::xdotool({"windowactivate", "--sync", window}));
         QVERIFY2(waitFor([this] { return editorText() == kText; }), qPrintable(editorText()));
         QVERIFY(DesktopDriver::keys(QStringLiteral("ctrl+End")));
-    }
-
-    // The application follows the editor once a typed key asks for a suggestion: the keys typed before
-    // are taken back.
-    void waitUntilFollowed()
-    {
-        int probes = 0;
-        bool following = false;
-        while (!following && probes < 10) {
-            DesktopDriver::type(QStringLiteral("x"));
-            ++probes;
-            following = waitFor([this] { return !m_server->requests().isEmpty(); }, 2000);
-        }
-        QVERIFY2(following, "no suggestion was asked for a typed key");
-        DesktopDriver::keys(QStringLiteral("Escape"));
-        for (int i = 0; i < probes; ++i)
-            DesktopDriver::keys(QStringLiteral("BackSpace"));
-        QVERIFY2(waitFor([this] { return editorText() == kText; }), qPrintable(editorText()));
     }
 
     // The editor with "hello wor" and the suggestion for it on show.
@@ -176,17 +125,11 @@ private:
             return;
         m_app = ApplicationUnderTest::start(QProcessEnvironment::systemEnvironment(), m_appOutput);
         QVERIFY2(m_app, "the application did not come up");
-        waitUntilFollowed();
-        if (QTest::currentTestFailed())
-            return;
-        m_server->enqueue(ollamaAnswer(kSuggestion));
+        QVERIFY2(ApplicationUnderTest::followEditor(*m_server), "no suggestion was asked for a typed key");
+        QVERIFY2(waitFor([this] { return editorText() == kText; }), qPrintable(editorText()));
+        m_server->enqueue(ApplicationUnderTest::ollamaAnswer({kSuggestion}, 5));
         QVERIFY(DesktopDriver::type(QStringLiteral("r")));
-        QVERIFY2(waitFor([this] {
-                     const QStringList shown = texts(appPid());
-                     return std::any_of(
-                         shown.cbegin(), shown.cend(), [](const QString& text) { return text.contains(kSuggestion); });
-                 }),
-                 "no suggestion is shown");
+        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kSuggestion); }), "no suggestion is shown");
     }
 
     // Waits until the editor holds as many characters as wanted, then compares.

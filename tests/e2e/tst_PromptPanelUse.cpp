@@ -6,24 +6,20 @@
 #include "ApplicationUnderTest.h"
 #include "DesktopReader.h"
 #include "FixtureHttpServer.h"
+#include "Mousepad.h"
 #include "accessibility/AXUIElementAttributes.h"
 #include "platform/AXNames.h"
 #include "platform/Accessibility.h"
 #include "platform/Platform.h"
 #include "support/DesktopDriver.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace DesktopReader;
-using Reply = FixtureHttpServer::Reply;
 
 namespace {
 
@@ -32,27 +28,9 @@ const QString kAnswer = QStringLiteral("This sentence has a spelling mistake.");
 const QString kFollowUp = QStringLiteral("Make it formal please");
 const QString kSuggestion = QStringLiteral("ld, how are you?");
 
-Reply ollamaAnswer(const QString& text)
+FixtureHttpServer::Reply ollamaAnswer(const QString& text)
 {
-    const auto line = [](const QJsonObject& fields) -> QByteArray {
-        QJsonObject line{{"model", "llama3"}, {"created_at", "2024-05-21T14:03:11Z"}};
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            line.insert(it.key(), it.value());
-        return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-    };
-    return Reply::stream("application/x-ndjson",
-                         {line({{"done", false}, {"message", QJsonObject{{"role", "assistant"}, {"content", text}}}}),
-                          line({{"done", true}})},
-                         5);
-}
-
-bool containsText(const QStringList& texts, const QString& wanted)
-{
-    for (const QString& text : texts) {
-        if (text.contains(wanted))
-            return true;
-    }
-    return false;
+    return ApplicationUnderTest::ollamaAnswer({text}, 5);
 }
 
 // Where the application shows its first element of the role; none when it shows none.
@@ -103,17 +81,8 @@ private:
     // Mousepad with the text in a file, frontmost, then the application, ready once its tray icon is there.
     void startEditorAndApp(const QString& text)
     {
-        QFile file(editorFile());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-        file.close();
-        m_editor = std::make_unique<QProcess>();
-        m_editor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        m_editor->setProcessEnvironment(environment);
-        m_editor->start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), editorFile()});
-        QVERIFY(m_editor->waitForStarted());
+        m_editor = Mousepad::open(editorFile(), text, {QStringLiteral("--disable-server")});
+        QVERIFY(m_editor);
         QVERIFY2(waitFor([this] { return editorIsFrontmost(); }), "mousepad never came up");
         QVERIFY2(waitFor([this, &text] { return textAreaValue(editorPid()).value_or(QString()) == text; }),
                  qPrintable(QStringLiteral("mousepad shows: ") + texts(editorPid()).join(QStringLiteral(" | "))));
@@ -141,20 +110,6 @@ private:
         QVERIFY(DesktopDriver::keys(QStringLiteral("Return")));
         QVERIFY2(waitFor([this] { return containsText(texts(appPid()), QStringLiteral("Insert in")); }),
                  "the answer actions are not shown");
-    }
-
-    // Where the X server has the active window.
-    static QRect activeWindowGeometry()
-    {
-        QHash<QString, int> values;
-        const QStringList lines = DesktopDriver::xdotoolOutput({"getactivewindow", "getwindowgeometry", "--shell"})
-                                      .split('\n', Qt::SkipEmptyParts);
-        for (const QString& line : lines) {
-            const QStringList pair = line.split('=');
-            if (pair.size() == 2)
-                values.insert(pair.at(0), pair.at(1).toInt());
-        }
-        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
     }
 
 private Q_SLOTS:
@@ -289,7 +244,7 @@ private Q_SLOTS:
             QVERIFY2(waitFor([this] { return panelIsFrontmost(); }),
                      qPrintable(QStringLiteral("opening %1: the panel did not take the keyboard").arg(opening)));
             QRect shown;
-            QVERIFY2(waitFor([&] { return (shown = activeWindowGeometry()) == expected; }),
+            QVERIFY2(waitFor([&] { return (shown = windowGeometry()) == expected; }),
                      qPrintable(QStringLiteral("opening %1: the panel at %2,%3 %4x%5")
                                     .arg(opening)
                                     .arg(shown.x())

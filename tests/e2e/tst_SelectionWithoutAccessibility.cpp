@@ -24,7 +24,6 @@
 #include <signal.h>
 
 using namespace DesktopReader;
-using Reply = FixtureHttpServer::Reply;
 
 namespace {
 
@@ -35,22 +34,9 @@ constexpr int slowStartMs = 60000;
 constexpr int keyCodeC = 8;
 constexpr int keyCodeF12 = 111;
 
-QByteArray ollamaLine(const QString& content, bool done)
+FixtureHttpServer::Reply ollamaAnswer()
 {
-    QJsonObject line{{"model", "llama3"}, {"created_at", "2024-05-21T14:03:11Z"}, {"done", done}};
-    if (!done)
-        line.insert("message", QJsonObject{{"role", "assistant"}, {"content", content}});
-    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-}
-
-Reply ollamaAnswer()
-{
-    return Reply::stream("application/x-ndjson", {ollamaLine(kAnswer, false), ollamaLine(QString(), true)}, 20);
-}
-
-bool containsText(const QStringList& texts, const QString& wanted)
-{
-    return std::any_of(texts.begin(), texts.end(), [&wanted](const QString& text) { return text.contains(wanted); });
+    return ApplicationUnderTest::ollamaAnswer({kAnswer}, 20);
 }
 
 QString fileText(const QString& path)
@@ -59,10 +45,24 @@ QString fileText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QString readPrimary()
+// Tk does not name its process on its window (_NET_WM_PID): it is told by its title.
+bool tkInFront()
 {
-    return run(QStringLiteral("xclip"),
-               {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
+    return activeWindowName() == QStringLiteral("TavTk");
+}
+
+// Clicks of the first button at the point of the window, repeated.
+bool clickIn(const QString& window, int x, int y, int repeat)
+{
+    return DesktopDriver::xdotool({QStringLiteral("mousemove"),
+                                   QStringLiteral("--window"),
+                                   window,
+                                   QString::number(x),
+                                   QString::number(y),
+                                   QStringLiteral("click"),
+                                   QStringLiteral("--repeat"),
+                                   QString::number(repeat),
+                                   QStringLiteral("1")});
 }
 
 } // namespace
@@ -226,16 +226,7 @@ private Q_SLOTS:
             return;
         const QString window = QString::number(m_desktop.activeWindow());
         QVERIFY(waitFor([&window] {
-            return DesktopDriver::xdotool({QStringLiteral("mousemove"),
-                                           QStringLiteral("--window"),
-                                           window,
-                                           QStringLiteral("12"),
-                                           QStringLiteral("8"),
-                                           QStringLiteral("click"),
-                                           QStringLiteral("--repeat"),
-                                           QStringLiteral("3"),
-                                           QStringLiteral("1")})
-                && readPrimary().startsWith(QStringLiteral("hello wrold from xterm"));
+            return clickIn(window, 12, 8, 3) && primarySelection().startsWith(QStringLiteral("hello wrold from xterm"));
         }));
 
         openPanel();
@@ -287,17 +278,12 @@ private Q_SLOTS:
         const QString path = writeFile(QStringLiteral("text.tcl"), script.toUtf8());
         QVERIFY(!path.isEmpty());
         QVERIFY(m_applications.launch(QStringLiteral("wish"), {path}));
-        // Tk does not name its process on its window (_NET_WM_PID): it is told by its title.
-        const auto tkInFront = [] {
-            return DesktopDriver::xdotoolOutput({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
-                == QStringLiteral("TavTk");
-        };
         QVERIFY2(waitFor(tkInFront), "the Tk window never came to the front");
         QVERIFY(waitFor([&contents, &sentence] { return fileText(contents) == sentence; }));
         if (exported)
-            QVERIFY(waitFor([&sentence] { return readPrimary() == sentence; }));
+            QVERIFY(waitFor([&sentence] { return primarySelection() == sentence; }));
         else
-            QVERIFY(readPrimary() != sentence);
+            QVERIFY(primarySelection() != sentence);
 
         openPanel();
         if (QTest::currentTestFailed())
@@ -332,10 +318,6 @@ private Q_SLOTS:
         const QString path = writeFile(QStringLiteral("twice.tcl"), script.toUtf8());
         QVERIFY(!path.isEmpty());
         QVERIFY(m_applications.launch(QStringLiteral("wish"), {path}));
-        const auto tkInFront = [] {
-            return DesktopDriver::xdotoolOutput({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
-                == QStringLiteral("TavTk");
-        };
         QVERIFY2(waitFor(tkInFront), "the Tk window never came to the front");
 
         const qsizetype before = m_appOutput.size();
@@ -376,7 +358,6 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         panelShows(QStringLiteral("second"));
-        // Tk names no process on its window: it is told by its title.
         pressHotkey();
         QVERIFY2(waitFor(tkInFront), "the panel did not give the keyboard back");
         QVERIFY(DesktopDriver::keys(QStringLiteral("F12")));
@@ -396,8 +377,8 @@ private Q_SLOTS:
             return;
         QVERIFY(waitFor(
             [editor, &secret] { return textAreaValue(qint32(editor->processId())).value_or(QString()) == secret; }));
-        QVERIFY(
-            waitFor([&secret] { return DesktopDriver::keys(QStringLiteral("ctrl+a")) && readPrimary() == secret; }));
+        QVERIFY(waitFor(
+            [&secret] { return DesktopDriver::keys(QStringLiteral("ctrl+a")) && primarySelection() == secret; }));
         const QString path = writeFile(QStringLiteral("before-editor.tcl"),
                                        QByteArrayLiteral("wm title . TavTk\n"
                                                          "text .t\n"
@@ -406,10 +387,6 @@ private Q_SLOTS:
                                                          "focus -force .t\n"));
         QVERIFY(!path.isEmpty());
         QVERIFY(m_applications.launch(QStringLiteral("wish"), {path}));
-        const auto tkInFront = [] {
-            return DesktopDriver::xdotoolOutput({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
-                == QStringLiteral("TavTk");
-        };
         QVERIFY2(waitFor(tkInFront), "the Tk window never came to the front");
 
         const qsizetype before = m_appOutput.size();
@@ -435,18 +412,8 @@ private Q_SLOTS:
 
         // A word double-clicked in Tk.
         const QString window = QString::number(m_desktop.activeWindow());
-        QVERIFY(waitFor([&window] {
-            return DesktopDriver::xdotool({QStringLiteral("mousemove"),
-                                           QStringLiteral("--window"),
-                                           window,
-                                           QStringLiteral("60"),
-                                           QStringLiteral("8"),
-                                           QStringLiteral("click"),
-                                           QStringLiteral("--repeat"),
-                                           QStringLiteral("2"),
-                                           QStringLiteral("1")})
-                && readPrimary() == QStringLiteral("tkword");
-        }));
+        QVERIFY(
+            waitFor([&window] { return clickIn(window, 60, 8, 2) && primarySelection() == QStringLiteral("tkword"); }));
         openPanel();
         if (QTest::currentTestFailed())
             return;
@@ -467,7 +434,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(waitFor(
-            [&sentence] { return DesktopDriver::keys(QStringLiteral("ctrl+a")) && readPrimary() == sentence; }));
+            [&sentence] { return DesktopDriver::keys(QStringLiteral("ctrl+a")) && primarySelection() == sentence; }));
         openPanel();
         if (QTest::currentTestFailed())
             return;
@@ -500,15 +467,9 @@ private Q_SLOTS:
         waitInFront(browser, slowStartMs);
         if (QTest::currentTestFailed())
             return;
+        QVERIFY(waitFor([] { return activeWindowName().startsWith(QStringLiteral("ready")); }, slowStartMs));
         QVERIFY(waitFor(
-            [] {
-                return DesktopDriver::xdotoolOutput(
-                           {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
-                    .startsWith(QStringLiteral("ready"));
-            },
-            slowStartMs));
-        QVERIFY(waitFor(
-            [&sentence] { return DesktopDriver::keys(QStringLiteral("ctrl+a")) && readPrimary() == sentence; }));
+            [&sentence] { return DesktopDriver::keys(QStringLiteral("ctrl+a")) && primarySelection() == sentence; }));
         openPanel();
         if (QTest::currentTestFailed())
             return;

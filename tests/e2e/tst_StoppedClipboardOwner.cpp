@@ -6,11 +6,11 @@
 #include "ApplicationUnderTest.h"
 #include "DesktopReader.h"
 #include "FixtureHttpServer.h"
+#include "Mousepad.h"
 #include "platform/Platform.h"
 #include "support/DesktopDriver.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -33,11 +33,6 @@ constexpr qint64 panelResponseBoundMs = 500;
 // The product's bound for a quit. The quit's own time: the leak check at exit is off.
 constexpr qint64 quitBoundMs = 2000;
 
-bool containsText(const QStringList& texts, const QString& wanted)
-{
-    return std::any_of(texts.begin(), texts.end(), [&wanted](const QString& text) { return text.contains(wanted); });
-}
-
 } // namespace
 
 class TestStoppedClipboardOwner : public QObject
@@ -57,18 +52,9 @@ private:
 
     void startEditor()
     {
-        const QString path = m_files.filePath(QStringLiteral("note.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(kEditorText.toUtf8());
-        file.close();
-        m_editor = std::make_unique<QProcess>();
-        m_editor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        m_editor->setProcessEnvironment(environment);
-        m_editor->start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), path});
-        QVERIFY(m_editor->waitForStarted());
+        m_editor = Mousepad::open(
+            m_files.filePath(QStringLiteral("note.txt")), kEditorText, {QStringLiteral("--disable-server")});
+        QVERIFY(m_editor);
         QVERIFY2(waitFor([this] { return m_desktop.activeWindowPid() == m_editor->processId(); }),
                  "mousepad never came up");
         QVERIFY2(
@@ -164,15 +150,11 @@ private:
     // SIGTERM to the application, waited for on the process: it ends normally within the bound.
     void quitsInTime()
     {
-        QElapsedTimer quitting;
-        quitting.start();
-        QCOMPARE(::kill(pid_t(appPid()), SIGTERM), 0);
-        QVERIFY(m_app->waitForFinished(20000));
-        const qint64 quitMs = quitting.elapsed();
+        qint64 quitMs = 0;
+        ApplicationUnderTest::terminate(*m_app, m_appOutput, &quitMs);
+        if (QTest::currentTestFailed())
+            return;
         qInfo() << "quitting took" << quitMs << "ms";
-        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_app->exitCode(), 0);
-        QVERIFY(!m_appOutput.contains(QStringLiteral("Sanitizer")));
         QVERIFY2(quitMs < quitBoundMs, qPrintable(QStringLiteral("quitting took %1 ms").arg(quitMs)));
     }
 

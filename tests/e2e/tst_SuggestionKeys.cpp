@@ -9,6 +9,7 @@
 #include "ApplicationUnderTest.h"
 #include "DesktopReader.h"
 #include "FixtureHttpServer.h"
+#include "Mousepad.h"
 #include "platform/Platform.h"
 #include "support/ClipboardOwner.h"
 #include "support/DesktopApplications.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,23 +26,14 @@
 #include <X11/Xlib.h>
 
 using namespace DesktopReader;
-using Reply = FixtureHttpServer::Reply;
 
 namespace {
 
 const QString kSuggestion = QStringLiteral("ld, how are you?");
 
-QByteArray ollamaLine(const QString& content, bool done)
+FixtureHttpServer::Reply ollamaAnswer(const QString& text, int delayMs = 5)
 {
-    QJsonObject line{{"model", "llama3"}, {"created_at", "2024-05-21T14:03:11Z"}, {"done", done}};
-    if (!done)
-        line.insert("message", QJsonObject{{"role", "assistant"}, {"content", content}});
-    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-}
-
-Reply ollamaAnswer(const QString& text, int delayMs = 5)
-{
-    return Reply::stream("application/x-ndjson", {ollamaLine(text, false), ollamaLine(QString(), true)}, delayMs);
+    return ApplicationUnderTest::ollamaAnswer({text}, delayMs);
 }
 
 // How often the text shows in all of the application's texts.
@@ -52,12 +43,6 @@ int occurrences(const QStringList& texts, const QString& wanted)
     for (const QString& text : texts)
         count += int(text.count(wanted));
     return count;
-}
-
-QStringList visibleWindowsOf(qint64 pid)
-{
-    return DesktopDriver::xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(pid)})
-        .split('\n', Qt::SkipEmptyParts);
 }
 
 QString activeWindow()
@@ -134,21 +119,16 @@ private:
     // One mousepad process with a window for each file; the first one active, its caret at the end.
     void startEditor(const QString& firstText, const QString& secondText)
     {
-        const QString firstPath = writeFile(QStringLiteral("first.txt"), firstText);
+        const QString firstPath = m_files.filePath(QStringLiteral("first.txt"));
         const QString secondPath = writeFile(QStringLiteral("second.txt"), secondText);
-        QVERIFY(!firstPath.isEmpty() && !secondPath.isEmpty());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        m_editor = std::make_unique<QProcess>();
-        m_editor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_editor->setProcessEnvironment(environment);
-        m_editor->start(QStringLiteral("mousepad"), {firstPath});
-        QVERIFY(m_editor->waitForStarted());
+        QVERIFY(!secondPath.isEmpty());
+        m_editor = Mousepad::open(firstPath, firstText);
+        QVERIFY(m_editor);
         QVERIFY2(waitFor([this] { return visibleWindowsOf(editorPid()).size() == 1; }), "mousepad never came up");
         m_first = visibleWindowsOf(editorPid()).constFirst();
         // The running mousepad opens the second file in a window of its own.
         QProcess second;
-        second.setProcessEnvironment(environment);
+        second.setProcessEnvironment(Mousepad::environment());
         second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         second.start(QStringLiteral("mousepad"), {QStringLiteral("--opening-mode=window"), secondPath});
         QVERIFY(second.waitForFinished(20000));
@@ -169,15 +149,8 @@ private:
     // mousepad with one window on a file holding the text, in front, its caret at the end.
     void startMousepad(const QString& text)
     {
-        const QString path = writeFile(QStringLiteral("alone.txt"), text);
-        QVERIFY(!path.isEmpty());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        m_editor = std::make_unique<QProcess>();
-        m_editor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_editor->setProcessEnvironment(environment);
-        m_editor->start(QStringLiteral("mousepad"), {path});
-        QVERIFY(m_editor->waitForStarted());
+        m_editor = Mousepad::open(m_files.filePath(QStringLiteral("alone.txt")), text);
+        QVERIFY(m_editor);
         QVERIFY2(waitFor([this] { return visibleWindowsOf(editorPid()).size() == 1; }), "mousepad never came up");
         m_first = visibleWindowsOf(editorPid()).constFirst();
         QVERIFY2(waitFor([this, &text] { return textAreaValue(editorPid()) == text; }),
@@ -242,15 +215,7 @@ private:
     void typeAtTheEndOf(const QString& window, qint32 pid)
     {
         activate(window);
-        QHash<QString, int> values;
-        const QStringList lines =
-            DesktopDriver::xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n', Qt::SkipEmptyParts);
-        for (const QString& line : lines) {
-            const QStringList pair = line.split('=');
-            if (pair.size() == 2)
-                values.insert(pair.at(0), pair.at(1).toInt());
-        }
-        const QRect frame(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+        const QRect frame = windowGeometry(window);
         QVERIFY(!frame.isEmpty());
         m_desktop.click(frame.center());
         QVERIFY2(waitFor([pid] { return focusedRole(pid) == QStringLiteral("AXTextArea"); }),
@@ -295,17 +260,7 @@ private:
     // reply the test queues for it.
     void waitUntilFollowed(const QString& text)
     {
-        int probes = 0;
-        bool following = false;
-        while (!following && probes < 10) {
-            DesktopDriver::type(QStringLiteral("x"));
-            ++probes;
-            following = waitFor([this] { return !m_server->requests().isEmpty(); }, 2000);
-        }
-        QVERIFY2(following, "no suggestion was asked for a typed key");
-        DesktopDriver::keys(QStringLiteral("Escape"));
-        for (int i = 0; i < probes; ++i)
-            DesktopDriver::keys(QStringLiteral("BackSpace"));
+        QVERIFY2(ApplicationUnderTest::followEditor(*m_server), "no suggestion was asked for a typed key");
         QVERIFY2(waitFor([this, &text] { return texts(editorPid()).contains(text); }),
                  qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
     }

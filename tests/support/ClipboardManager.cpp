@@ -1,5 +1,7 @@
 #include "ClipboardManager.h"
 
+#include "SelectionClient.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
@@ -7,18 +9,8 @@
 #include <cstdlib>
 #include <poll.h>
 #include <thread>
-#include <xcb/xcb.h>
 
 namespace {
-
-xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(name.size()), name.constData()), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return value;
-}
 
 // How long the manager waits for the owner to answer its request.
 constexpr int ownerTimeoutMs = 5000;
@@ -53,7 +45,11 @@ struct ClipboardManager::Client
     // Takes the listed formats from the clipboard's owner; true when it answered.
     bool save(const QList<xcb_atom_t>& wanted);
     xcb_selection_notify_event_t* waitForNotify();
-    xcb_atom_t property(int index) { return atom(connection, "_TAV_TEST_MANAGER_" + QByteArray::number(index)); }
+    xcb_atom_t property(int index)
+    {
+        return selectionClientAtom(connection,
+                                   QByteArray("_TAV_TEST_MANAGER_" + QByteArray::number(index)).constData());
+    }
 };
 
 ClipboardManager::ClipboardManager(Behaviour behaviour)
@@ -63,31 +59,21 @@ ClipboardManager::ClipboardManager(Behaviour behaviour)
     client.behaviour = behaviour;
     client.connection = xcb_connect(nullptr, nullptr);
     xcb_connection_t* c = client.connection;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    client.window = xcb_generate_id(c);
-    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(
-        c, 0, client.window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, 0, XCB_CW_EVENT_MASK, &mask);
-    client.clipboard = atom(c, "CLIPBOARD");
-    client.manager = atom(c, "CLIPBOARD_MANAGER");
-    client.targets = atom(c, "TARGETS");
-    client.saveTargets = atom(c, "SAVE_TARGETS");
-    client.multiple = atom(c, "MULTIPLE");
-    client.atomPair = atom(c, "ATOM_PAIR");
-    client.pairsProperty = atom(c, "_TAV_TEST_MANAGER_PAIRS");
-    client.stop = atom(c, "_TAV_TEST_MANAGER_STOP");
+    client.window = selectionClientWindow(c, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    client.clipboard = selectionClientAtom(c, "CLIPBOARD");
+    client.manager = selectionClientAtom(c, "CLIPBOARD_MANAGER");
+    client.targets = selectionClientAtom(c, "TARGETS");
+    client.saveTargets = selectionClientAtom(c, "SAVE_TARGETS");
+    client.multiple = selectionClientAtom(c, "MULTIPLE");
+    client.atomPair = selectionClientAtom(c, "ATOM_PAIR");
+    client.pairsProperty = selectionClientAtom(c, "_TAV_TEST_MANAGER_PAIRS");
+    client.stop = selectionClientAtom(c, "_TAV_TEST_MANAGER_STOP");
 }
 
 ClipboardManager::~ClipboardManager()
 {
     if (m_client->thread.joinable()) {
-        xcb_client_message_event_t stop{};
-        stop.response_type = XCB_CLIENT_MESSAGE;
-        stop.format = 32;
-        stop.window = m_client->window;
-        stop.type = m_client->stop;
-        xcb_send_event(m_client->connection, 0, m_client->window, 0, reinterpret_cast<const char*>(&stop));
-        xcb_flush(m_client->connection);
+        selectionClientSendToSelf(m_client->connection, m_client->window, m_client->stop);
         m_client->thread.join();
     }
     xcb_disconnect(m_client->connection);
@@ -95,15 +81,9 @@ ClipboardManager::~ClipboardManager()
 
 bool ClipboardManager::own()
 {
-    xcb_connection_t* c = m_client->connection;
     if (!m_client->thread.joinable())
         m_client->thread = std::thread([client = m_client.get()] { client->serve(); });
-    xcb_set_selection_owner(c, m_client->window, m_client->manager, XCB_CURRENT_TIME);
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_client->manager), nullptr);
-    const bool owned = reply && reply->owner == m_client->window;
-    std::free(reply);
-    return owned;
+    return selectionClientTake(m_client->connection, m_client->window, m_client->manager);
 }
 
 unsigned ClipboardManager::window() const
@@ -125,13 +105,7 @@ void ClipboardManager::Client::serve()
 
 void ClipboardManager::Client::answer(const xcb_selection_request_event_t* request)
 {
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request->time;
-    notify.requestor = request->requestor;
-    notify.selection = request->selection;
-    notify.target = request->target;
-    notify.property = XCB_NONE;
+    xcb_selection_notify_event_t notify = selectionClientNotify(request, XCB_NONE);
     if (request->selection == manager && request->target == saveTargets) {
         if (behaviour == Behaviour::neverAnswers)
             return;
@@ -179,8 +153,7 @@ void ClipboardManager::Client::answer(const xcb_selection_request_event_t* reque
             notify.property = request->property;
         }
     }
-    xcb_send_event(connection, 0, request->requestor, 0, reinterpret_cast<const char*>(&notify));
-    xcb_flush(connection);
+    selectionClientSend(connection, &notify);
 }
 
 bool ClipboardManager::Client::save(const QList<xcb_atom_t>& wanted)

@@ -4,6 +4,8 @@
  *   mirror: copies every new text, marked or not, and at once takes the clipboard with it.
  * Prints "ready" once it watches the clipboard. Serves TARGETS and UTF8_STRING. */
 
+#include "SelectionClient.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,14 +18,6 @@ static xcb_atom_t clipboard, utf8, targets, hint, property;
 static char* copy;
 static uint32_t copyLength;
 static int mirror;
-
-static xcb_atom_t atom(const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), NULL);
-    xcb_atom_t result = reply ? reply->atom : XCB_NONE;
-    free(reply);
-    return result;
-}
 
 static void take(void)
 {
@@ -69,13 +63,7 @@ static void answered(const xcb_selection_notify_event_t* notify)
 
 static void serve(const xcb_selection_request_event_t* request)
 {
-    xcb_selection_notify_event_t notify = {0};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request->time;
-    notify.requestor = request->requestor;
-    notify.selection = request->selection;
-    notify.target = request->target;
-    notify.property = XCB_NONE;
+    xcb_selection_notify_event_t notify = selectionClientNotify(request, XCB_NONE);
     const xcb_atom_t into = request->property != XCB_NONE ? request->property : request->target;
     if (copy && request->target == targets) {
         const xcb_atom_t offered[] = {targets, utf8};
@@ -85,8 +73,7 @@ static void serve(const xcb_selection_request_event_t* request)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, into, utf8, 8, copyLength, copy);
         notify.property = into;
     }
-    xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, (const char*)&notify);
-    xcb_flush(c);
+    selectionClientSend(c, &notify);
 }
 
 int main(int argc, char** argv)
@@ -99,14 +86,12 @@ int main(int argc, char** argv)
     c = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(c))
         return 1;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    window = xcb_generate_id(c);
-    xcb_create_window(c, 0, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, 0, 0, NULL);
-    clipboard = atom("CLIPBOARD");
-    utf8 = atom("UTF8_STRING");
-    targets = atom("TARGETS");
-    hint = atom("x-kde-passwordManagerHint");
-    property = atom("_TAV_MANAGER_COPY");
+    window = selectionClientWindow(c, 0);
+    clipboard = selectionClientAtom(c, "CLIPBOARD");
+    utf8 = selectionClientAtom(c, "UTF8_STRING");
+    targets = selectionClientAtom(c, "TARGETS");
+    hint = selectionClientAtom(c, "x-kde-passwordManagerHint");
+    property = selectionClientAtom(c, "_TAV_MANAGER_COPY");
     xcb_xfixes_query_version_reply_t* version =
         xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), NULL);
     if (!version)

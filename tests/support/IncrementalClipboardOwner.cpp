@@ -1,36 +1,13 @@
 #include "IncrementalClipboardOwner.h"
 
+#include "SelectionClient.h"
+
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
 #include <utility>
-#include <xcb/xcb.h>
-
-namespace {
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(qstrlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return value;
-}
-
-void sendToSelf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type)
-{
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    xcb_send_event(c, 0, window, 0, reinterpret_cast<const char*>(&message));
-    xcb_flush(c);
-}
-
-} // namespace
 
 struct IncrementalClipboardOwner::Client
 {
@@ -80,23 +57,21 @@ IncrementalClipboardOwner::IncrementalClipboardOwner(const QList<Format>& format
     Client& client = *m_client;
     client.connection = xcb_connect(nullptr, nullptr);
     xcb_connection_t* c = client.connection;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    client.window = xcb_generate_id(c);
-    xcb_create_window(c, 0, client.window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, 0, 0, nullptr);
-    client.clipboard = atom(c, "CLIPBOARD");
-    client.targets = atom(c, "TARGETS");
-    client.incr = atom(c, "INCR");
-    client.stop = atom(c, "_TAV_TEST_OWNER_STOP");
-    client.resume = atom(c, "_TAV_TEST_OWNER_RESUME");
+    client.window = selectionClientWindow(c, 0);
+    client.clipboard = selectionClientAtom(c, "CLIPBOARD");
+    client.targets = selectionClientAtom(c, "TARGETS");
+    client.incr = selectionClientAtom(c, "INCR");
+    client.stop = selectionClientAtom(c, "_TAV_TEST_OWNER_STOP");
+    client.resume = selectionClientAtom(c, "_TAV_TEST_OWNER_RESUME");
     for (const Format& format : formats)
-        client.formats.append({atom(c, format.target.constData()), format.data, format.announced});
+        client.formats.append({selectionClientAtom(c, format.target.constData()), format.data, format.announced});
     client.partBytes = partBytes;
 }
 
 IncrementalClipboardOwner::~IncrementalClipboardOwner()
 {
     if (m_client->thread.joinable()) {
-        sendToSelf(m_client->connection, m_client->window, m_client->stop);
+        selectionClientSendToSelf(m_client->connection, m_client->window, m_client->stop);
         m_client->thread.join();
     }
     xcb_disconnect(m_client->connection);
@@ -104,12 +79,12 @@ IncrementalClipboardOwner::~IncrementalClipboardOwner()
 
 void IncrementalClipboardOwner::stallMidway(const QByteArray& target)
 {
-    m_client->stallTarget = atom(m_client->connection, target.constData());
+    m_client->stallTarget = selectionClientAtom(m_client->connection, target.constData());
 }
 
 void IncrementalClipboardOwner::resume()
 {
-    sendToSelf(m_client->connection, m_client->window, m_client->resume);
+    selectionClientSendToSelf(m_client->connection, m_client->window, m_client->resume);
 }
 
 void IncrementalClipboardOwner::floodEndlessly()
@@ -119,15 +94,9 @@ void IncrementalClipboardOwner::floodEndlessly()
 
 bool IncrementalClipboardOwner::own()
 {
-    xcb_connection_t* c = m_client->connection;
     if (!m_client->thread.joinable())
         m_client->thread = std::thread([client = m_client.get()] { client->serve(); });
-    xcb_set_selection_owner(c, m_client->window, m_client->clipboard, XCB_CURRENT_TIME);
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_client->clipboard), nullptr);
-    const bool owned = reply && reply->owner == m_client->window;
-    std::free(reply);
-    return owned;
+    return selectionClientTake(m_client->connection, m_client->window, m_client->clipboard);
 }
 
 quint32 IncrementalClipboardOwner::window() const
@@ -165,13 +134,7 @@ void IncrementalClipboardOwner::Client::serve()
 
 void IncrementalClipboardOwner::Client::answer(const xcb_selection_request_event_t* request)
 {
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request->time;
-    notify.requestor = request->requestor;
-    notify.selection = request->selection;
-    notify.target = request->target;
-    notify.property = request->property;
+    xcb_selection_notify_event_t notify = selectionClientNotify(request, request->property);
     const auto format = std::find_if(
         formats.cbegin(), formats.cend(), [request](const Served& served) { return served.target == request->target; });
     if (request->target == targets) {
@@ -196,8 +159,7 @@ void IncrementalClipboardOwner::Client::answer(const xcb_selection_request_event
     } else {
         notify.property = XCB_NONE;
     }
-    xcb_send_event(connection, 0, request->requestor, 0, reinterpret_cast<const char*>(&notify));
-    xcb_flush(connection);
+    selectionClientSend(connection, &notify);
 }
 
 void IncrementalClipboardOwner::Client::nextPart(xcb_window_t requestor, xcb_atom_t property)

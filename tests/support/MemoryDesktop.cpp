@@ -122,6 +122,13 @@ void MemoryDesktop::setFieldText(const QString& text)
     accessibility->setAttribute(field, QStringLiteral("AXValue"), AXAttributeValue::fromString(text));
 }
 
+void MemoryDesktop::typeInField(const QString& text)
+{
+    setFieldText(text);
+    accessibility->setAttribute(
+        field, QStringLiteral("AXSelectedTextRange"), AXAttributeValue::fromRange(CFRange{text.size(), 0}));
+}
+
 QString MemoryDesktop::fieldText() const
 {
     const auto value = accessibility->storedAttribute(field, QStringLiteral("AXValue"));

@@ -65,6 +65,8 @@ struct MemoryDesktop
     // The editor's text area (Start::editor).
     void setFieldText(const QString& text);
     QString fieldText() const;
+    // The text in the editor's text area with the caret at its end, as after typing it.
+    void typeInField(const QString& text);
     // The text the editor reports as selected (empty: nothing is selected).
     void select(const QString& text);
 

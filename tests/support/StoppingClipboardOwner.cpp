@@ -6,13 +6,14 @@
 //
 // Prints "owned" once it holds the clipboard, and "stopping" just before it stops.
 
+#include "SelectionClient.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -32,12 +33,6 @@ template <typename T>
 std::unique_ptr<T, FreeDeleter> own(T* pointer)
 {
     return std::unique_ptr<T, FreeDeleter>(pointer);
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    const auto reply = own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
 void stopHere()
@@ -65,17 +60,13 @@ int main(int argc, char* argv[])
     xcb_connection_t* c = connection.get();
     if (xcb_connection_has_error(c))
         return 1;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, 0, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, 0, 0, nullptr);
-    const xcb_atom_t clipboard = atom(c, "CLIPBOARD");
-    const xcb_atom_t targets = atom(c, "TARGETS");
-    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
-    const xcb_atom_t incr = atom(c, "INCR");
+    const xcb_window_t window = selectionClientWindow(c, 0);
+    const xcb_atom_t clipboard = selectionClientAtom(c, "CLIPBOARD");
+    const xcb_atom_t targets = selectionClientAtom(c, "TARGETS");
+    const xcb_atom_t utf8 = selectionClientAtom(c, "UTF8_STRING");
+    const xcb_atom_t incr = selectionClientAtom(c, "INCR");
 
-    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
-    const auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
-    if (!owner || owner->owner != window)
+    if (!selectionClientTake(c, window, clipboard))
         return 1;
     std::puts("owned");
     std::fflush(stdout);
@@ -103,13 +94,7 @@ int main(int argc, char* argv[])
         if (stop == Stop::whenAsked)
             stopHere();
         const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event.get());
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request->time;
-        notify.requestor = request->requestor;
-        notify.selection = request->selection;
-        notify.target = request->target;
-        notify.property = request->property;
+        xcb_selection_notify_event_t notify = selectionClientNotify(request, request->property);
         if (request->target == targets) {
             const xcb_atom_t offered[] = {targets, utf8};
             xcb_change_property(
@@ -133,8 +118,7 @@ int main(int argc, char* argv[])
         } else {
             notify.property = XCB_NONE;
         }
-        xcb_send_event(c, 0, request->requestor, 0, reinterpret_cast<const char*>(&notify));
-        xcb_flush(c);
+        selectionClientSend(c, &notify);
     }
     return 0;
 }
