@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingProviderKeyView.h"
 
+#include "accessibility/PasteboardTextRead.h"
 #include "ui/SecureInputView.h"
 #include "ui/SystemColors.h"
 #include "ui/TextStyles.h"
@@ -25,7 +26,7 @@ OnboardingProviderKeyView::OnboardingProviderKeyView(const Provider& provider,
     stack->setContentsMargins(0, 20, 0, 0);
     stack->setSpacing(8);
     stack->addWidget(new QLabel(tr("API Key:"), section));
-    m_input = new SecureInputView(tr("API Key:"), apiKey.projectedValue(), section);
+    m_input = new SecureInputView(tr("API Key:"), apiKey.projectedValue(), &PasteboardTextRead::paste, section);
     QLineEdit* field = m_input->field();
     field->setPlaceholderText(provider.placeholder);
     field->setFont(TextStyles::systemFont(14));

@@ -18,14 +18,22 @@ struct PasteboardItem
     friend bool operator==(const PasteboardItem&, const PasteboardItem&) = default;
 };
 
+// Where a paste into one of our fields takes its text: the clipboard (the paste keys, a menu's Paste), or the
+// text the desktop holds highlighted, which a middle click pastes (X's PRIMARY selection).
+enum class PasteSource
+{
+    clipboard,
+    highlight,
+};
+
 // What the pasteboard held at one moment, to be put back later; empty when it held nothing.
 using PasteboardContents = QList<PasteboardItem>;
 
 // The general pasteboard (the system clipboard): plain text, and whole contents kept to be put back.
 // Call on the GUI thread only (the clipboard belongs to it); code running elsewhere marshals there. The
-// exceptions are the reads (string, contents), servesTransientString and waitUntilTransientStringTaken,
-// which are for the threads that copy and paste: the reads ask the pasteboard's owner, another application
-// that may be slow or stopped.
+// exceptions are the reads (string, highlightedString, contents), servesTransientString and
+// waitUntilTransientStringTaken, which are for the threads that copy and paste: the reads ask the pasteboard's owner,
+// another application that may be slow or stopped.
 class Pasteboard
 {
 public:
@@ -48,6 +56,11 @@ public:
     // contents wait to be put back after a paste, their text. Never on the GUI thread; there it gives only
     // what needs no other application (the contents waiting to be put back), else none.
     virtual std::optional<QString> string() const = 0;
+
+    // The text the desktop holds highlighted (X's PRIMARY selection), whichever application holds it; none when
+    // nothing is highlighted, it is no text, or its owner does not answer within the bound of string(). Never
+    // on the GUI thread; there none.
+    virtual std::optional<QString> highlightedString() const = 0;
 
     // setString:forType: with the string type: puts plain text on the pasteboard.
     virtual void setString(const QString& string) = 0;

@@ -621,12 +621,12 @@ void PromptViewModel::clearPrompt()
         setPrompt(QString());
 }
 
-void PromptViewModel::pasteClipboardText(std::function<void(const QString&)> insert)
+void PromptViewModel::pasteText(PasteSource source, std::function<void(const QString&)> insert)
 {
-    PasteboardTextRead::start(
-        this, [this, activation = m_activation, insert = std::move(insert)](const std::optional<QString>& text) {
-            if (activation == m_activation && text && !text->isEmpty())
-                insert(*text);
+    PasteboardTextRead::paste(
+        this, source, [this, activation = m_activation, insert = std::move(insert)](const QString& text) {
+            if (activation == m_activation)
+                insert(text);
         });
 }
 

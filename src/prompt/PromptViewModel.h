@@ -219,10 +219,10 @@ public:
     // back to an editable prompt field.
     void handleEscape();
     void clearPrompt();
-    // The clipboard's text for a paste into the prompt field, read in the background (its owner may be a
-    // stopped program); insert gets it on the GUI thread, unless there is none or the panel has been hidden
-    // or shown again meanwhile.
-    void pasteClipboardText(std::function<void(const QString&)> insert);
+    // The text of a paste into the prompt field (the clipboard's, or for a middle click the highlighted
+    // text), read in the background: its owner may be a stopped program. insert gets it on the GUI thread,
+    // unless there is none or the panel has been hidden or shown again meanwhile.
+    void pasteText(PasteSource source, std::function<void(const QString&)> insert);
     void startWithClipboard();
     void startBlank();
 

@@ -1,6 +1,8 @@
 #include "settingswindow/ProviderSettingsView.h"
 
+#include "accessibility/PasteboardTextRead.h"
 #include "ui/SecureInputView.h"
+#include "ui/TextFieldPaste.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -13,7 +15,8 @@ ProviderSettingsView::ProviderSettingsView(Default<QString> apiKey,
                                            QWidget* parent)
     : QWidget(parent)
     , m_form(new QFormLayout(this))
-    , m_apiKey(new SecureInputView(QStringLiteral("API Key"), apiKey.projectedValue(), this))
+    , m_apiKey(
+          new SecureInputView(QStringLiteral("API Key"), apiKey.projectedValue(), &PasteboardTextRead::paste, this))
     , m_models(new QComboBox(this))
 {
     m_form->setContentsMargins(32, 0, 32, 0);
@@ -23,6 +26,7 @@ ProviderSettingsView::ProviderSettingsView(Default<QString> apiKey,
         const Default<QString>::Binding binding = serverURL->projectedValue();
         m_serverURL = new QLineEdit(binding.get(), this);
         m_serverURL->setAccessibleName(tr("Server URL"));
+        new TextFieldPaste(m_serverURL, &PasteboardTextRead::paste);
         connect(m_serverURL, &QLineEdit::textEdited, this, [binding](const QString& text) { binding.set(text); });
         m_form->addRow(tr("Server URL"), m_serverURL);
     }

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QToolButton>
 
 namespace {
@@ -37,16 +39,25 @@ HotkeyRecorder::HotkeyRecorder(ReadBinding read, WriteBinding write, QWidget* pa
     refresh();
     // The editor would go on collecting up to four combinations: take the first as soon as it is typed.
     m_editor->installEventFilter(this);
+    // Its inner field would paste the highlighted text at a middle click, asking the text's owner on the GUI
+    // thread: a recorder takes keys, nothing pasted.
+    if (auto* field = m_editor->findChild<QLineEdit*>())
+        field->installEventFilter(this);
     connect(m_clear, &QToolButton::clicked, this, &HotkeyRecorder::clear);
 }
 
 HotkeyRecorder::~HotkeyRecorder()
 {
     m_editor->removeEventFilter(this);
+    if (auto* field = m_editor->findChild<QLineEdit*>())
+        field->removeEventFilter(this);
 }
 
 bool HotkeyRecorder::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != m_editor && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
+        return true;
     if (watched == m_editor && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool modifierOnly = key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt

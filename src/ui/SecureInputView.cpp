@@ -9,7 +9,10 @@
 #include <QIcon>
 #include <QLineEdit>
 
-SecureInputView::SecureInputView(const QString& title, Default<QString>::Binding text, QWidget* parent)
+SecureInputView::SecureInputView(const QString& title,
+                                 Default<QString>::Binding text,
+                                 TextFieldPaste::Read readPaste,
+                                 QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_field(new QLineEdit(this))
@@ -21,6 +24,7 @@ SecureInputView::SecureInputView(const QString& title, Default<QString>::Binding
     m_field->setAccessibleName(m_title);
     m_field->addAction(m_eye, QLineEdit::TrailingPosition);
     setFocusProxy(m_field);
+    new TextFieldPaste(m_field, std::move(readPaste));
     setSecured(true);
 
     connect(m_eye, &QAction::triggered, this, [this] { setSecured(!m_isSecured); });

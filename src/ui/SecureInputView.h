@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/Default.h"
+#include "ui/TextFieldPaste.h"
 
 #include <QWidget>
 
@@ -9,12 +10,15 @@ class QLineEdit;
 
 // An API-key field with its show-and-hide button. Every edit goes to the binding at once; the field shows
 // the binding's value, read off the GUI thread (the keyring may keep it waiting), and takes no typing until
-// that value has arrived. Masked whenever it is built.
+// that value has arrived. Masked whenever it is built. A paste reads its text through readPaste.
 class SecureInputView : public QWidget
 {
     Q_OBJECT
 public:
-    SecureInputView(const QString& title, Default<QString>::Binding text, QWidget* parent = nullptr);
+    SecureInputView(const QString& title,
+                    Default<QString>::Binding text,
+                    TextFieldPaste::Read readPaste,
+                    QWidget* parent = nullptr);
 
     const QString& title() const { return m_title; }
     bool isSecured() const { return m_isSecured; }

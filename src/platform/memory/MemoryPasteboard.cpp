@@ -20,6 +20,12 @@ bool MemoryPasteboard::holdsOtherContent() const
     return m_otherContent;
 }
 
+void MemoryPasteboard::setUserHighlight(const std::optional<QString>& text)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_highlight = text;
+}
+
 bool MemoryPasteboard::lastWriteWasTransient() const
 {
     const QMutexLocker lock(&m_mutex);
@@ -57,6 +63,12 @@ std::optional<QString> MemoryPasteboard::string() const
 {
     const QMutexLocker lock(&m_mutex);
     return m_text;
+}
+
+std::optional<QString> MemoryPasteboard::highlightedString() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_highlight;
 }
 
 void MemoryPasteboard::setString(const QString& string)

@@ -13,6 +13,8 @@ public:
     // What the user put there: text, or content without text (none).
     void setUserContent(const std::optional<QString>& text);
     bool holdsOtherContent() const;
+    // The text another application holds highlighted (none: nothing is highlighted).
+    void setUserHighlight(const std::optional<QString>& text);
     bool lastWriteWasTransient() const;
     int offGuiThreadCalls() const;
     // Every state the pasteboard went through, in order (none: empty or without text).
@@ -26,6 +28,8 @@ public:
     void clearContentsForCopy() override;
     // Read off the GUI thread, as the real one is; not counted.
     std::optional<QString> string() const override;
+    // Read off the GUI thread, as the real one is; not counted.
+    std::optional<QString> highlightedString() const override;
     void setString(const QString& string) override;
     void setTransientString(const QString& string) override;
     // Read off the GUI thread, as the real one is; not counted.
@@ -52,6 +56,7 @@ private:
 
     mutable QMutex m_mutex;
     std::optional<QString> m_text;
+    std::optional<QString> m_highlight;
     bool m_otherContent = false;
     bool m_transient = false;
     mutable int m_offGuiThreadCalls = 0;

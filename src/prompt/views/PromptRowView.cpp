@@ -2,19 +2,20 @@
 
 #include "prompt/PromptViewModel.h"
 #include "prompt/QuickActionNavigation.h"
-#include "prompt/views/PromptFieldPaste.h"
 #include "prompt/views/StatusBadge.h"
 #include "ui/ImageContainerView.h"
 #include "ui/PlainButton.h"
 #include "ui/RoundedRectangleBorderEffect.h"
 #include "ui/SystemColors.h"
 #include "ui/TextColor.h"
+#include "ui/TextFieldPaste.h"
 #include "ui/TextStyles.h"
 #include "ui/ThreeBounceAnimation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -58,7 +59,11 @@ PromptRowView::PromptRowView(PromptViewModel* vm, const QColor& appColor, QWidge
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_promptField->setPalette(fieldPalette);
     m_promptField->setAttribute(Qt::WA_MacShowFocusRect, false);
-    new PromptFieldPaste(m_promptField, m_vm);
+    new TextFieldPaste(m_promptField,
+                       [vm = QPointer<PromptViewModel>(m_vm)](QObject*, PasteSource source, auto insert) {
+                           if (vm)
+                               vm->pasteText(source, std::move(insert));
+                       });
     connect(m_promptField, &QLineEdit::textEdited, m_vm, [this](const QString& text) { m_vm->setPrompt(text); });
     connect(m_promptField, &QLineEdit::returnPressed, this, [this] {
         QTimer::singleShot(0, m_vm, [vm = m_vm] { vm->askAI(); });

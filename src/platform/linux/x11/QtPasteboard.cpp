@@ -321,8 +321,20 @@ std::optional<QString> QtPasteboard::string() const
         return textOf(*pending);
     if (QThread::currentThread() == thread() || !m_clipboardAtom)
         return std::nullopt;
+    return textReader().read(m_clipboardAtom, textTimeoutMs);
+}
+
+std::optional<QString> QtPasteboard::highlightedString() const
+{
+    if (QThread::currentThread() == thread())
+        return std::nullopt;
+    return textReader().read(XCB_ATOM_PRIMARY, textTimeoutMs);
+}
+
+X11SelectionReader& QtPasteboard::textReader() const
+{
     std::call_once(m_textReaderMade, [this] { m_textReader = std::make_unique<X11SelectionReader>(); });
-    return m_textReader->read(m_clipboardAtom, textTimeoutMs);
+    return *m_textReader;
 }
 
 void QtPasteboard::setString(const QString& string)

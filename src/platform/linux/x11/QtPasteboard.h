@@ -39,6 +39,7 @@ public:
     void clearContents() override;
     void clearContentsForCopy() override;
     std::optional<QString> string() const override;
+    std::optional<QString> highlightedString() const override;
     void setString(const QString& string) override;
     void setTransientString(const QString& string) override;
     bool servesTransientString() override;
@@ -73,6 +74,8 @@ private:
     void restoreOverCopy();
     void putBackInPlaceOf(quint32 holder);
     X11SelectionReader& reader();
+    // Made at the first text read, on the thread that reads.
+    X11SelectionReader& textReader() const;
     QString transientText() const;
     bool holdWithOwner(const QString& string, bool transient);
     std::optional<PasteboardContents> pendingContents() const;
