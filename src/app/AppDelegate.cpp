@@ -287,7 +287,7 @@ void AppDelegate::handleApplicationActivated(const RunningApplication& applicati
     m_axTextObserver.reset();
     m_overlays->orderOut(Overlay::shortcutReminder);
     m_overlays->dismissAutocomplete();
-    m_overlays->forgetFocusedElement();
+    m_overlays->forgetFocusedElement(application.processIdentifier);
     Log::line(lcApp(),
               QStringLiteral("🟡 Activated app: ") + application.localizedName.value_or(QStringLiteral("Unknown")));
 

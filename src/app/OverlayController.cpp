@@ -211,11 +211,11 @@ void OverlayController::handleMouseDown(const MonitoredEvent&)
     m_isShortcutReminderPanelOpen = false;
 }
 
-void OverlayController::handleWindowActivated(const MonitoredEvent&)
+void OverlayController::handleWindowActivated(const MonitoredEvent& event)
 {
     // As a click elsewhere: both overlays go with the suggestion, and none shows until the next key.
     handleMouseDown(MonitoredEvent());
-    forgetFocusedElement();
+    forgetFocusedElement(event.windowProcessIdentifier);
 }
 
 void OverlayController::handleFocusedElementChanged(const QVariantHash& userInfo)
@@ -230,9 +230,15 @@ void OverlayController::handleFocusedElementChanged(const QVariantHash& userInfo
         forgetFocusedElement();
 }
 
-void OverlayController::forgetFocusedElement()
+void OverlayController::forgetFocusedElement(qint32 keptForProcess)
 {
-    m_lastProcessedFocusedElement.reset();
+    const std::optional<AXUIElement> field = std::exchange(m_lastProcessedFocusedElement, std::nullopt);
+    if (!field || !belongsTo(*field, keptForProcess))
+        return;
+    const AXAttributeResult focused =
+        Platform::accessibility().copyAttributeValue(AX::systemWide(), AXNames::focusedUIElementAttribute());
+    if (focused.value && focused.value->asElement() == field)
+        m_lastProcessedFocusedElement = field;
 }
 
 void OverlayController::setPromptPanelShown(bool shown)

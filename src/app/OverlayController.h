@@ -48,13 +48,16 @@ public:
     void handleKeyUp(const MonitoredEvent& event);
     void handleMouseDown(const MonitoredEvent& event);
     // Another window took the keyboard (one of ours, or another of the same application): the overlays
-    // and the suggestion stay with the window they were for, and its field is forgotten.
+    // and the suggestion stay with the window they were for, and its field is forgotten unless it is the
+    // field with the focus now, in that window's process.
     void handleWindowActivated(const MonitoredEvent& event);
     // The focus moved within the application followed ("FocusedElementChanged"): the suggestion stays with
     // the field it was made for, and nothing is asked until a caret report names the field now focused.
     void handleFocusedElementChanged(const QVariantHash& userInfo);
-    // Another application became active: nothing is known of its field until its caret is reported.
-    void forgetFocusedElement();
+    // Another application became active: nothing is known of its field until its caret is reported,
+    // unless the field last reported is the one with the focus now, in the given process. The toolkit may
+    // tell of a field's focus before the activation reaches us, by another road, and not again.
+    void forgetFocusedElement(qint32 keptForProcess = 0);
     // While the prompt panel is up no suggestion is asked for or shown: what the monitors and the caret
     // reports still tell then (a key released in the panel, the editor's caret) is not the user typing there.
     void setPromptPanelShown(bool shown);

@@ -543,7 +543,9 @@ private Q_SLOTS:
     }
 
     // A key asks only for the focused field of the application whose window it went to, as the last caret
-    // report named it since that window came to the front and the focus last moved.
+    // report named it since that window came to the front and the focus last moved. A window or application
+    // coming to the front keeps that field only while it still has the focus there: its toolkit may have
+    // told of the focus before the activation reached us, and tells no more.
     void aKeyAsksOnlyForTheFieldOfTheWindowItWentTo_data()
     {
         QTest::addColumn<QString>("before");
@@ -553,10 +555,18 @@ private Q_SLOTS:
         QTest::newRow("no field reported") << "" << MemoryDesktop::editorPid << false;
         QTest::newRow("another application's window") << "caret" << 777 << false;
         QTest::newRow("a window that names no process") << "caret" << 0 << false;
-        QTest::newRow("after a window came to the front") << "caret window" << MemoryDesktop::editorPid << false;
-        QTest::newRow("its caret reported since") << "caret window caret" << MemoryDesktop::editorPid << true;
+        QTest::newRow("its window came to the front, the field focused")
+            << "caret window" << MemoryDesktop::editorPid << true;
+        QTest::newRow("its window came to the front, no field focused")
+            << "caret unfocused window" << MemoryDesktop::editorPid << false;
+        QTest::newRow("another process's window came to the front")
+            << "caret otherwindow" << MemoryDesktop::editorPid << false;
+        QTest::newRow("its caret reported since") << "caret unfocused window caret" << MemoryDesktop::editorPid << true;
         QTest::newRow("after the focus moved") << "caret focus" << MemoryDesktop::editorPid << false;
-        QTest::newRow("after an application became active") << "caret app" << MemoryDesktop::editorPid << false;
+        QTest::newRow("its application became active, the field focused")
+            << "caret app" << MemoryDesktop::editorPid << true;
+        QTest::newRow("its application became active, no field focused")
+            << "caret unfocused app" << MemoryDesktop::editorPid << false;
     }
 
     void aKeyAsksOnlyForTheFieldOfTheWindowItWentTo()
@@ -568,12 +578,14 @@ private Q_SLOTS:
         for (const QString& step : before.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (step == QStringLiteral("caret")) {
                 caretAt(200, 80);
-            } else if (step == QStringLiteral("window")) {
+            } else if (step == QStringLiteral("window") || step == QStringLiteral("otherwindow")) {
                 MonitoredEvent activated;
                 activated.type = MonitoredEvent::Type::windowActivated;
                 activated.windowNumber = 2;
-                activated.windowProcessIdentifier = MemoryDesktop::editorPid;
+                activated.windowProcessIdentifier = step == QStringLiteral("window") ? MemoryDesktop::editorPid : 777;
                 m_monitors->send(activated);
+            } else if (step == QStringLiteral("unfocused")) {
+                m_desktop->accessibility->failSystemWideFocus(AXError::noValue);
             } else if (step == QStringLiteral("focus")) {
                 focusMovesTo(button);
             } else if (step == QStringLiteral("app")) {
