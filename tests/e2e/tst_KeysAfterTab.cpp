@@ -246,7 +246,11 @@ private Q_SLOTS:
         const qint64 heldMs = sinceTab.elapsed();
         // The hold's own bound, with slack for a loaded machine.
         QVERIFY2(heldMs < KeyboardHold::bound.count() + 2000, qPrintable(QStringLiteral("held %1 ms").arg(heldMs)));
-        QVERIFY2(m_appOutput.contains(QStringLiteral("🔴 The keyboard was given back before the paste was over")),
+        // Said once the keyboard is back, which the server may show us first.
+        QVERIFY2(waitFor([this] {
+                     return m_appOutput.contains(
+                         QStringLiteral("🔴 The keyboard was given back before the paste was over"));
+                 }),
                  qPrintable(m_appOutput));
 
         QCOMPARE(::kill(pid_t(editorPid()), SIGCONT), 0);
