@@ -23,6 +23,10 @@ public:
     virtual bool grabKey(int carbonKeyCode) = 0;
     virtual void ungrabKey(int carbonKeyCode) = 0;
 
+    // The main key of one of the registered combinations is down. Its grab holds the keyboard till the key is
+    // up, so our own windows lose the focus meanwhile: that is not the user leaving them.
+    virtual bool isHotkeyDown() const { return false; }
+
 Q_SIGNALS:
     // The main key of the id's combination went up.
     void hotkeyReleased(int id);

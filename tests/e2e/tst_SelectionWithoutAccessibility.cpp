@@ -11,6 +11,7 @@
 #include "platform/linux/x11/X11EventMonitors.h"
 #include "support/DesktopApplications.h"
 #include "support/DesktopDriver.h"
+#include "support/PersonKeyboard.h"
 
 #include <QDir>
 #include <QFile>
@@ -326,24 +327,26 @@ private Q_SLOTS:
         const int enter = m_desktop.keyCode("Return");
         QVERIFY(control && alt && enter);
         const unsigned long tkWindow = m_desktop.activeWindow();
+        // Held briefly: the hotkey acts on the release, and the second release must come before the copy
+        // keystroke's tenth of a second has passed.
         const auto tap = [this, enter] {
             m_desktop.key(enter, true);
-            QThread::msleep(20);
+            PersonKeyboard::wait(20);
             m_desktop.key(enter, false);
             m_desktop.sync();
         };
         // Ctrl+Alt held, Return tapped twice: the second tap as soon as the panel has lent the keyboard to Tk
         // for the copy keystroke, which then waits a tenth of a second before it is sent.
         m_desktop.key(control, true);
-        QThread::msleep(80);
+        PersonKeyboard::wait(80);
         m_desktop.key(alt, true);
-        QThread::msleep(80);
+        PersonKeyboard::wait(80);
         tap();
         QVERIFY2(waitFor([this, tkWindow] { return m_desktop.activeWindow() != tkWindow; }), "the panel never opened");
         QVERIFY2(waitFor([this, tkWindow] { return m_desktop.activeWindow() == tkWindow; }),
                  "the keyboard was never lent to Tk");
         tap();
-        QThread::msleep(60);
+        PersonKeyboard::wait(60);
         m_desktop.key(alt, false);
         m_desktop.key(control, false);
         m_desktop.sync();

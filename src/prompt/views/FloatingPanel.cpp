@@ -1,5 +1,6 @@
 #include "prompt/views/FloatingPanel.h"
 
+#include "platform/HotkeyFacility.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "ui/VisualEffect.h"
@@ -76,8 +77,11 @@ void FloatingPanel::closePanel()
 void FloatingPanel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // Losing the active-window status closes the panel, as resigning main does on the Mac.
-    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !keyboardLent())
+    // Losing the active-window status closes the panel, as resigning main does on the Mac; not while our
+    // hotkey's grab holds the keyboard, whose release then closes it (closed now, the release would open it
+    // again).
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !keyboardLent()
+        && !hotkeyDown())
         close();
 }
 
@@ -85,6 +89,12 @@ bool FloatingPanel::keyboardLent()
 {
     const Workspace* workspace = Platform::services().workspace.get();
     return workspace && workspace->isKeyboardLent();
+}
+
+bool FloatingPanel::hotkeyDown()
+{
+    const HotkeyFacility* hotkeys = Platform::services().hotkeys.get();
+    return hotkeys && hotkeys->isHotkeyDown();
 }
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event)

@@ -32,6 +32,7 @@ private:
     void closePanel();
     void endDrag();
     static bool keyboardLent();
+    static bool hotkeyDown();
 
     std::function<void()> m_onWindowWillClose;
     QWidget* m_view;

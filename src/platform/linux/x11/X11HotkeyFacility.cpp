@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <xcb/xcb.h>
 #define explicit explicit_ // xkb.h names a struct member "explicit"
 #include <xcb/xkb.h>
@@ -280,6 +281,11 @@ bool X11HotkeyFacility::nativeEventFilter(const QByteArray& eventType, void* mes
         }
     }
     return false;
+}
+
+bool X11HotkeyFacility::isHotkeyDown() const
+{
+    return std::any_of(m_hotkeys.cbegin(), m_hotkeys.cend(), [](const Hotkey& hotkey) { return hotkey.pressed; });
 }
 
 void X11HotkeyFacility::regrabAll()
