@@ -104,11 +104,14 @@ void TestX11HotkeyFacility::firesOnReleaseWhateverTheLocks()
     // Nothing on the way down; the grab must still have taken the press (no release without it).
     QVERIFY(Barrier::xRoundTrip());
     QCOMPARE(released.size(), 0);
+    // Down as long as the grab holds the keyboard: our windows' focus loss then is no leaving of them.
+    QTRY_VERIFY_WITH_TIMEOUT(m_facility->isHotkeyDown(), timeout);
     m_input.key(keyReturn, false);
     m_input.key(keyAlt, false);
     m_input.key(keyControl, false);
     QTRY_COMPARE_WITH_TIMEOUT(released.size(), 1, timeout);
     QCOMPARE(released.first().first().toInt(), 1);
+    QVERIFY(!m_facility->isHotkeyDown());
 }
 
 void TestX11HotkeyFacility::heldKeyFiresOnce()
