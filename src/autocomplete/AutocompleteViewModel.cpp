@@ -223,6 +223,10 @@ void AutocompleteViewModel::cancelAutoComplete()
 {
     if (m_autocompleteTask)
         m_autocompleteTask->cancel();
+    // Nothing asked stands once dismissed: the same text typed again (a selection replaced by what it held)
+    // asks anew.
+    m_requestedElement = AXUIElement();
+    m_requestedText.clear();
     setAutocompleteResponse(QString());
     setSendViewState(std::nullopt);
 }

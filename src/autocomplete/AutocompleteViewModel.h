@@ -40,9 +40,9 @@ public:
     void setSuggestionOnShow(bool onShow);
     // A suggestion came back and is held: not loading, not empty.
     bool hasSuggestion() const;
-    // The field the latest request was made for; null before any.
+    // The field the latest request was made for; null before any and once the suggestion is dismissed.
     AXUIElement requestedElement() const { return m_requestedElement; }
-    // The latest request was made for this field with the text it holds now.
+    // The latest request, not dismissed since, was made for this field with the text it holds now.
     bool isAskedFor(const AXUIElement& element) const;
 
     // The latest request while it runs; null once it has reported (nothing is left to cancel then).

@@ -691,6 +691,36 @@ private Q_SLOTS:
         QCOMPARE(received.infos.size(), 2);
     }
 
+    // A dismissed suggestion leaves nothing asked. The panel opened and closed over a selected line: the
+    // key typed next finds no field (the toolkit told the focus before the window came back and tells no
+    // more), and its character replaces the selection with the text asked for before; the change that
+    // follows asks for it.
+    void theTextOfADismissedSuggestionIsAskedForAgain()
+    {
+        caretAt(200, 80);
+        m_desktop->typeInField(QStringLiteral("r"));
+        Received received(NotificationName::getAutocompleteSuggestion());
+        m_monitors->send(keyDown(letterA, QStringLiteral("r")));
+        m_monitors->send(keyUp(letterA, QStringLiteral("r")));
+        QCOMPARE(received.infos.size(), 1);
+        QVERIFY(m_hub->autocompleteViewModel()->isAskedFor(m_desktop->field));
+        m_monitors->send(keyDown(KeyCodes::escape));
+        m_monitors->send(keyUp(KeyCodes::escape));
+
+        m_desktop->accessibility->failSystemWideFocus(AXError::noValue);
+        MonitoredEvent activated;
+        activated.type = MonitoredEvent::Type::windowActivated;
+        activated.windowNumber = 2;
+        activated.windowProcessIdentifier = MemoryDesktop::editorPid;
+        m_monitors->send(activated);
+        m_monitors->send(inProcess(keyDown(letterA, QStringLiteral("r")), MemoryDesktop::editorPid));
+        m_monitors->send(inProcess(keyUp(letterA, QStringLiteral("r")), MemoryDesktop::editorPid));
+        QCOMPARE(received.infos.size(), 1);
+        caretAt(210, 80);
+        QCOMPARE(received.infos.size(), 2);
+        QCOMPARE(received.infos.constLast().value(QStringLiteral("axFocused")).value<AXUIElement>(), m_desktop->field);
+    }
+
     // Ctrl+F in an editor moves the focus to its search field: the suggestion does not follow, whether the
     // toolkit tells the focus or the new field's caret first.
     void aFocusChangeDropsTheSuggestion_data()
