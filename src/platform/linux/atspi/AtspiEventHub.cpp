@@ -73,8 +73,13 @@ void AtspiEventHub::handle(const AtspiEvent* event)
     const bool ours = pid == static_cast<qint32>(QCoreApplication::applicationPid());
 
     if (type.startsWith("object:state-changed:focused")) {
-        if (event->detail1 != 1)
+        if (event->detail1 != 1) {
+            // The element told last lost the focus (its window went behind another): its return is news,
+            // whichever window had the keyboard meanwhile.
+            if (!ours && pid != 0 && m_lastFocusNotified == AtspiElement::accessible(event->source, pid))
+                m_lastFocusNotified = {};
             return;
+        }
         if (ours) {
             // Our own window in front keeps the other application's element as the one in focus, as a
             // panel that does not activate would; the next focus there is announced again.

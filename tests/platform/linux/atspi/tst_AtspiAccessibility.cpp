@@ -45,6 +45,7 @@ private Q_SLOTS:
     void boundsForRanges();
     void setValue();
     void observerSeesTypingAndTabbing();
+    void aFieldGivenTheFocusBackIsAnnouncedAgain();
     void focusedWindowTitle();
     void multiLineText();
     void textMarkersAreUnsupported();
@@ -263,6 +264,49 @@ void TestAtspiAccessibility::observerSeesTypingAndTabbing()
     created.observer.reset();
     typeText(QStringLiteral("y"));
     QTRY_COMPARE_WITH_TIMEOUT(string(second, QStringLiteral("AXValue")), QStringLiteral("y"), timeout);
+}
+
+// Another application's window in front (one without accessibility, which tells AT-SPI nothing), then the
+// editor's window back: its field has the focus again, and that is told, though it is the field told last.
+void TestAtspiAccessibility::aFieldGivenTheFocusBackIsAnnouncedAgain()
+{
+    const AXUIElement field =
+        start({QStringLiteral("--entry"), QStringLiteral("--title=TavEntry")}, QStringLiteral("AXTextField"));
+    QVERIFY(field);
+    const qint32 pid = static_cast<qint32>(m_app->processId());
+    AXObserverCreateResult created = m_ax->observerCreate(pid);
+    QCOMPARE(created.error, AXError::success);
+    QCOMPARE(
+        created.observer->addNotification(m_ax->createApplication(pid), QStringLiteral("AXFocusedUIElementChanged")),
+        AXError::success);
+    QSignalSpy spy(created.observer.get(), &AXObserver::notificationReceived);
+    const auto announced = [&] {
+        return std::count_if(spy.cbegin(), spy.cend(), [&](const QList<QVariant>& args) {
+            return args.at(1).toString() == QStringLiteral("AXFocusedUIElementChanged")
+                && args.at(0).value<AXUIElement>() == field;
+        });
+    };
+    // The field's own first focus may still be on its way: what counts is what comes after.
+    typeText(QStringLiteral("x"));
+    QTRY_COMPARE_WITH_TIMEOUT(string(field, QStringLiteral("AXValue")), QStringLiteral("x"), timeout);
+    const DesktopDriver desktop;
+    const unsigned long editorWindow = desktop.activeWindow();
+    QVERIFY(editorWindow != 0);
+
+    QProcess other;
+    other.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("TavOther")});
+    QVERIFY(other.waitForStarted(timeout));
+    const auto stopOther = qScopeGuard([&other] {
+        other.kill();
+        other.waitForFinished(5000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.activeWindowPid() == other.processId(), timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!focused(), timeout);
+    const qsizetype before = announced();
+
+    xdotool({QStringLiteral("windowactivate"), QString::number(editorWindow)});
+    QTRY_VERIFY_WITH_TIMEOUT(announced() > before, timeout);
+    QCOMPARE(focused(), field);
 }
 
 void TestAtspiAccessibility::focusedWindowTitle()
