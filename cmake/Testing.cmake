@@ -6,7 +6,7 @@
 #   WORKERS marks a test that exercises worker threads: the ThreadSanitizer build (make tsan) runs those.
 add_custom_target(tav_worker_tests)
 function(tav_add_test)
-    cmake_parse_arguments(T "DESKTOP;KEYRING;TRAY;AUDIO;WORKERS" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DESKTOP;KEYRING;TRAY;AUDIO;WORKERS" "NAME;ASAN_QUARANTINE_MB" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test tav_testsupport ${T_LIBS})
     set(support ${PROJECT_SOURCE_DIR}/tests/support)
@@ -33,8 +33,12 @@ function(tav_add_test)
     else()
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     endif()
+    set(quarantine)
+    if(T_ASAN_QUARANTINE_MB)
+        set(quarantine :quarantine_size_mb=${T_ASAN_QUARANTINE_MB})
+    endif()
     set(env
-        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1${unwind}"
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1${unwind}${quarantine}"
         "LSAN_OPTIONS=suppressions=${support}/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "TSAN_OPTIONS=suppressions=${support}/tsan.supp:second_deadlock_stack=1:history_size=4"
