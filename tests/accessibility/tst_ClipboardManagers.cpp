@@ -178,7 +178,9 @@ void TestClipboardManagers::aCopyReadsOnlyWhatTheApplicationCopied()
     {
         X11SelectionOwner user;
         QVERIFY(user.own(clipboard, kUserCopy));
-        QVERIFY(user.waitUntilTaken(clipboard, timeout));
+        // One that mirrors takes the clipboard the moment it has read it, which may be before this thread
+        // sees the read: the clipboard gone from us is its copy too.
+        QVERIFY(user.waitUntilTaken(clipboard, timeout) || !user.ownsNow(clipboard));
         user.release(clipboard);
     }
     QTRY_VERIFY_WITH_TIMEOUT(Barrier::clipboardOwner() != 0, timeout);
