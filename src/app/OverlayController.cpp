@@ -9,6 +9,7 @@
 #include "autocomplete/views/ShortcutReminderWindowController.h"
 #include "platform/AXNames.h"
 #include "platform/Accessibility.h"
+#include "platform/HotkeyFacility.h"
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "signals/NotificationCenter.h"
@@ -143,7 +144,10 @@ void OverlayController::handleKeyDown(const MonitoredEvent& event)
     const bool sameWindow = !m_suggestionWindow || event.windowNumber == *m_suggestionWindow;
     const bool sameField =
         m_lastProcessedFocusedElement && *m_lastProcessedFocusedElement == m_autocompleteViewModel->requestedElement();
-    if (!sameWindow || !sameField) {
+    // A press that came before the grab (the suggestion shown as the key went down) has typed its tab
+    // into the application already.
+    HotkeyFacility* const hotkeys = Platform::services().hotkeys.get();
+    if (!sameWindow || !sameField || (hotkeys && !hotkeys->tookPress(KeyCodes::tab))) {
         dismissAutocomplete();
         return;
     }

@@ -22,6 +22,10 @@ public:
     // (see KeyboardHold) where the platform has a hold. False when another client holds it.
     virtual bool grabKey(int carbonKeyCode) = 0;
     virtual void ungrabKey(int carbonKeyCode) = 0;
+    // Whether the last press of the key, as the global monitors just reported it, was taken from the
+    // applications: a press that came before the grab (or one the grab missed) reached the application in
+    // front. True once per press.
+    virtual bool tookPress(int carbonKeyCode) = 0;
 
     // The main key of one of the registered combinations is down. Its grab holds the keyboard till the key is
     // up, so our own windows lose the focus meanwhile: that is not the user leaving them.

@@ -755,6 +755,25 @@ private Q_SLOTS:
         QVERIFY(!autocompleteShown());
     }
 
+    // The suggestion came on show as Tab went down, before the grab: the tab went to the field, and the
+    // suggestion made for the text without it goes, not in after it.
+    void aTabThatReachedTheFieldAcceptsNothing()
+    {
+        OpenAIStandIn server;
+        showSuggestion(server);
+        if (QTest::currentTestFailed())
+            return;
+        const QString before = m_desktop->fieldText();
+        Received accepted(NotificationName::acceptAutocompleteSuggestion());
+        m_desktop->hotkeys->letNextPressThrough(KeyCodes::tab);
+        m_monitors->send(keyDown(KeyCodes::tab, QStringLiteral("\t")));
+        QVERIFY(accepted.infos.isEmpty());
+        QVERIFY(!autocompleteShown());
+        QCOMPARE(m_hub->autocompleteViewModel()->autocompleteResponse(), QString());
+        QVERIFY(PendingScripts::waitUntilOver());
+        QCOMPARE(m_desktop->fieldText(), before);
+    }
+
     // A suggestion that came back but could not be put at the caret is not on show: Tab is the field's own.
     void aSuggestionNotOnShowIsNotTaken()
     {

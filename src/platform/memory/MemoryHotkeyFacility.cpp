@@ -44,3 +44,8 @@ void MemoryHotkeyFacility::ungrabKey(int carbonKeyCode)
 {
     m_grabbedKeys.remove(carbonKeyCode);
 }
+
+bool MemoryHotkeyFacility::tookPress(int carbonKeyCode)
+{
+    return !m_passing.remove(carbonKeyCode) && m_grabbedKeys.contains(carbonKeyCode);
+}

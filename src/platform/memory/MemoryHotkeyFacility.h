@@ -17,9 +17,14 @@ public:
     void unregisterHotkey(int id) override;
     bool grabKey(int carbonKeyCode) override;
     void ungrabKey(int carbonKeyCode) override;
+    // A press of a grabbed key is taken, unless the test has let it through to the application.
+    bool tookPress(int carbonKeyCode) override;
 
     // The keys taken by grabKey.
     QSet<int> grabbedKeys() const { return m_grabbedKeys; }
+
+    // The next press of the key reaches the application though the key is grabbed: it came before the grab.
+    void letNextPressThrough(int carbonKeyCode) { m_passing.insert(carbonKeyCode); }
 
     // A combination another client holds: registering it fails.
     void setTakenByAnotherClient(int carbonKeyCode, int carbonModifiers);
@@ -33,4 +38,5 @@ private:
     QHash<int, std::pair<int, int>> m_grabs;
     QSet<std::pair<int, int>> m_taken;
     QSet<int> m_grabbedKeys;
+    QSet<int> m_passing;
 };

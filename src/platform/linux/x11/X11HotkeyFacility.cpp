@@ -206,6 +206,12 @@ void X11HotkeyFacility::ungrabKey(int carbonKeyCode)
     m_grabbedKeys.erase(it);
 }
 
+bool X11HotkeyFacility::tookPress(int carbonKeyCode)
+{
+    const auto it = m_grabbedKeys.constFind(carbonKeyCode);
+    return it != m_grabbedKeys.constEnd() && m_hold->claimPress(it->keycode);
+}
+
 bool X11HotkeyFacility::grab(const Grab& grab)
 {
     xcb_void_cookie_t cookies[std::size(lockVariants)];

@@ -34,6 +34,7 @@ public:
     void unregisterHotkey(int id) override;
     bool grabKey(int carbonKeyCode) override;
     void ungrabKey(int carbonKeyCode) override;
+    bool tookPress(int carbonKeyCode) override;
     bool isHotkeyDown() const override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

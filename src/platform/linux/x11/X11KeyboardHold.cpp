@@ -128,6 +128,8 @@ void X11KeyboardHold::leave(quint8 keycode)
     const std::lock_guard lock(m_mutex);
     if (!m_taken.remove(keycode))
         return;
+    // Its presses from now on reach the application.
+    m_unclaimedPress.reset();
     ungrabTaken(keycode);
     roundTrip();
     wake();
@@ -203,11 +205,7 @@ void X11KeyboardHold::serve()
         std::optional<std::chrono::milliseconds> timeout;
         {
             const std::lock_guard lock(m_mutex);
-            while (const auto event = own(xcb_poll_for_event(c))) {
-                // Press and release share their layout.
-                handle(event->response_type & 0x7f,
-                       reinterpret_cast<const xcb_key_press_event_t*>(event.get())->detail);
-            }
+            handleReceived();
             if (releaseAsked && m_hold)
                 m_hold->released = true;
             if (m_hold && over())
@@ -239,12 +237,38 @@ void X11KeyboardHold::serve()
     xcb_flush(c);
 }
 
+void X11KeyboardHold::handleReceived()
+{
+    while (const auto event = own(xcb_poll_for_event(m_connection.get()))) {
+        // Press and release share their layout.
+        handle(event->response_type & 0x7f, reinterpret_cast<const xcb_key_press_event_t*>(event.get())->detail);
+    }
+}
+
+bool X11KeyboardHold::claimPress(quint8 keycode)
+{
+    if (!m_connection)
+        return false;
+    const std::lock_guard lock(m_mutex);
+    if (!m_serving)
+        return false;
+    // The monitors' report of the press came after the server had sent it to us: by the reply it is here.
+    roundTrip();
+    handleReceived();
+    wake();
+    if (m_unclaimedPress != keycode)
+        return false;
+    m_unclaimedPress.reset();
+    return true;
+}
+
 void X11KeyboardHold::handle(quint8 type, quint8 keycode)
 {
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return;
     if (!m_hold) {
         if (type == XCB_KEY_PRESS && m_taken.contains(keycode)) {
+            m_unclaimedPress = keycode;
             begin(keycode);
             return;
         }

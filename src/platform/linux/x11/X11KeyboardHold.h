@@ -38,6 +38,10 @@ public:
 
     // Whether a hold is on. Any thread.
     bool isHolding() const;
+    // Whether the press of the key that the event monitors just reported was taken (it began a hold, or
+    // would have): true once per press. Reads what the server has sent up to now first, so a press on its
+    // way is counted. Any thread but the hold's.
+    bool claimPress(quint8 keycode);
 
     struct FakeKey
     {
@@ -67,6 +71,8 @@ private:
     void serve();
     void wake();
     void roundTrip();
+    // With m_mutex held: the events that have reached us.
+    void handleReceived();
     // With m_mutex held.
     // A key event that reached us: its core event type (press, release) and keycode.
     void handle(quint8 type, quint8 keycode);
@@ -85,6 +91,8 @@ private:
 
     mutable std::mutex m_mutex;
     QSet<quint8> m_taken;
+    // The taken key whose last press nobody has claimed yet.
+    std::optional<quint8> m_unclaimedPress;
     std::optional<Hold> m_hold;
     bool m_releaseAsked = false;
     bool m_stopping = false;

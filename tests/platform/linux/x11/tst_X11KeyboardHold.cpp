@@ -113,6 +113,29 @@ private Q_SLOTS:
         QCOMPARE(typed(), QStringLiteral("xabc"));
     }
 
+    // The press that began the hold is claimed, once; a press that came before the key was taken began
+    // nothing, and what follows the suggestion's grab is not taken for it.
+    void onlyAPressThatBeganTheHoldIsClaimed()
+    {
+        QVERIFY(m_hold->take(quint8(m_tab)));
+        m_input.key(m_tab, true);
+        QVERIFY(m_hold->claimPress(quint8(m_tab)));
+        QVERIFY(!m_hold->claimPress(quint8(m_tab)));
+        m_input.key(m_tab, false);
+        m_hold->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_hold->isHolding(), timeout);
+
+        m_hold->leave(quint8(m_tab));
+        // Its repeats would be presses that come after the take.
+        m_input.setAutoRepeat(false);
+        const auto repeatBack = qScopeGuard([this] { m_input.setAutoRepeat(true); });
+        m_input.key(m_tab, true);
+        QVERIFY(m_hold->take(quint8(m_tab)));
+        QVERIFY(!m_hold->claimPress(quint8(m_tab)));
+        QVERIFY(!m_hold->isHolding());
+        m_input.key(m_tab, false);
+    }
+
     void theBoundGivesTheKeyboardBack()
     {
         QElapsedTimer sinceTab;
