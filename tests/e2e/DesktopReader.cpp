@@ -10,7 +10,9 @@
 #include <QHash>
 #include <QProcess>
 #include <QTest>
+#include <X11/Xlib.h>
 #include <algorithm>
+#include <memory>
 
 namespace DesktopReader {
 
@@ -151,6 +153,23 @@ QStringList texts(qint32 pid)
 bool containsText(const QStringList& texts, const QString& wanted)
 {
     return std::any_of(texts.begin(), texts.end(), [&wanted](const QString& text) { return text.contains(wanted); });
+}
+
+bool suggestionOnScreen(qint64 pid, const QString& suggestion)
+{
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display)
+        return false;
+    // A window may go between the listing and the look at it.
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const auto restore = qScopeGuard([previous] { XSetErrorHandler(previous); });
+    const QStringList windows = DesktopDriver::windowsOf(pid);
+    const bool mapped = std::any_of(windows.cbegin(), windows.cend(), [&display](const QString& window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display.get(), window.toULong(), &attributes) && attributes.override_redirect
+            && attributes.map_state == IsViewable;
+    });
+    return mapped && containsText(texts(qint32(pid)), suggestion);
 }
 
 QStringList visibleWindowsOf(qint64 pid)

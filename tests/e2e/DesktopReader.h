@@ -36,6 +36,11 @@ std::optional<QRect> boundsOfText(qint32 pid, const QString& text);
 // Whether any of the texts contains the wanted one.
 bool containsText(const QStringList& texts, const QString& wanted);
 
+// The suggestion is on the screen: a window of the process that bypasses the window manager (our overlay; the
+// tray icon and the prompt panel are managed) is mapped, and it holds the text. The accessibility tree
+// keeps the windows that are not on the screen too.
+bool suggestionOnScreen(qint64 pid, const QString& suggestion);
+
 // The process's windows that are mapped, as xdotool lists them.
 QStringList visibleWindowsOf(qint64 pid);
 // Where the window lies, as the X server has it; the active window's when none is named.

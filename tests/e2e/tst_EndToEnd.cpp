@@ -541,7 +541,7 @@ private Q_SLOTS:
                        .toString()
                 == QStringLiteral("Hello wor");
         };
-        const auto shown = [this, &suggestion] { return containsText(texts(appPid()), suggestion); };
+        const auto shown = [this, &suggestion] { return suggestionOnScreen(appPid(), suggestion); };
         // On a busy machine the editor may not answer the application within its bound, for the key or for
         // the caret report after it; the application then asks or shows nothing for it and says so in its
         // log, and the last key is typed again.

@@ -129,7 +129,7 @@ private:
         QVERIFY2(waitFor([this] { return editorText() == kText; }), qPrintable(editorText()));
         m_server->enqueue(ApplicationUnderTest::ollamaAnswer({kSuggestion}, 5));
         QVERIFY(DesktopDriver::type(QStringLiteral("r")));
-        QVERIFY2(waitFor([this] { return containsText(texts(appPid()), kSuggestion); }), "no suggestion is shown");
+        QVERIFY2(waitFor([this] { return suggestionOnScreen(appPid(), kSuggestion); }), "no suggestion is shown");
     }
 
     // Waits until the editor holds as many characters as wanted, then compares.

@@ -23,7 +23,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <X11/Xlib.h>
 
 using namespace DesktopReader;
 
@@ -57,25 +56,6 @@ QStringList askedTexts(const FixtureHttpServer& server)
     for (const FixtureHttpServer::Request& request : server.requests())
         asked.append(request.json().value("messages").toArray().last().toObject().value("content").toString());
     return asked;
-}
-
-// A window of the process that is mapped and bypasses the window manager: our overlay on the screen
-// (the tray icon and the prompt panel are managed windows).
-bool overlayMapped(qint64 pid)
-{
-    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    if (!display)
-        return false;
-    // A window may go between the listing and the look at it.
-    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const auto restore = qScopeGuard([previous] { XSetErrorHandler(previous); });
-    for (const QString& window : DesktopDriver::windowsOf(pid)) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display.get(), window.toULong(), &attributes) && attributes.override_redirect
-            && attributes.map_state == IsViewable)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -176,12 +156,6 @@ private:
         return {pid, visibleWindowsOf(pid).constFirst()};
     }
 
-    // The suggestion shows at the caret: the overlay is on the screen and holds it.
-    bool suggestionOnScreen(const QString& suggestion) const
-    {
-        return overlayMapped(appPid()) && occurrences(texts(appPid()), suggestion) > 0;
-    }
-
     // Typed at a person's pace into the field, then a pause: the suggestion shows, and the result of Tab.
     struct Pause
     {
@@ -197,7 +171,7 @@ private:
         if (!m_person.type(text))
             return pause;
         const qint64 typedAt = m_clock.elapsed() - m_person.msSinceLastKeyUp();
-        pause.shown = waitFor([this, &suggestion] { return suggestionOnScreen(suggestion); });
+        pause.shown = waitFor([this, &suggestion] { return suggestionOnScreen(appPid(), suggestion); });
         pause.shownAfterMs = m_person.msSinceLastKeyUp();
         pause.askedAfterMs = m_lastRequestAt - typedAt;
         return pause;
@@ -252,7 +226,7 @@ private:
         QVERIFY(DesktopDriver::type(key));
         QVERIFY2(waitFor([this, &fieldText] { return lastAsked() == fieldText; }),
                  qPrintable(QStringLiteral("last asked: ") + lastAsked()));
-        QVERIFY2(waitFor([this] { return occurrences(texts(appPid()), kSuggestion) > 0; }), "no suggestion is shown");
+        QVERIFY2(waitFor([this] { return suggestionOnScreen(appPid(), kSuggestion); }), "no suggestion is shown");
     }
 
     // The application follows the editor once a typed key asks for a suggestion: the keys typed before
@@ -362,7 +336,7 @@ private Q_SLOTS:
         m_server->enqueue(ollamaAnswer(kSuggestion));
         QVERIFY(DesktopDriver::type(QStringLiteral("Z")));
         QVERIFY2(m_server->waitForRequests(asked + 1, 20000), "nothing was asked for the key typed");
-        QVERIFY2(waitFor([this] { return occurrences(texts(appPid()), kSuggestion) > 0; }), "no suggestion is shown");
+        QVERIFY2(waitFor([this] { return suggestionOnScreen(appPid(), kSuggestion); }), "no suggestion is shown");
         QVERIFY(DesktopDriver::keys(QStringLiteral("Tab")));
         QVERIFY2(waitFor([this] { return occurrences(texts(editorPid()), kSuggestion) > 0; }),
                  qPrintable(texts(editorPid()).join(QStringLiteral(" | "))));
@@ -635,7 +609,7 @@ private Q_SLOTS:
         QVERIFY(m_person.shortcut({QStringLiteral("Control_L")}, "f", false));
         QVERIFY2(waitFor([this] { return focusedRole(editorPid()) == QStringLiteral("AXTextField"); }),
                  qPrintable(focusedRole(editorPid())));
-        QVERIFY2(waitFor([this] { return !suggestionOnScreen(kSuggestion); }),
+        QVERIFY2(waitFor([this] { return !suggestionOnScreen(appPid(), kSuggestion); }),
                  qPrintable(QStringLiteral("the suggestion stays on show: ") + texts(appPid()).join(" | ")));
         QVERIFY(m_person.press("Tab"));
 
