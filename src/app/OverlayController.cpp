@@ -144,8 +144,9 @@ void OverlayController::handleKeyDown(const MonitoredEvent& event)
     const bool sameWindow = !m_suggestionWindow || event.windowNumber == *m_suggestionWindow;
     const bool sameField =
         m_lastProcessedFocusedElement && *m_lastProcessedFocusedElement == m_autocompleteViewModel->requestedElement();
-    // A press that came before the grab (the suggestion shown as the key went down) has typed its tab
-    // into the application already.
+    // Only a press the grab took accepts: one that came before it (the suggestion shown as the key went
+    // down) has typed its tab into the application already. Asking also has the hold take the press before
+    // the accept lets the grab go.
     HotkeyFacility* const hotkeys = Platform::services().hotkeys.get();
     if (!sameWindow || !sameField || (hotkeys && !hotkeys->tookPress(KeyCodes::tab))) {
         dismissAutocomplete();

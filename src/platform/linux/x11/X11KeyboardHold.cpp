@@ -252,7 +252,8 @@ bool X11KeyboardHold::claimPress(quint8 keycode)
     const std::lock_guard lock(m_mutex);
     if (!m_serving)
         return false;
-    // The monitors' report of the press came after the server had sent it to us: by the reply it is here.
+    // The monitors' report of the press came after the server had sent it to us: by the reply it is here,
+    // and it is taken now, while the key is still ours; read after a leave() it would go on to the application.
     roundTrip();
     handleReceived();
     wake();
